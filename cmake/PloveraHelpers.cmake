@@ -1,0 +1,30 @@
+# Warnings and sanitizers, applied per target.
+function(plovera_harden target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(PLOVERA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(PLOVERA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${PLOVERA_SANITIZE} -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=${PLOVERA_SANITIZE})
+  endif()
+endfunction()
+
+# plovera_add_test(tst_name LIBS lib... [GUI] [XVFB]): one Qt Test executable registered with CTest.
+# GUI runs it on Qt's offscreen platform; XVFB is for tests that need a real X server and OpenGL
+# (they are started under xvfb-run by the test command).
+function(plovera_add_test name)
+  cmake_parse_arguments(T "GUI;XVFB" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${name}.cpp ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE PLOVERA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  plovera_harden(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,368 @@
+#include "files/jsonscene.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// ---- writing ----
+
+class JsonWriter
+{
+public:
+    QByteArray out;
+
+    void open(const char *key, char bracket)
+    {
+        startMember(key);
+        out.append(bracket);
+        m_first = true;
+        ++m_depth;
+    }
+
+    void close(char bracket)
+    {
+        --m_depth;
+        newline();
+        out.append(bracket);
+        m_first = false;
+    }
+
+    void string(const char *key, const QString &value)
+    {
+        startMember(key);
+        appendString(value);
+    }
+
+    void integer(const char *key, std::int16_t value)
+    {
+        startMember(key);
+        out.append(QByteArray::number(value));
+    }
+
+    void slot(const char *key, const SettingValue &value)
+    {
+        switch (value.kind()) {
+        case SettingValue::Kind::Empty:
+            startMember(key);
+            out.append("null");
+            break;
+        case SettingValue::Kind::Integer:
+            integer(key, value.integer());
+            break;
+        case SettingValue::Kind::Text:
+            string(key, value.text());
+            break;
+        }
+    }
+
+private:
+    void newline()
+    {
+        out.append('\n');
+        out.append(QByteArray(m_depth * 2, ' '));
+    }
+
+    void startMember(const char *key)
+    {
+        if (m_depth > 0) {
+            if (!m_first)
+                out.append(',');
+            newline();
+        }
+        m_first = false;
+        if (key) {
+            appendString(QString::fromLatin1(key));
+            out.append(": ");
+        }
+    }
+
+    void appendString(const QString &value)
+    {
+        out.append('"');
+        // UTF-8 bytes of non-ASCII characters are all 0x80 or above, so they pass unchanged.
+        for (const char c : value.toUtf8()) {
+            switch (c) {
+            case '"': out.append("\\\""); break;
+            case '\\': out.append("\\\\"); break;
+            case '\n': out.append("\\n"); break;
+            case '\r': out.append("\\r"); break;
+            case '\t': out.append("\\t"); break;
+            case '\b': out.append("\\b"); break;
+            case '\f': out.append("\\f"); break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    out.append("\\u00").append(QByteArray::number(int(c), 16).rightJustified(2, '0'));
+                else
+                    out.append(c);
+                break;
+            }
+        }
+        out.append('"');
+    }
+
+    int m_depth = 0;
+    bool m_first = true;
+};
+
+void writeVector(JsonWriter &w, const char *key, const Vector3Setting &v)
+{
+    w.open(key, '{');
+    w.slot("x", v.X);
+    w.slot("y", v.Y);
+    w.slot("z", v.Z);
+    w.integer("enabled", v.Enabled);
+    w.close('}');
+}
+
+// ---- reading ----
+
+// Reads members of one object; the first fault is kept with the member's path.
+class JsonReader
+{
+public:
+    QString error;
+
+    bool failed() const { return !error.isEmpty(); }
+
+    void fail(const QString &path, const QString &what)
+    {
+        if (!failed())
+            error = path + QStringLiteral(": ") + what;
+    }
+
+    // The object at obj[key], checking that it holds exactly the expected members.
+    QJsonObject object(const QJsonObject &obj, const QString &path, const char *key, QStringList members)
+    {
+        const QString here = join(path, key);
+        const QJsonValue v = member(obj, path, key);
+        if (failed())
+            return {};
+        if (!v.isObject()) {
+            fail(here, QStringLiteral("expected an object"));
+            return {};
+        }
+        checkMembers(v.toObject(), here, members);
+        return v.toObject();
+    }
+
+    void checkMembers(const QJsonObject &obj, const QString &path, const QStringList &members)
+    {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (!members.contains(it.key()))
+                fail(path, QStringLiteral("unknown member \"%1\"").arg(it.key()));
+        }
+    }
+
+    std::int16_t integer(const QJsonObject &obj, const QString &path, const char *key)
+    {
+        const QJsonValue v = member(obj, path, key);
+        if (failed())
+            return 0;
+        std::int16_t value = 0;
+        if (!toInt16(v, &value))
+            fail(join(path, key), QStringLiteral("expected an integer from -32768 to 32767"));
+        return value;
+    }
+
+    QString text(const QJsonObject &obj, const QString &path, const char *key)
+    {
+        const QJsonValue v = member(obj, path, key);
+        if (failed())
+            return {};
+        if (!v.isString())
+            fail(join(path, key), QStringLiteral("expected a string"));
+        return v.toString();
+    }
+
+    SettingValue slot(const QJsonObject &obj, const QString &path, const char *key)
+    {
+        const QJsonValue v = member(obj, path, key);
+        if (failed() || v.isNull())
+            return {};
+        if (v.isString())
+            return SettingValue(v.toString());
+        std::int16_t value = 0;
+        if (!toInt16(v, &value))
+            fail(join(path, key), QStringLiteral("expected null, a string or an integer from -32768 to 32767"));
+        return SettingValue(value);
+    }
+
+    Vector3Setting vector(const QJsonObject &obj, const QString &path, const char *key)
+    {
+        const QJsonObject o = object(obj, path, key, {"x", "y", "z", "enabled"});
+        const QString here = join(path, key);
+        Vector3Setting v;
+        v.X = slot(o, here, "x");
+        v.Y = slot(o, here, "y");
+        v.Z = slot(o, here, "z");
+        v.Enabled = integer(o, here, "enabled");
+        return v;
+    }
+
+    static QString join(const QString &path, const char *key) { return path + QLatin1Char('.') + QLatin1StringView(key); }
+
+private:
+    QJsonValue member(const QJsonObject &obj, const QString &path, const char *key)
+    {
+        if (failed())
+            return {};
+        const auto it = obj.constFind(QLatin1StringView(key));
+        if (it == obj.constEnd()) {
+            fail(join(path, key), QStringLiteral("missing"));
+            return {};
+        }
+        return it.value();
+    }
+
+    static bool toInt16(const QJsonValue &v, std::int16_t *out)
+    {
+        if (!v.isDouble())
+            return false;
+        const double d = v.toDouble();
+        if (d != std::floor(d) || d < -32768 || d > 32767)
+            return false;
+        *out = std::int16_t(d);
+        return true;
+    }
+};
+
+GeometryRecord readComponent(JsonReader &r, const QJsonObject &o, const QString &path)
+{
+    GeometryRecord rec;
+    r.checkMembers(o, path,
+                   {"name", "reserved", "position", "rotation", "scale", "color1", "color2", "color3", "transparency",
+                    "texture", "shapeKind", "shapeParams"});
+    rec.Name = r.text(o, path, "name");
+    rec.Reserved = r.text(o, path, "reserved");
+    rec.Position = r.vector(o, path, "position");
+    {
+        const QJsonObject rot = r.object(o, path, "rotation", {"x", "y", "z", "angle", "enabled"});
+        const QString here = JsonReader::join(path, "rotation");
+        rec.Rotation.X = r.slot(rot, here, "x");
+        rec.Rotation.Y = r.slot(rot, here, "y");
+        rec.Rotation.Z = r.slot(rot, here, "z");
+        rec.Rotation.Angle = r.slot(rot, here, "angle");
+        rec.Rotation.Enabled = r.integer(rot, here, "enabled");
+    }
+    rec.Scale = r.vector(o, path, "scale");
+    rec.Color1 = r.vector(o, path, "color1");
+    rec.Color2 = r.vector(o, path, "color2");
+    rec.Color3 = r.vector(o, path, "color3");
+    {
+        const QJsonObject t = r.object(o, path, "transparency", {"value", "enabled"});
+        const QString here = JsonReader::join(path, "transparency");
+        rec.Transparency.Value = r.slot(t, here, "value");
+        rec.Transparency.Enabled = r.integer(t, here, "enabled");
+    }
+    {
+        const QJsonObject t = r.object(o, path, "texture", {"enabled", "url", "repeatS", "repeatT"});
+        const QString here = JsonReader::join(path, "texture");
+        rec.Texture.Enabled = r.integer(t, here, "enabled");
+        rec.Texture.Url = r.text(t, here, "url");
+        rec.Texture.RepeatS = r.integer(t, here, "repeatS");
+        rec.Texture.RepeatT = r.integer(t, here, "repeatT");
+    }
+    rec.ShapeKind = r.integer(o, path, "shapeKind");
+    rec.ShapeParams = r.text(o, path, "shapeParams");
+    return rec;
+}
+
+} // namespace
+
+QByteArray jsonSceneText(const Scene &scene)
+{
+    JsonWriter w;
+    w.open(nullptr, '{');
+    w.open("components", '[');
+    for (const GeometryRecord &r : scene) {
+        w.open(nullptr, '{');
+        w.string("name", r.Name);
+        w.string("reserved", r.Reserved);
+        writeVector(w, "position", r.Position);
+        w.open("rotation", '{');
+        w.slot("x", r.Rotation.X);
+        w.slot("y", r.Rotation.Y);
+        w.slot("z", r.Rotation.Z);
+        w.slot("angle", r.Rotation.Angle);
+        w.integer("enabled", r.Rotation.Enabled);
+        w.close('}');
+        writeVector(w, "scale", r.Scale);
+        writeVector(w, "color1", r.Color1);
+        writeVector(w, "color2", r.Color2);
+        writeVector(w, "color3", r.Color3);
+        w.open("transparency", '{');
+        w.slot("value", r.Transparency.Value);
+        w.integer("enabled", r.Transparency.Enabled);
+        w.close('}');
+        w.open("texture", '{');
+        w.integer("enabled", r.Texture.Enabled);
+        w.string("url", r.Texture.Url);
+        w.integer("repeatS", r.Texture.RepeatS);
+        w.integer("repeatT", r.Texture.RepeatT);
+        w.close('}');
+        w.integer("shapeKind", r.ShapeKind);
+        w.string("shapeParams", r.ShapeParams);
+        w.close('}');
+    }
+    w.close(']');
+    w.close('}');
+    w.out.append('\n');
+    return w.out;
+}
+
+JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
+{
+    JsonReadResult result;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.error = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        return result;
+    }
+    if (!doc.isObject()) {
+        result.error = QStringLiteral("the document is not an object");
+        return result;
+    }
+    JsonReader r;
+    const QJsonObject root = doc.object();
+    r.checkMembers(root, QStringLiteral("(document)"), {"components"});
+    const auto it = root.constFind(QLatin1StringView("components"));
+    if (r.failed()) {
+        result.error = r.error;
+        return result;
+    }
+    if (it == root.constEnd() || !it->isArray()) {
+        result.error = QStringLiteral("components: expected an array");
+        return result;
+    }
+    const QJsonArray components = it->toArray();
+    if (components.isEmpty()) {
+        result.error = QStringLiteral("components: the scene holds no components");
+        return result;
+    }
+    if (components.size() > kMaxComponents) {
+        result.error = QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
+        return result;
+    }
+    Scene read;
+    read.reserve(components.size());
+    for (qsizetype i = 0; i < components.size() && !r.failed(); ++i) {
+        const QString path = QStringLiteral("components[%1]").arg(i);
+        if (!components.at(i).isObject()) {
+            r.fail(path, QStringLiteral("expected an object"));
+            break;
+        }
+        read.push_back(readComponent(r, components.at(i).toObject(), path));
+    }
+    if (r.failed()) {
+        result.error = r.error;
+        return result;
+    }
+    scene = std::move(read);
+    return result;
+}

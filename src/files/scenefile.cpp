@@ -1,0 +1,364 @@
+#include "files/scenefile.h"
+
+#include "scene/cp932.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kDescriptorSize = 10;
+constexpr qint64 kMaxTextBytes = 0xFFFF;
+constexpr std::int16_t kTagEmpty = 0;
+constexpr std::int16_t kTagInteger = 2;
+constexpr std::int16_t kTagText = 8;
+// The smallest record: four empty texts (2 bytes each), sixteen empty slots (2 each), eleven 16-bit
+// fields (nine flags, two repeat indexes and the kind: 2 each).
+constexpr qint64 kMinRecordSize = 4 * 2 + 16 * 2 + 11 * 2;
+
+void vector3(auto &v, auto &visitor, const char *x, const char *y, const char *z)
+{
+    visitor.slot(v.X, x);
+    visitor.slot(v.Y, y);
+    visitor.slot(v.Z, z);
+    visitor.int16(v.Enabled);
+}
+
+// Visits the members of a record in file order. R is GeometryRecord or const GeometryRecord.
+template <typename R, typename V>
+void forEachMember(R &r, V &v)
+{
+    v.text(r.Name, "Name");
+    v.text(r.Reserved, "Reserved");
+    vector3(r.Position, v, "Position.X", "Position.Y", "Position.Z");
+    v.slot(r.Rotation.X, "Rotation.X");
+    v.slot(r.Rotation.Y, "Rotation.Y");
+    v.slot(r.Rotation.Z, "Rotation.Z");
+    v.slot(r.Rotation.Angle, "Rotation.Angle");
+    v.int16(r.Rotation.Enabled);
+    vector3(r.Scale, v, "Scale.X", "Scale.Y", "Scale.Z");
+    vector3(r.Color1, v, "Color1.X", "Color1.Y", "Color1.Z");
+    vector3(r.Color2, v, "Color2.X", "Color2.Y", "Color2.Z");
+    vector3(r.Color3, v, "Color3.X", "Color3.Y", "Color3.Z");
+    v.slot(r.Transparency.Value, "Transparency.Value");
+    v.int16(r.Transparency.Enabled);
+    v.int16(r.Texture.Enabled);
+    v.text(r.Texture.Url, "Texture.Url");
+    v.int16(r.Texture.RepeatS);
+    v.int16(r.Texture.RepeatT);
+    v.int16(r.ShapeKind);
+    v.text(r.ShapeParams, "ShapeParams");
+}
+
+class Reader
+{
+public:
+    Reader(const QByteArray &bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
+
+    SceneReadResult result;
+    int record = -1;
+
+    bool failed() const { return !result.ok(); }
+
+    void fail(SceneFileError error, qint64 offset, const QString &what)
+    {
+        if (failed())
+            return;
+        result.error = error;
+        result.offset = offset;
+        result.detail = QStringLiteral("%1 at byte %2").arg(what).arg(offset);
+    }
+
+    bool need(qint64 count, const char *what)
+    {
+        if (failed())
+            return false;
+        if (m_size - m_pos < count) {
+            const QString where = record < 0 ? QLatin1StringView(what)
+                                             : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
+            fail(SceneFileError::Truncated, m_pos, QStringLiteral("the file ends inside %1").arg(where));
+            return false;
+        }
+        return true;
+    }
+
+    template <typename T>
+    T raw()
+    {
+        T value;
+        std::memcpy(&value, m_data + m_pos, sizeof value);
+        m_pos += sizeof value;
+        return qFromLittleEndian(value);
+    }
+
+    qint64 pos() const { return m_pos; }
+    qint64 size() const { return m_size; }
+
+    void int16(std::int16_t &value)
+    {
+        if (need(2, "a 16-bit field"))
+            value = raw<std::int16_t>();
+    }
+
+    void text(QString &value, const char *member)
+    {
+        m_member = member;
+        readText(value);
+    }
+
+    void slot(SettingValue &value, const char *member)
+    {
+        m_member = member;
+        const qint64 tagOffset = m_pos;
+        if (!need(2, member))
+            return;
+        const auto tag = raw<std::int16_t>();
+        if (tag == kTagEmpty) {
+            value = SettingValue();
+        } else if (tag == kTagInteger) {
+            if (need(2, member))
+                value = SettingValue(raw<std::int16_t>());
+        } else if (tag == kTagText) {
+            QString text;
+            if (readText(text))
+                value = SettingValue(text);
+        } else {
+            fail(SceneFileError::BadTag, tagOffset,
+                 QStringLiteral("%1 has the type tag %2, not 0, 2 or 8").arg(QLatin1StringView(member)).arg(tag));
+        }
+    }
+
+private:
+    bool readText(QString &value)
+    {
+        if (!need(2, m_member))
+            return false;
+        const qint64 lengthOffset = m_pos;
+        const qint64 length = raw<std::uint16_t>();
+        if (m_size - m_pos < length) {
+            fail(SceneFileError::Truncated, lengthOffset,
+                 QStringLiteral("%1 (%2 bytes) runs past the end of the file").arg(QLatin1StringView(m_member)).arg(length));
+            return false;
+        }
+        const auto decoded = Cp932::decode(m_data + m_pos, length);
+        if (!decoded.ok()) {
+            fail(SceneFileError::BadText, m_pos + decoded.badOffset,
+                 QStringLiteral("%1 holds bytes that are not code page 932").arg(QLatin1StringView(m_member)));
+            return false;
+        }
+        value = decoded.text;
+        m_pos += length;
+        return true;
+    }
+
+    const char *m_data;
+    qint64 m_size;
+    qint64 m_pos = 0;
+    const char *m_member = "the descriptor";
+};
+
+class Writer
+{
+public:
+    Writer(Unencodable policy, QList<TextProblem> *problems) : m_policy(policy), m_problems(problems) {}
+
+    QByteArray out;
+    int index = 0;
+    const GeometryRecord *record = nullptr;
+
+    void int16(std::int16_t value)
+    {
+        const auto le = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&le), 2);
+    }
+    void int32(std::int32_t value)
+    {
+        const auto le = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&le), 4);
+    }
+
+    void text(const QString &value, const char *member)
+    {
+        const auto encoded = Cp932::encode(value, m_policy == Unencodable::ReplaceWithQuery);
+        if (!encoded.ok()) {
+            report(member, QString(value.at(encoded.badIndex)) +
+                               (value.at(encoded.badIndex).isHighSurrogate() && encoded.badIndex + 1 < value.size()
+                                    ? QString(value.at(encoded.badIndex + 1))
+                                    : QString()),
+                   false);
+            return;
+        }
+        if (encoded.bytes.size() > kMaxTextBytes) {
+            report(member, QString(), true);
+            return;
+        }
+        int16(std::int16_t(std::uint16_t(encoded.bytes.size())));
+        out.append(encoded.bytes);
+    }
+
+    void slot(const SettingValue &value, const char *member)
+    {
+        switch (value.kind()) {
+        case SettingValue::Kind::Empty:
+            int16(kTagEmpty);
+            break;
+        case SettingValue::Kind::Integer:
+            int16(kTagInteger);
+            int16(value.integer());
+            break;
+        case SettingValue::Kind::Text:
+            int16(kTagText);
+            text(value.text(), member);
+            break;
+        }
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    void report(const char *member, const QString &character, bool tooLong)
+    {
+        m_failed = true;
+        if (m_problems)
+            m_problems->append({index, record->Name, QString::fromLatin1(member), character, tooLong});
+    }
+
+    Unencodable m_policy;
+    QList<TextProblem> *m_problems;
+    bool m_failed = false;
+};
+
+// The visitor interface takes references; the writer only reads.
+struct ConstWriter
+{
+    Writer &w;
+    void int16(const std::int16_t &v) { w.int16(v); }
+    void text(const QString &v, const char *member) { w.text(v, member); }
+    void slot(const SettingValue &v, const char *member) { w.slot(v, member); }
+};
+
+QString problemSummary(const QList<TextProblem> &problems)
+{
+    QStringList lines;
+    for (const TextProblem &p : problems) {
+        if (p.tooLong)
+            lines << QStringLiteral("component %1 (%2), %3: longer than 65,535 bytes").arg(p.index).arg(p.name, p.member);
+        else
+            lines << QStringLiteral("component %1 (%2), %3: \"%4\" cannot be stored in code page 932")
+                         .arg(p.index)
+                         .arg(p.name, p.member, p.character);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
+{
+    Reader r(bytes);
+    if (!r.need(kDescriptorSize, "the descriptor"))
+        return r.result;
+    const auto dimensions = r.raw<std::int16_t>();
+    const auto count = r.raw<std::uint32_t>();
+    const auto firstIndex = r.raw<std::int32_t>();
+    if (dimensions != 1)
+        r.fail(SceneFileError::BadDescriptor, 0, QStringLiteral("the array has %1 dimensions, not 1").arg(dimensions));
+    else if (count == 0)
+        r.fail(SceneFileError::NoRecords, 2, QStringLiteral("the file holds no records"));
+    else if (firstIndex != 0)
+        r.fail(SceneFileError::BadDescriptor, 6, QStringLiteral("the first index is %1, not 0").arg(firstIndex));
+    else if (count > std::uint32_t(kMaxComponents))
+        r.fail(SceneFileError::TooManyRecords, 2,
+               QStringLiteral("the file claims %1 records, more than %2").arg(count).arg(kMaxComponents));
+    else if (qint64(count) * kMinRecordSize > r.size() - kDescriptorSize)
+        r.fail(SceneFileError::TooManyRecords, 2,
+               QStringLiteral("the file claims %1 records, more than its %2 bytes can hold").arg(count).arg(r.size()));
+    if (r.failed())
+        return r.result;
+
+    Scene read(count);
+    r.record = 0;
+    for (GeometryRecord &rec : read) {
+        forEachMember(rec, r);
+        ++r.record;
+        if (r.failed())
+            return r.result;
+    }
+    scene = std::move(read);
+    return r.result;
+}
+
+QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems)
+{
+    Writer w(policy, problems);
+    w.out.reserve(qsizetype(kDescriptorSize + scene.size() * 160));
+    w.int16(1);
+    w.int32(std::int32_t(scene.size()));
+    w.int32(0);
+    ConstWriter cw{w};
+    for (const GeometryRecord &rec : scene) {
+        w.record = &rec;
+        forEachMember(rec, cw);
+        ++w.index;
+    }
+    return w.failed() ? QByteArray() : w.out;
+}
+
+QList<TextProblem> findTextProblems(const Scene &scene)
+{
+    QList<TextProblem> problems;
+    encodeScene(scene, Unencodable::Refuse, &problems);
+    return problems;
+}
+
+SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SceneReadResult result;
+        result.error = SceneFileError::CannotOpen;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        SceneReadResult result;
+        result.error = SceneFileError::CannotOpen;
+        result.detail = file.errorString();
+        return result;
+    }
+    return readScene(bytes, scratchScene);
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, Unencodable policy)
+{
+    SceneWriteResult result;
+    const QByteArray bytes = encodeScene(scratchScene, policy, &result.problems);
+    if (!result.problems.isEmpty()) {
+        result.error = SceneFileError::BadCharacters;
+        result.detail = problemSummary(result.problems);
+        return result;
+    }
+    result.detail = writeFileAtomically(path, bytes);
+    if (!result.detail.isEmpty())
+        result.error = SceneFileError::CannotWrite;
+    return result;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QList>
+#include <QString>
+
+class QIODevice;
+
+// The scene file (.qln): a little-endian image of the record array. A 10-byte descriptor (dimension
+// count 1, record count N, first index 0) and the N records, member after member with no padding;
+// texts are a 16-bit byte count and bytes in code page 932, slots a 16-bit tag (0 nothing, 2 integer,
+// 8 text) and their value. Nothing marks the end: bytes after the last record are ignored.
+
+enum class SceneFileError {
+    None,
+    CannotOpen,     // the file cannot be opened or read
+    BadDescriptor,  // dimension count other than 1, first index other than 0
+    NoRecords,      // a record count of 0
+    TooManyRecords, // more than 32,768 records, or more than the file's size can hold
+    Truncated,      // a text or record runs past the end of the file
+    BadTag,         // a slot tag other than 0, 2 or 8
+    BadText,        // bytes that are not valid code page 932
+    CannotWrite,    // the file cannot be created or written
+    BadCharacters,  // texts that code page 932 cannot hold, or that are longer than 65,535 bytes
+};
+
+struct SceneReadResult
+{
+    SceneFileError error = SceneFileError::None;
+    qint64 offset = -1; // the byte where the fault was found
+    QString detail;     // what is wrong, in English, without the file's name
+    bool ok() const { return error == SceneFileError::None; }
+};
+
+// A text of the scene that cannot be stored as it is.
+struct TextProblem
+{
+    int index = 0;     // the component's index
+    QString name;      // the component's name
+    QString member;    // "Name", "Position.X", "Texture.Url", "ShapeParams"…
+    QString character; // the first character code page 932 cannot hold; empty when the text is too long
+    bool tooLong = false;
+};
+
+struct SceneWriteResult
+{
+    SceneFileError error = SceneFileError::None;
+    QString detail;              // the system's error text, or a summary of the problems
+    QList<TextProblem> problems; // with BadCharacters
+    bool ok() const { return error == SceneFileError::None; }
+};
+
+enum class Unencodable {
+    Refuse,           // report every text code page 932 cannot hold and write nothing
+    ReplaceWithQuery, // store such characters as "?"
+};
+
+// Reads a scene from the bytes of a scene file. On failure `scene` is left as it was.
+SceneReadResult readScene(const QByteArray &bytes, Scene &scene);
+
+// The bytes of the scene file for the scene, or the problems that keep it from being written.
+QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems);
+
+// Every text of the scene that cannot be stored as it is (too long, or holding a character code
+// page 932 lacks), in index and member order.
+QList<TextProblem> findTextProblems(const Scene &scene);
+
+// Reads the file at path into scratchScene. On any failure scratchScene is untouched.
+SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene);
+
+// Writes scratchScene to path. The new file is written beside the old one and replaces it only when
+// complete, so a failure leaves the old file as it was.
+SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene,
+                               Unencodable policy = Unencodable::Refuse);
+
+// Writes bytes to path through a file beside it that replaces the old one only when complete.
+// Returns the system's error text, or the empty text on success.
+QString writeFileAtomically(const QString &path, const QByteArray &bytes);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for Plovera and builds it.
+#   tools/setup.sh run    install what is missing, build, start the program
+#   tools/setup.sh test   install what is missing, build with AddressSanitizer and
+#                         UndefinedBehaviorSanitizer, run every test
+set -euo pipefail
+
+mode=${1:-run}
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libqt6opengl6-dev libgl-dev
+  libcoin-dev libsimage-dev
+  libbenchmark-dev
+  clang libclang-rt-14-dev
+  fonts-ipafont-gothic
+  libegl-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+case "$mode" in
+  run)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DPLOVERA_BENCH=OFF
+    cmake --build build -j "$jobs"
+    exec build/app/plovera-convert --help
+    ;;
+  test)
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLOVERA_SANITIZE=address,undefined \
+          -DPLOVERA_WERROR=ON -DPLOVERA_BENCH=OFF
+    cmake --build build-test -j "$jobs"
+    cd build-test
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: tools/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
