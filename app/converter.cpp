@@ -103,13 +103,13 @@ public:
 
         switch (outFormat) {
         case Format::Stdout: {
-            const QByteArray text = VrmlText(scene).toUtf8();
+            const QByteArray text = VrmlText(scene);
             if (m_out.write(text) != text.size())
                 return failure(QStringLiteral("-"), m_out.errorString());
             return 0;
         }
         case Format::Vrml:
-            return written(output, writeFileAtomically(output, VrmlText(scene).toUtf8()));
+            return written(output, writeFileAtomically(output, VrmlText(scene)));
         case Format::Json:
             return written(output, writeFileAtomically(output, jsonSceneText(scene)));
         case Format::Scene: {

@@ -170,7 +170,7 @@ void tst_VrmlWriter::records()
 {
     QFETCH(GeometryRecord, record);
     QFETCH(QString, expected);
-    QCOMPARE(VrmlText(Scene{record}), kHeader + expected);
+    QCOMPARE(QString::fromUtf8(VrmlText(Scene{record})), kHeader + expected);
 }
 
 void tst_VrmlWriter::skippedRecordsWriteNothing()
@@ -180,7 +180,7 @@ void tst_VrmlWriter::skippedRecordsWriteNothing()
     GeometryRecord noAddress = sphere();
     noAddress.ShapeKind = ShapeKind::External;
     noAddress.ShapeParams.clear();
-    QCOMPARE(VrmlText(Scene{deleted, noAddress}), kHeader);
+    QCOMPARE(VrmlText(Scene{deleted, noAddress}), kHeader.toUtf8());
     QCOMPARE(VrmlText(Scene{deleted, sphere(), noAddress}), VrmlText(Scene{sphere()}));
 }
 

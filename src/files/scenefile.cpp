@@ -1,5 +1,6 @@
 #include "files/scenefile.h"
 
+#include "files/bytebuffer.h"
 #include "scene/cp932.h"
 
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -143,19 +146,51 @@ private:
                  QStringLiteral("%1 (%2 bytes) runs past the end of the file").arg(QLatin1StringView(m_member)).arg(length));
             return false;
         }
-        const auto decoded = Cp932::decode(m_data + m_pos, length);
+        const std::string_view raw(m_data + m_pos, size_t(length));
+        // Scenes repeat the same short texts ("0.5", "1", "radius 1") many times: read each once
+        // and let the records share it.
+        SharedText *shared = nullptr;
+        if (length <= kMaxSharedText) {
+            shared = &m_shared[sharedSlot(raw)];
+            if (shared->bytes == raw && !shared->text.isNull()) {
+                value = shared->text;
+                m_pos += length;
+                return true;
+            }
+        }
+        const auto decoded = Cp932::decode(raw.data(), length);
         if (!decoded.ok()) {
             fail(SceneFileError::BadText, m_pos + decoded.badOffset,
                  QStringLiteral("%1 holds bytes that are not code page 932").arg(QLatin1StringView(m_member)));
             return false;
         }
         value = decoded.text;
+        if (shared)
+            *shared = {raw, value};
         m_pos += length;
         return true;
     }
 
+    static constexpr qint64 kMaxSharedText = 32;
+    static constexpr size_t kSharedSlots = 1024;
+
+    struct SharedText
+    {
+        std::string_view bytes;
+        QString text;
+    };
+
+    static size_t sharedSlot(std::string_view bytes)
+    {
+        std::uint32_t h = 2166136261u; // FNV-1a
+        for (const char c : bytes)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h & (kSharedSlots - 1);
+    }
+
     const char *m_data;
     qint64 m_size;
+    std::vector<SharedText> m_shared = std::vector<SharedText>(kSharedSlots);
     qint64 m_pos = 0;
     const char *m_member = "the descriptor";
 };
@@ -165,7 +200,7 @@ class Writer
 public:
     Writer(Unencodable policy, QList<TextProblem> *problems) : m_policy(policy), m_problems(problems) {}
 
-    QByteArray out;
+    ByteBuffer out{1 << 16};
     int index = 0;
     const GeometryRecord *record = nullptr;
 
@@ -182,21 +217,22 @@ public:
 
     void text(const QString &value, const char *member)
     {
-        const auto encoded = Cp932::encode(value, m_policy == Unencodable::ReplaceWithQuery);
-        if (!encoded.ok()) {
-            report(member, QString(value.at(encoded.badIndex)) +
-                               (value.at(encoded.badIndex).isHighSurrogate() && encoded.badIndex + 1 < value.size()
-                                    ? QString(value.at(encoded.badIndex + 1))
-                                    : QString()),
-                   false);
+        char *dst = out.room(2 + value.size() * 2);
+        qsizetype bad = -1;
+        const qsizetype length = Cp932::encodeTo(value, dst + 2, m_policy == Unencodable::ReplaceWithQuery, &bad);
+        if (length < 0) {
+            // A surrogate pair is one character.
+            const qsizetype width = value.at(bad).isHighSurrogate() && bad + 1 < value.size() ? 2 : 1;
+            report(member, value.mid(bad, width), false);
             return;
         }
-        if (encoded.bytes.size() > kMaxTextBytes) {
+        if (length > kMaxTextBytes) {
             report(member, QString(), true);
             return;
         }
-        int16(std::int16_t(std::uint16_t(encoded.bytes.size())));
-        out.append(encoded.bytes);
+        const auto le = qToLittleEndian(std::uint16_t(length));
+        std::memcpy(dst, &le, 2);
+        out.commit(2 + length);
     }
 
     void slot(const SettingValue &value, const char *member)
@@ -279,11 +315,11 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
     if (r.failed())
         return r.result;
 
-    Scene read(count);
-    r.record = 0;
-    for (GeometryRecord &rec : read) {
-        forEachMember(rec, r);
-        ++r.record;
+    // Each record is made just before it is filled, while its memory is still in the cache.
+    Scene read;
+    read.reserve(count);
+    for (r.record = 0; r.record < int(count); ++r.record) {
+        forEachMember(read.emplace_back(), r);
         if (r.failed())
             return r.result;
     }
@@ -294,7 +330,6 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems)
 {
     Writer w(policy, problems);
-    w.out.reserve(qsizetype(kDescriptorSize + scene.size() * 160));
     w.int16(1);
     w.int32(std::int32_t(scene.size()));
     w.int32(0);
@@ -304,7 +339,7 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
         forEachMember(rec, cw);
         ++w.index;
     }
-    return w.failed() ? QByteArray() : w.out;
+    return w.failed() ? QByteArray() : w.out.take();
 }
 
 QList<TextProblem> findTextProblems(const Scene &scene)

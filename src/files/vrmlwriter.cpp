@@ -1,47 +1,62 @@
 #include "files/vrmlwriter.h"
 
+#include "files/bytebuffer.h"
+
 #include <QFile>
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const char kTabs[] = "\t\t\t\t\t";
 
+// Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text.
 class Lines
 {
 public:
-    QString text;
+    ByteBuffer out{1 << 16};
 
-    void line(int tabs, QStringView content)
+    template <typename... Pieces>
+    void line(int tabs, const Pieces &...pieces)
     {
-        text.append(QString(tabs, QLatin1Char('\t')));
-        text.append(content);
-        text.append(kCrLf);
+        out.append(kTabs, tabs);
+        (put(pieces), ...);
+        out.append("\r\n");
     }
 
     // A keyword ("translation ") and its values separated by single spaces.
-    void values(int tabs, QLatin1StringView keyword, std::initializer_list<const SettingValue *> parts)
+    void values(int tabs, const char *keyword, std::initializer_list<const SettingValue *> parts)
     {
-        QString content = keyword;
+        out.append(kTabs, tabs);
+        out.append(keyword, qsizetype(std::strlen(keyword)));
         bool first = true;
         for (const SettingValue *v : parts) {
             if (!first)
-                content.append(QLatin1Char(' '));
-            content.append(v->toText());
+                out.append(' ');
+            if (v->kind() == SettingValue::Kind::Text)
+                out.appendUtf8(v->text());
+            else if (v->kind() == SettingValue::Kind::Integer)
+                put(QByteArray::number(v->integer()));
             first = false;
         }
-        line(tabs, content);
+        out.append("\r\n");
     }
 
-    void color(QLatin1StringView keyword, const Vector3Setting &c)
+    void color(const char *keyword, const Vector3Setting &c)
     {
         if (c.Enabled != kFalse)
             values(5, keyword, {&c.X, &c.Y, &c.Z});
     }
+
+    void put(const char *ascii) { out.append(ascii, qsizetype(std::strlen(ascii))); }
+    void put(const QByteArray &bytes) { out.append(bytes.constData(), bytes.size()); }
+    void put(QStringView text) { out.appendUtf8(text); }
+    void put(const QString &text) { out.appendUtf8(text); }
 };
 
 // A VRML string: a double quote and a backslash are escaped, nothing else.
 QString quoted(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('"')))
+        return QLatin1Char('"') + text + QLatin1Char('"');
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
@@ -51,106 +66,119 @@ QString quoted(const QString &text)
 // The name goes into a comment line, which a line break would end.
 QString commentText(const QString &name)
 {
+    if (!name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')))
+        return name;
     QString text = name;
-    text.replace(kCrLf, QStringLiteral(" "));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
 
-QLatin1StringView geometryLine(std::int16_t kind)
+const char *geometryLine(std::int16_t kind)
 {
     switch (kind) {
     case ShapeKind::Box:
-        return QLatin1StringView("geometry Box{");
+        return "geometry Box{";
     case ShapeKind::Cone:
-        return QLatin1StringView("geometry Cone{");
+        return "geometry Cone{";
     case ShapeKind::Cylinder:
-        return QLatin1StringView("geometry Cylinder{");
+        return "geometry Cylinder{";
     case ShapeKind::Sphere:
-        return QLatin1StringView("geometry Sphere{");
+        return "geometry Sphere{";
     default:
-        return QLatin1StringView();
+        return nullptr;
     }
 }
 
-QLatin1StringView repeatValue(std::int16_t choice)
+const char *repeatValue(std::int16_t choice)
 {
     if (choice == 1)
-        return QLatin1StringView("FALSE");
+        return "FALSE";
     if (choice == 2)
-        return QLatin1StringView("TRUE");
-    return QLatin1StringView();
+        return "TRUE";
+    return nullptr;
+}
+
+// Every line of the geometry's fields behind four tabs: each CR LF is followed by four tabs (a lone
+// CR or LF is copied as it is).
+void appendParams(Lines &out, const QString &params)
+{
+    QStringView rest(params);
+    out.out.append(kTabs, 4);
+    for (qsizetype at; (at = rest.indexOf(u"\r\n")) >= 0; rest = rest.mid(at + 2)) {
+        out.put(rest.left(at + 2));
+        out.out.append(kTabs, 4);
+    }
+    out.put(rest);
+    out.out.append("\r\n");
 }
 
 void appendShape(Lines &out, const GeometryRecord &r)
 {
-    out.line(2, u"Shape{");
+    out.line(2, "Shape{");
     const bool appearance = r.Transparency.Enabled != kFalse || r.Color1.Enabled != kFalse ||
                             r.Color2.Enabled != kFalse || r.Color3.Enabled != kFalse || !r.Texture.Url.isEmpty();
     if (appearance) {
-        out.line(3, u"appearance Appearance{");
-        out.line(4, u"material Material{");
-        out.color(QLatin1StringView("diffuseColor "), r.Color1);
-        out.color(QLatin1StringView("emissiveColor "), r.Color2);
-        out.color(QLatin1StringView("specularColor "), r.Color3);
+        out.line(3, "appearance Appearance{");
+        out.line(4, "material Material{");
+        out.color("diffuseColor ", r.Color1);
+        out.color("emissiveColor ", r.Color2);
+        out.color("specularColor ", r.Color3);
         if (r.Transparency.Enabled != kFalse)
-            out.values(5, QLatin1StringView("transparency "), {&r.Transparency.Value});
-        out.line(4, u"}");
+            out.values(5, "transparency ", {&r.Transparency.Value});
+        out.line(4, "}");
         if (r.Texture.Enabled != kFalse) {
-            out.line(4, u"texture ImageTexture{");
-            out.line(5, QString(QStringLiteral("url ") + quoted(r.Texture.Url)));
-            if (const auto s = repeatValue(r.Texture.RepeatS); !s.isEmpty())
-                out.line(5, QString(QStringLiteral("repeatS ") + s));
-            if (const auto t = repeatValue(r.Texture.RepeatT); !t.isEmpty())
-                out.line(5, QString(QStringLiteral("repeatT ") + t));
-            out.line(4, u"}");
+            out.line(4, "texture ImageTexture{");
+            out.line(5, "url ", quoted(r.Texture.Url));
+            if (const char *s = repeatValue(r.Texture.RepeatS))
+                out.line(5, "repeatS ", s);
+            if (const char *t = repeatValue(r.Texture.RepeatT))
+                out.line(5, "repeatT ", t);
+            out.line(4, "}");
         }
-        out.line(3, u"}");
+        out.line(3, "}");
     }
-    if (const auto geometry = geometryLine(r.ShapeKind); !geometry.isEmpty())
-        out.line(3, QString(geometry));
-    QString params = r.ShapeParams;
-    params.replace(kCrLf, QStringLiteral("\r\n\t\t\t\t"));
-    out.line(4, params);
-    out.line(3, u"}");
-    out.line(2, u"}");
+    if (const char *geometry = geometryLine(r.ShapeKind))
+        out.line(3, geometry);
+    appendParams(out, r.ShapeParams);
+    out.line(3, "}");
+    out.line(2, "}");
 }
 
 } // namespace
 
-QString VrmlText(const Scene &scene)
+QByteArray VrmlText(const Scene &scene)
 {
     Lines out;
-    out.text.reserve(qsizetype(64 + scene.size() * 240));
-    out.line(0, u"#VRML V2.0 utf8");
+    out.line(0, "#VRML V2.0 utf8");
     for (const GeometryRecord &r : scene) {
         if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
             continue;
-        out.line(0, QString(QStringLiteral("# ") + commentText(r.Name)));
-        out.line(0, u"Transform{");
-        out.values(1, QLatin1StringView("translation "), {&r.Position.X, &r.Position.Y, &r.Position.Z});
+        out.line(0, "# ", commentText(r.Name));
+        out.line(0, "Transform{");
+        out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
         if (r.Rotation.Enabled != kFalse)
-            out.values(1, QLatin1StringView("rotation "), {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
+            out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
         if (r.Scale.Enabled != kFalse)
-            out.values(1, QLatin1StringView("scale "), {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
-        out.line(1, u"children[");
+            out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
+        out.line(1, "children[");
         if (r.ShapeKind == ShapeKind::External) {
-            out.line(2, u"Inline{");
-            out.line(3, QString(QStringLiteral("url ") + quoted(r.ShapeParams)));
-            out.line(2, u"}");
+            out.line(2, "Inline{");
+            out.line(3, "url ", quoted(r.ShapeParams));
+            out.line(2, "}");
         } else {
             appendShape(out, r);
         }
-        out.line(1, u"]");
-        out.line(0, u"}");
+        out.line(1, "]");
+        out.line(0, "}");
     }
-    return out.text;
+    return out.out.take();
 }
 
 VrmlWriteResult WriteVrml(const QString &path, const Scene &scene)
 {
-    const QByteArray bytes = VrmlText(scene).toUtf8();
+    const QByteArray bytes = VrmlText(scene);
     QFile file(path);
     VrmlWriteResult result;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

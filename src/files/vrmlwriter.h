@@ -8,7 +8,7 @@
 // The VRML 2.0 text of a scene: a header line and one Transform per component, tab indentation,
 // CR LF after every line, UTF-8. Values are written as their slots hold them, never reformatted.
 // Components of kind -1, and external files without an address, are left out.
-QString VrmlText(const Scene &scene);
+QByteArray VrmlText(const Scene &scene);
 
 struct VrmlWriteResult
 {

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cerrno>
@@ -159,26 +160,16 @@ DecodeResult decode(const char *data, qsizetype size)
     return result;
 }
 
-EncodeResult encode(const QString &text, bool replace)
+qsizetype encodeTo(QStringView text, char *dst, bool replace, qsizetype *badIndex)
 {
-    EncodeResult result;
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *units = text.utf16();
     const qsizetype size = text.size();
+    char *const start = dst;
     qsizetype i = 0;
-    while (i < size && units[i] < 0x80)
-        ++i;
-    if (i == size) {
-        result.bytes = text.toLatin1();
-        return result;
-    }
-    QByteArray out;
-    out.reserve(size * 2);
-    for (qsizetype k = 0; k < i; ++k)
-        out.append(char(units[k]));
     while (i < size) {
         const char16_t u = units[i];
         if (u < 0x80) {
-            out.append(char(u));
+            *dst++ = char(u);
             ++i;
             continue;
         }
@@ -191,16 +182,25 @@ EncodeResult encode(const QString &text, bool replace)
         const Encoded e = encodeCodePoint(cp);
         if (e.size == 0) {
             if (!replace) {
-                result.badIndex = i;
-                return result;
+                *badIndex = i;
+                return -1;
             }
-            out.append('?');
+            *dst++ = '?';
         } else {
-            out.append(e.bytes, e.size);
+            std::memcpy(dst, e.bytes, e.size);
+            dst += e.size;
         }
         i += width;
     }
-    result.bytes = std::move(out);
+    return dst - start;
+}
+
+EncodeResult encode(const QString &text, bool replace)
+{
+    EncodeResult result;
+    result.bytes.resize(text.size() * 2);
+    const qsizetype n = encodeTo(text, result.bytes.data(), replace, &result.badIndex);
+    result.bytes.resize(std::max<qsizetype>(n, 0));
     return result;
 }
 

@@ -28,4 +28,8 @@ inline DecodeResult decode(const QByteArray &bytes) { return decode(bytes.constD
 // itself) is reported by its index; with replace set it becomes "?" instead and the result is ok.
 EncodeResult encode(const QString &text, bool replace = false);
 
+// As encode, writing to dst, which has room for two bytes per UTF-16 unit of the text. Returns the
+// number of bytes written, or -1 with *badIndex set to the first character CP932 cannot hold.
+qsizetype encodeTo(QStringView text, char *dst, bool replace, qsizetype *badIndex);
+
 } // namespace Cp932
