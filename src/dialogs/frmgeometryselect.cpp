@@ -1,0 +1,97 @@
+#include "dialogs/frmgeometryselect.h"
+
+#include "dialogs/dialogsupport.h"
+#include "platform/units.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QRadioButton>
+
+frmGeometrySelect::frmGeometrySelect(QWidget *parent) : QDialog(parent)
+{
+    makeFixedDialog(this);
+    setWindowTitle(QStringLiteral("図形の選択"));
+
+    optCone = new QRadioButton(QStringLiteral("円錐(&C)"), this);
+    optCylinder = new QRadioButton(QStringLiteral("円柱(&Y)"), this);
+    optSphere = new QRadioButton(QStringLiteral("球(&S)"), this);
+    optBox = new QRadioButton(QStringLiteral("箱(&B)"), this);
+    optInport = new QRadioButton(QStringLiteral("別ファイル(&F)"), this);
+    optCone->setChecked(true);
+    auto *group = new QButtonGroup(this);
+    for (QRadioButton *option : {optCone, optCylinder, optSphere, optBox, optInport}) {
+        group->addButton(option);
+        option->setMinimumSize(twips(this, 975), twips(this, 255));
+    }
+    optInport->setMinimumWidth(twips(this, 1455));
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cmdOK->setDefault(true);
+    for (QPushButton *button : {cmdOK, cmdCancel})
+        button->setMinimumSize(twips(this, 1695), twips(this, 375));
+    connect(cmdOK, &QPushButton::clicked, this, &frmGeometrySelect::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmGeometrySelect::cmdCancel_Click);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(twips(this, 120), twips(this, 120), twips(this, 120), twips(this, 120));
+    grid->setVerticalSpacing(twips(this, 105));
+    grid->setHorizontalSpacing(twips(this, 120));
+    grid->addWidget(optCone, 0, 0);
+    grid->addWidget(optCylinder, 1, 0);
+    grid->addWidget(optSphere, 2, 0);
+    grid->addWidget(optBox, 3, 0);
+    grid->addWidget(optInport, 4, 0, 1, 2);
+    grid->addWidget(cmdOK, 0, 1, Qt::AlignTop);
+    grid->addWidget(cmdCancel, 1, 1, 2, 1, Qt::AlignTop);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::int16_t frmGeometrySelect::selectedKind() const
+{
+    if (optBox->isChecked())
+        return ShapeKind::Box;
+    if (optCone->isChecked())
+        return ShapeKind::Cone;
+    if (optCylinder->isChecked())
+        return ShapeKind::Cylinder;
+    if (optSphere->isChecked())
+        return ShapeKind::Sphere;
+    return ShapeKind::External;
+}
+
+void frmGeometrySelect::selectKind(std::int16_t kind)
+{
+    switch (kind) {
+    case ShapeKind::Sphere:
+        optSphere->setChecked(true);
+        break;
+    case ShapeKind::Cylinder:
+        optCylinder->setChecked(true);
+        break;
+    case ShapeKind::Cone:
+        optCone->setChecked(true);
+        break;
+    case ShapeKind::Box:
+        optBox->setChecked(true);
+        break;
+    case ShapeKind::External:
+        optInport->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmGeometrySelect::cmdOK_Click()
+{
+    Canceled = kFalse;
+    accept();
+}
+
+void frmGeometrySelect::cmdCancel_Click()
+{
+    Canceled = kTrue;
+    reject();
+}

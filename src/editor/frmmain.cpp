@@ -1,0 +1,381 @@
+#include "editor/frmmain.h"
+
+#include "dialogs/frmgeometryselect.h"
+#include "dialogs/frmverinfo.h"
+#include "editor/errortext.h"
+#include "editor/previewport.h"
+#include "editor/propertydelegate.h"
+#include "editor/propertyrows.h"
+#include "files/scenefile.h"
+#include "files/vrmlwriter.h"
+#include "platform/programicon.h"
+#include "platform/prompts.h"
+#include "platform/units.h"
+#include "scene/paths.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSceneFilter = QStringLiteral("Quillon(*.qln);;すべてのファイル(*)");
+const QString kVrmlFilter = QStringLiteral("VRMLファイル(*.wrl);;すべてのファイル(*)");
+const QString kDiscardQuestion = QStringLiteral("現在作成中のファイルの内容は消えますが、よろしいですか？");
+
+} // namespace
+
+frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_preview(preview)
+{
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    createMenus();
+    createControls();
+
+    // Start-up.
+    InitDefaultRecord(DefaultRecord);
+    SceneDocument = MakeInitialScene(DefaultRecord);
+    setWindowTitle(QStringLiteral("Plovera - (無題)"));
+    RefreshGeometryList();
+    m_preview.createHidden();
+
+    setFixedSize(sizeHint());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmMain::createMenus()
+{
+    const auto item = [this](QMenu *menu, const QString &caption, auto handler, QKeySequence shortcut = {}) {
+        QAction *action = menu->addAction(caption);
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    mnuFileNew = item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile->addSeparator();
+    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveas = item(mnuFile, QStringLiteral("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click);
+    mnuFile->addSeparator();
+    mnuFileMakeVRML = item(mnuFile, QStringLiteral("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
+    mnuFileReadVRML = item(mnuFile, QStringLiteral("VRMLファイルから読み込む(&I)..."), &frmMain::mnuFileReadVRML_Click);
+    mnuFileReadVRML->setVisible(false);
+    mnuFile->addSeparator();
+    mnuFileExit = item(mnuFile, QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
+
+    QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    mnuViewPreview = item(mnuView, QStringLiteral("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
+
+    QMenu *mnuGeometry = menuBar()->addMenu(QStringLiteral("部品(&G)"));
+    mnuGeometryAdd = item(mnuGeometry, QStringLiteral("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
+    mnuGeometryDel = item(mnuGeometry, QStringLiteral("削除(&D)"), &frmMain::mnuGeometryDel_Click);
+    mnuGeometry->addSeparator();
+    mnuGeometryAdd2 = mnuGeometry->addAction(QStringLiteral("密着させて追加(&A)"));
+    mnuGeometryAdd2->setEnabled(false);
+
+    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuHelpVerinfo = item(mnuHelp, QStringLiteral("バージョン情報(&V)"), &frmMain::mnuHelpVerinfo_Click);
+}
+
+void frmMain::createControls()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    const int gap = twips(this, 120);
+
+    Frame1 = new QGroupBox(QStringLiteral("部品"), central);
+    lstGeometry = new QListWidget(Frame1);
+    lstGeometry->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstGeometry->setUniformItemSizes(true);
+    lstGeometry->setFixedSize(twips(this, 1935), twips(this, 3840));
+    cmdAdd = new QPushButton(QStringLiteral("追加(&A)"), Frame1);
+    cmdDelete = new QPushButton(QStringLiteral("削除(&D)"), Frame1);
+    for (QPushButton *button : {cmdAdd, cmdDelete}) {
+        button->setMinimumSize(twips(this, 1935), twips(this, 375));
+        button->setAutoDefault(false);
+    }
+    auto *left = new QVBoxLayout(Frame1);
+    left->setContentsMargins(gap, gap, gap, gap);
+    left->addWidget(lstGeometry, 1);
+    left->addWidget(cmdAdd);
+    left->addWidget(cmdDelete);
+
+    Frame2 = new QGroupBox(QStringLiteral("プロパティ"), central);
+    lstProperty = new QListWidget(Frame2);
+    lstProperty->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstProperty->setFont(propertyListFont());
+    lstProperty->setItemDelegate(new PropertyRowDelegate(lstProperty));
+    lstProperty->setFixedSize(twips(this, 3735), twips(this, 4815));
+    auto *right = new QVBoxLayout(Frame2);
+    right->setContentsMargins(gap, gap, gap, gap);
+    right->addWidget(lstProperty);
+
+    // An etched line under the menu bar.
+    auto *line = new QFrame(central);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(twips(this, 105));
+    columns->addWidget(Frame1);
+    columns->addWidget(Frame2, 1);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(gap, 0, gap, gap);
+    outer->addWidget(line);
+    outer->addLayout(columns);
+
+    connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmMain::mnuGeometryAdd_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmMain::mnuGeometryDel_Click);
+}
+
+int frmMain::selectedComponent() const
+{
+    const QList<QListWidgetItem *> selected = lstGeometry->selectedItems();
+    return selected.isEmpty() ? -1 : lstGeometry->row(selected.constFirst());
+}
+
+void frmMain::showModal(QDialog &dialog)
+{
+    if (m_dialogHook)
+        m_dialogHook(dialog);
+    else
+        dialog.exec();
+}
+
+void frmMain::setTitle()
+{
+    setWindowTitle(CurrentPath.isEmpty() ? QStringLiteral("Plovera - (無題)")
+                                         : QStringLiteral("Plovera - ") + FileNameOf(CurrentPath));
+}
+
+void frmMain::RefreshGeometryList()
+{
+    QStringList names;
+    names.reserve(qsizetype(SceneDocument.size()));
+    for (const GeometryRecord &record : SceneDocument)
+        names << componentListName(record);
+    const QSignalBlocker blocker(lstGeometry);
+    lstGeometry->clear();
+    lstGeometry->addItems(names);
+    lstGeometry->setCurrentRow(-1);
+}
+
+void frmMain::ShowProperties()
+{
+    const int index = selectedComponent();
+    if (index < 0)
+        return;
+    lstProperty->clear();
+    lstProperty->addItems(propertyRows(SceneDocument.at(size_t(index))));
+}
+
+void frmMain::AfterEdit(int row)
+{
+    if (row > -1) {
+        ShowProperties();
+        lstProperty->setCurrentRow(row);
+    }
+    setTitle();
+    if (m_preview.isVisible())
+        mnuViewPreview_Click();
+    Modified = kTrue;
+}
+
+void frmMain::mnuGeometryAdd_Click()
+{
+    if (SceneDocument.size() >= size_t(kMaxComponents)) {
+        m_prompts.message(this, tooManyComponentsText(), Prompts::Icon::Information);
+        return;
+    }
+    GeometryRecord record = DefaultRecord;
+    {
+        frmGeometrySelect dialog(this);
+        showModal(dialog);
+        if (dialog.Canceled == kTrue)
+            return;
+        record.ShapeKind = dialog.selectedKind();
+        record.ShapeParams = DefaultShapeParams(record.ShapeKind);
+    }
+    const QString name = m_prompts.inputBox(
+        this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
+        QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
+    if (name.isEmpty())
+        return;
+    record.Name = name;
+    SceneDocument.push_back(std::move(record));
+    const int selected = selectedComponent();
+    RefreshGeometryList();
+    AfterEdit(-1);
+    if (selected >= 0)
+        lstGeometry->setCurrentRow(selected);
+}
+
+void frmMain::mnuGeometryDel_Click()
+{
+    const int selected = selectedComponent();
+    if (selected < 0 || lstGeometry->count() == 1)
+        return;
+    if (m_prompts.question(this, QStringLiteral("削除しますか？"), Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+        return;
+    SceneDocument[size_t(selected)].ShapeKind = ShapeKind::Undefined;
+    ScratchScene = SceneDocument;
+    CompactScene(ScratchScene);
+    SceneDocument = ScratchScene;
+    RefreshGeometryList();
+    // The rows of the deleted component must not stay on view, and a deletion is a change to save.
+    lstProperty->clear();
+    AfterEdit(-1);
+}
+
+void frmMain::mnuFileNew_Click()
+{
+    if (Modified == kTrue &&
+        m_prompts.question(this, kDiscardQuestion, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+        return;
+    SceneDocument = MakeInitialScene(DefaultRecord);
+    RefreshGeometryList();
+    lstProperty->clear();
+    setWindowTitle(QStringLiteral("Plovera - (無題)"));
+    Modified = kFalse;
+    CurrentPath.clear();
+}
+
+void frmMain::mnuFileOpen_Click()
+{
+    if (Modified == kTrue &&
+        m_prompts.question(this, kDiscardQuestion, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+        return;
+    const QString path = m_prompts.openFileName(this, QStringLiteral("ファイルを開く"), kSceneFilter);
+    if (path.isEmpty())
+        return;
+    const SceneReadResult read = LoadSceneFile(path, ScratchScene);
+    if (!read.ok()) {
+        m_prompts.message(this, openFailedText(path, read), Prompts::Icon::Critical);
+        return;
+    }
+    SceneDocument = ScratchScene;
+    Modified = kFalse;
+    CurrentPath = path;
+    setTitle();
+    lstProperty->clear();
+    RefreshGeometryList();
+}
+
+bool frmMain::saveTo(const QString &path)
+{
+    ScratchScene = SceneDocument;
+    Unencodable policy = Unencodable::Refuse;
+    const QList<TextProblem> problems = findTextProblems(ScratchScene);
+    if (!problems.isEmpty()) {
+        for (const TextProblem &problem : problems) {
+            if (problem.tooLong) {
+                m_prompts.message(this, textTooLongText(problem), Prompts::Icon::Critical);
+                return false;
+            }
+        }
+        if (m_prompts.question(this, replaceCharactersQuestion(problems), Prompts::Buttons::YesNo) !=
+            Prompts::Answer::Yes)
+            return false;
+        policy = Unencodable::ReplaceWithQuery;
+    }
+    const SceneWriteResult written = SaveSceneFile(path, ScratchScene, policy);
+    if (!written.ok()) {
+        m_prompts.message(this, saveFailedText(path, written.detail), Prompts::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool frmMain::mnuFileSave_Click()
+{
+    if (CurrentPath.isEmpty())
+        return mnuFileSaveas_Click();
+    if (!saveTo(CurrentPath))
+        return false;
+    setTitle();
+    Modified = kFalse;
+    return true;
+}
+
+bool frmMain::mnuFileSaveas_Click()
+{
+    const QString path =
+        m_prompts.saveFileName(this, QStringLiteral("ファイルを保存する"), kSceneFilter, QStringLiteral("qln"));
+    if (path.isEmpty())
+        return false;
+    const QString previous = CurrentPath;
+    CurrentPath = path;
+    if (mnuFileSave_Click())
+        return true;
+    // The next Save must not write silently to a path that failed.
+    CurrentPath = previous;
+    return false;
+}
+
+void frmMain::mnuFileMakeVRML_Click()
+{
+    const QString path =
+        m_prompts.saveFileName(this, QStringLiteral("VRMLファイルの出力"), kVrmlFilter, QStringLiteral("wrl"));
+    if (path.isEmpty())
+        return;
+    const VrmlWriteResult written = WriteVrml(path, SceneDocument);
+    if (!written.ok())
+        m_prompts.message(this, written.errorText, Prompts::Icon::None);
+}
+
+void frmMain::mnuFileReadVRML_Click()
+{
+    m_prompts.openFileName(this, QStringLiteral("VRMLファイルの読み込み"), kVrmlFilter);
+}
+
+void frmMain::mnuFileExit_Click()
+{
+    close();
+}
+
+void frmMain::mnuViewPreview_Click()
+{
+    m_preview.previewCommand(SceneDocument, CurrentPath);
+}
+
+void frmMain::mnuHelpVerinfo_Click()
+{
+    frmVerinfo about(this);
+    showModal(about);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    bool refused = false;
+    if (Modified == kTrue) {
+        switch (m_prompts.question(this, QStringLiteral("変更されています。保存しますか？"),
+                                   Prompts::Buttons::YesNoCancel)) {
+        case Prompts::Answer::Yes:
+            // The program never ends after a save it could not make.
+            refused = !mnuFileSave_Click();
+            break;
+        case Prompts::Answer::No:
+            break;
+        case Prompts::Answer::Cancel:
+            refused = true;
+            break;
+        }
+    }
+    m_preview.closeForGood();
+    if (refused)
+        event->ignore();
+    else
+        event->accept();
+}

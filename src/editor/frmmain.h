@@ -1,0 +1,91 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class PreviewPort;
+class Prompts;
+class QAction;
+class QDialog;
+class QGroupBox;
+class QListWidget;
+class QPushButton;
+
+// The main window: the component list, the property list of the selected component, adding and
+// deleting components, the file commands, the VRML export and closing.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent = nullptr);
+
+    const Scene &sceneDocument() const { return SceneDocument; }
+    const QString &currentPath() const { return CurrentPath; }
+    bool isModified() const { return Modified == kTrue; }
+
+    // Shows a dialog modally. Tests replace this with a hook that answers in place of a user.
+    void setDialogHook(std::function<void(QDialog &)> hook) { m_dialogHook = std::move(hook); }
+
+    // The index of the selected component, or -1.
+    int selectedComponent() const;
+
+    void RefreshGeometryList();
+    void ShowProperties();
+    void AfterEdit(int row);
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QListWidget *lstGeometry = nullptr;
+    QListWidget *lstProperty = nullptr;
+    QPushButton *cmdAdd = nullptr;
+    QPushButton *cmdDelete = nullptr;
+
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileSave = nullptr;
+    QAction *mnuFileSaveas = nullptr;
+    QAction *mnuFileMakeVRML = nullptr;
+    QAction *mnuFileReadVRML = nullptr;
+    QAction *mnuFileExit = nullptr;
+    QAction *mnuViewPreview = nullptr;
+    QAction *mnuGeometryAdd = nullptr;
+    QAction *mnuGeometryDel = nullptr;
+    QAction *mnuGeometryAdd2 = nullptr;
+    QAction *mnuHelpVerinfo = nullptr;
+
+public slots:
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    bool mnuFileSave_Click();   // true when the scene was written
+    bool mnuFileSaveas_Click(); // true when the scene was written
+    void mnuFileMakeVRML_Click();
+    void mnuFileReadVRML_Click();
+    void mnuFileExit_Click();
+    void mnuViewPreview_Click();
+    void mnuGeometryAdd_Click();
+    void mnuGeometryDel_Click();
+    void mnuHelpVerinfo_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void createControls();
+    void setTitle();
+    void showModal(QDialog &dialog);
+    bool saveTo(const QString &path);
+
+    Prompts &m_prompts;
+    PreviewPort &m_preview;
+    std::function<void(QDialog &)> m_dialogHook;
+
+    Scene SceneDocument;
+    Scene ScratchScene;
+    GeometryRecord DefaultRecord;
+    QString CurrentPath;
+    Flag Modified = kFalse;
+};

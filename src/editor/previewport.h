@@ -1,0 +1,33 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QString>
+
+// What the main window needs of the preview window: start-up creates it hidden, every edit refreshes
+// it while it is visible, the View menu's command writes and shows the scene, and closing the main
+// window ends it for good.
+class PreviewPort
+{
+public:
+    virtual ~PreviewPort() = default;
+
+    virtual void createHidden() = 0;
+    virtual bool isVisible() = 0;
+    // The preview command: writes the scene next to its file (or into the program's folder while it
+    // is untitled) and shows it.
+    virtual void previewCommand(const Scene &scene, const QString &currentPath) = 0;
+    // The main window is closing (also when the close is then refused): from now on the preview
+    // window is destroyed, not hidden, when it closes; it is closed now.
+    virtual void closeForGood() = 0;
+};
+
+// A main window without a preview window.
+class NoPreview : public PreviewPort
+{
+public:
+    void createHidden() override {}
+    bool isVisible() override { return false; }
+    void previewCommand(const Scene &, const QString &) override {}
+    void closeForGood() override {}
+};

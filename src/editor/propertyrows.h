@@ -1,0 +1,13 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QStringList>
+
+// The rows of the property list for one component: rows 0 to 8 always (name, position, rotation,
+// scale, the three colours, transparency, texture), then by shape kind the kind (row 9) and its one
+// or two parameters or the file's address (rows 10 and 11). A mark "○" or "×" shows a group's flag.
+QStringList propertyRows(const GeometryRecord &record);
+
+// The name a component shows in the component list.
+QString componentListName(const GeometryRecord &record);
