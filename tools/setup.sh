@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for Plovera and builds it.
-#   tools/setup.sh run    install what is missing, build, start the program
+#   tools/setup.sh run    install what is missing, build, start the editor
 #   tools/setup.sh test   install what is missing, build with AddressSanitizer and
 #                         UndefinedBehaviorSanitizer, run every test
 set -euo pipefail
@@ -39,7 +39,7 @@ case "$mode" in
   run)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DPLOVERA_BENCH=OFF
     cmake --build build -j "$jobs"
-    exec build/app/plovera-convert --help
+    exec build/app/plovera
     ;;
   test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLOVERA_SANITIZE=address,undefined \

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "editor/previewport.h"
+#include "platform/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers prompts from a queue in place of a user and records every prompt it was shown.
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        QString kind; // "input", "question", "message", "open", "save"
+        QString title;
+        QString text; // prompt, question or message text
+        QString defaultText;
+        QString filter;
+        QString suffix;
+        Buttons buttons = Buttons::YesNo;
+        Icon icon = Icon::None;
+    };
+
+    QList<Shown> shown;
+    QStringList answers; // "yes", "no", "cancel", or the text/path to give; "" cancels an input or dialog
+    QStringList unexpected;
+
+    QStringList kinds() const
+    {
+        QStringList k;
+        for (const Shown &s : shown)
+            k << s.kind;
+        return k;
+    }
+
+    QString inputBox(QWidget *, const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        Shown &s = add(QStringLiteral("input"), title, prompt);
+        s.defaultText = defaultText;
+        return next(QStringLiteral("input"));
+    }
+
+    Answer question(QWidget *, const QString &text, Buttons buttons) override
+    {
+        add(QStringLiteral("question"), {}, text).buttons = buttons;
+        const QString a = next(QStringLiteral("question"));
+        if (a == QLatin1String("yes"))
+            return Answer::Yes;
+        if (a == QLatin1String("no") || buttons == Buttons::YesNo)
+            return Answer::No;
+        return Answer::Cancel;
+    }
+
+    void message(QWidget *, const QString &text, Icon icon) override
+    {
+        add(QStringLiteral("message"), {}, text).icon = icon;
+    }
+
+    QString openFileName(QWidget *, const QString &title, const QString &filter) override
+    {
+        add(QStringLiteral("open"), title, {}).filter = filter;
+        return next(QStringLiteral("open"));
+    }
+
+    QString saveFileName(QWidget *, const QString &title, const QString &filter, const QString &suffix) override
+    {
+        Shown &s = add(QStringLiteral("save"), title, {});
+        s.filter = filter;
+        s.suffix = suffix;
+        return next(QStringLiteral("save"));
+    }
+
+private:
+    Shown &add(const QString &kind, const QString &title, const QString &text)
+    {
+        Shown s;
+        s.kind = kind;
+        s.title = title;
+        s.text = text;
+        shown.append(s);
+        return shown.last();
+    }
+
+    QString next(const QString &kind)
+    {
+        if (answers.isEmpty()) {
+            unexpected << kind;
+            return QString();
+        }
+        return answers.takeFirst();
+    }
+};
+
+// A preview that records what the main window asked of it.
+class RecordingPreview : public PreviewPort
+{
+public:
+    bool visible = false;
+    int created = 0;
+    int commands = 0;
+    int closedForGood = 0;
+    QString lastPath;
+
+    void createHidden() override { ++created; }
+    bool isVisible() override { return visible; }
+    void previewCommand(const Scene &, const QString &currentPath) override
+    {
+        ++commands;
+        lastPath = currentPath;
+    }
+    void closeForGood() override { ++closedForGood; }
+};

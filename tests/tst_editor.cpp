@@ -1,0 +1,695 @@
+#include "dialogs/frmgeometryselect.h"
+#include "dialogs/frmverinfo.h"
+#include "editor/frmmain.h"
+#include "editor/propertydelegate.h"
+#include "editor/propertyrows.h"
+#include "files/scenefile.h"
+#include "platform/version.h"
+#include "scriptedprompts.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUntitled = u"Plovera - (無題)"_s;
+
+QStringList startupConeRows()
+{
+    return {u"－名前\t\t| 部品 1"_s,  u"－位置\t\t| 0 0 0"_s,  u"×回転\t\t| 0 0 0 0"_s, u"×倍率\t\t| 0 0 0"_s,
+            u"○通常色\t| 1 1 1"_s,  u"×鏡面色\t| 1 1 1"_s, u"×発光色\t| 1 1 1"_s,  u"×透明度\t| 0"_s,
+            u"×テクスチャ\t| "_s,    u"－形\t\t| 円錐"_s,   u"　－半径\t| 0.5"_s,    u"　－高さ\t| 0.5"_s};
+}
+
+QStringList rowsOf(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+} // namespace
+
+class tst_Editor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithTheUntitledCone();
+    void menusAsDesigned();
+    void propertyRowsByKind_data();
+    void propertyRowsByKind();
+    void barStartsInColumn16_data();
+    void barStartsInColumn16();
+    void add_data();
+    void add();
+    void addOffersNameByRowCount();
+    void addRefusesThe32769thComponent();
+    void deleteComponent_data();
+    void deleteComponent();
+    void newAndOpen_data();
+    void newAndOpen();
+    void openRefusesAMalformedFile();
+    void saveAndSaveAs();
+    void failedSaveAsKeepsEverything();
+    void saveAsksBeforeReplacingCharacters();
+    void closing_data();
+    void closing();
+    void exportWritesTheStartupScene();
+    void exportFailureShowsTheSystemText();
+    void afterEditRefreshesAVisiblePreview();
+    void shapeDialogKeys();
+    void versionTexts_data();
+    void versionTexts();
+    void aboutBox();
+
+private:
+    void selectComponent(int row) { m_window->lstGeometry->setCurrentRow(row); }
+    void answerShape(std::int16_t kind); // -1: cancel
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<RecordingPreview> m_preview;
+    std::unique_ptr<frmMain> m_window;
+    QList<std::function<void(QDialog &)>> m_dialogAnswers;
+    int m_unexpectedDialogs = 0;
+};
+
+void tst_Editor::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_preview = std::make_unique<RecordingPreview>();
+    m_window = std::make_unique<frmMain>(*m_prompts, *m_preview);
+    m_dialogAnswers.clear();
+    m_unexpectedDialogs = 0;
+    m_window->setDialogHook([this](QDialog &dialog) {
+        if (m_dialogAnswers.isEmpty())
+            ++m_unexpectedDialogs;
+        else
+            m_dialogAnswers.takeFirst()(dialog);
+    });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_Editor::cleanup()
+{
+    QCOMPARE(m_prompts->unexpected, QStringList());
+    QCOMPARE(m_unexpectedDialogs, 0);
+    QVERIFY(m_dialogAnswers.isEmpty());
+    m_window.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_Editor::answerShape(std::int16_t kind)
+{
+    m_dialogAnswers << [kind](QDialog &dialog) {
+        auto &select = dynamic_cast<frmGeometrySelect &>(dialog);
+        QVERIFY(select.optCone->isChecked()); // every use starts from the design state
+        if (kind < 0) {
+            select.cmdCancel->click();
+            return;
+        }
+        select.selectKind(kind);
+        select.cmdOK->click();
+    };
+}
+
+void tst_Editor::startsWithTheUntitledCone()
+{
+    QCOMPARE(m_window->windowTitle(), kUntitled);
+    QCOMPARE(rowsOf(m_window->lstGeometry), QStringList{u"部品 1"_s});
+    QCOMPARE(m_window->selectedComponent(), -1);
+    QCOMPARE(m_window->lstProperty->count(), 0);
+    QVERIFY(!m_window->isModified());
+    QVERIFY(m_window->currentPath().isEmpty());
+    QCOMPARE(m_preview->created, 1);
+    QVERIFY(m_window->sceneDocument() == startupScene());
+
+    selectComponent(0);
+    QCOMPARE(rowsOf(m_window->lstProperty), startupConeRows());
+    QCOMPARE(m_window->lstProperty->currentRow(), -1);
+}
+
+void tst_Editor::menusAsDesigned()
+{
+    QVERIFY(!m_window->mnuFileReadVRML->isVisible());
+    QVERIFY(!m_window->mnuGeometryAdd2->isEnabled());
+    QCOMPARE(m_window->mnuFileNew->shortcut(), QKeySequence(u"Ctrl+N"_s));
+    QCOMPARE(m_window->mnuFileOpen->shortcut(), QKeySequence(u"Ctrl+O"_s));
+    QCOMPARE(m_window->mnuFileSave->shortcut(), QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(m_window->mnuFileMakeVRML->text(), u"VRMLファイルの作成(&E)..."_s);
+    QVERIFY(!m_window->windowIcon().isNull());
+
+    // The hidden entry only asks for a file.
+    m_prompts->answers << u""_s;
+    m_window->mnuFileReadVRML->trigger();
+    QCOMPARE(m_prompts->shown.at(0).title, u"VRMLファイルの読み込み"_s);
+    QCOMPARE(m_prompts->shown.at(0).filter, u"VRMLファイル(*.wrl);;すべてのファイル(*)"_s);
+}
+
+void tst_Editor::propertyRowsByKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QStringList>("tail"); // rows 9 and after
+    QTest::newRow("undefined") << -1 << u""_s << QStringList{u"－形\t\t| 未定義"_s};
+    QTest::newRow("sphere") << 0 << u"radius 2"_s << QStringList{u"－形\t\t| 球"_s, u"　－半径\t| 2"_s};
+    QTest::newRow("cylinder") << 1 << u"radius 1\r\nheight 3"_s
+                              << QStringList{u"－形\t\t| 円柱"_s, u"　－半径\t| 1"_s, u"　－高さ\t| 3"_s};
+    QTest::newRow("cone without height") << 2 << u"bottomRadius 1"_s
+                                         << QStringList{u"－形\t\t| 円錐"_s, u"　－半径\t| 1"_s, u"　－高さ\t| "_s};
+    QTest::newRow("box") << 3 << u"size 1 2 3"_s << QStringList{u"－形\t\t| 箱"_s, u"　－サイズ\t| 1 2 3"_s};
+    QTest::newRow("file") << 4 << u"models\\a.wrl"_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| models\\a.wrl"_s};
+    QTest::newRow("file without address") << 4 << u""_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| "_s};
+    QTest::newRow("unknown code") << 9 << u"radius 1"_s << QStringList{};
+}
+
+void tst_Editor::propertyRowsByKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, params);
+    QFETCH(QStringList, tail);
+    GeometryRecord r = startupScene().front();
+    r.Name.clear();
+    r.ShapeKind = std::int16_t(kind);
+    r.ShapeParams = params;
+    r.Rotation.Enabled = kTrue;
+    r.Texture.Enabled = 5; // any value but 0 shows as on
+    r.Color1.Enabled = 1;  // only -1 shows as on
+    r.Color2.X = SettingValue(u"abc"_s);
+    r.Color2.Y = SettingValue();
+    const QStringList rows = propertyRows(r);
+    QCOMPARE(rows.mid(0, 9), (QStringList{u"－名前\t\t| "_s, u"－位置\t\t| 0 0 0"_s, u"○回転\t\t| 0 0 0 0"_s,
+                                          u"×倍率\t\t| 0 0 0"_s, u"×通常色\t| 1 1 1"_s, u"×鏡面色\t| abc  1"_s,
+                                          u"×発光色\t| 1 1 1"_s, u"×透明度\t| 0"_s, u"○テクスチャ\t| "_s}));
+    QCOMPARE(rows.mid(9), tail);
+    QCOMPARE(componentListName(r), u"(名称未定義)"_s);
+}
+
+void tst_Editor::barStartsInColumn16_data()
+{
+    QTest::addColumn<QString>("row");
+    QStringList rows = startupConeRows();
+    rows << u"○回転\t\t| 1"_s << u"○テクスチャ\t| a"_s << u"　－サイズ\t| 1 1 1"_s << u"　－アドレス\t| x"_s
+         << u"－形\t\t| 別ファイル"_s;
+    for (const QString &row : rows)
+        QTest::newRow(qPrintable(row.left(row.indexOf(u'\t')))) << row;
+}
+
+void tst_Editor::barStartsInColumn16()
+{
+    QFETCH(QString, row);
+    const QFont font = m_window->lstProperty->font();
+    QCOMPARE(QFontInfo(font).family(), u"IPAGothic"_s);
+    QTextLayout layout(row);
+    layoutPropertyRow(layout, font);
+    const qreal x = layout.lineAt(0).cursorToX(int(row.indexOf(u"| "_s)));
+    QCOMPARE(qRound(x * 100), qRound(16 * halfWidthCell(font) * 100));
+}
+
+void tst_Editor::add_data()
+{
+    QTest::addColumn<int>("selected");    // row selected before, or -1
+    QTest::addColumn<int>("kind");        // answer of the shape dialog, -1 cancels
+    QTest::addColumn<QString>("name");    // answer of the input box ("" cancels); not asked after a cancel
+    QTest::addColumn<bool>("added");
+    QTest::newRow("cone, nothing selected") << -1 << 2 << u"部品 2"_s << true;
+    QTest::newRow("box, first row selected") << 0 << 3 << u"箱"_s << true;
+    QTest::newRow("spaces are a name") << -1 << 0 << u"  "_s << true;
+    QTest::newRow("cancel in shape dialog") << 0 << -1 << QString() << false;
+    QTest::newRow("empty name") << -1 << 4 << u""_s << false;
+}
+
+void tst_Editor::add()
+{
+    QFETCH(int, selected);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, added);
+    if (selected >= 0)
+        selectComponent(selected);
+    answerShape(std::int16_t(kind));
+    if (kind >= 0)
+        m_prompts->answers << name;
+    m_window->cmdAdd->click();
+
+    QCOMPARE(m_window->lstGeometry->count(), added ? 2 : 1);
+    QCOMPARE(m_window->isModified(), added);
+    QCOMPARE(m_window->selectedComponent(), selected);
+    QCOMPARE(m_window->lstProperty->count(), selected >= 0 ? 12 : 0);
+    if (kind >= 0) {
+        const auto &input = m_prompts->shown.at(0);
+        QCOMPARE(input.title, u"名前の入力"_s);
+        QCOMPARE(input.text, u"部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"_s);
+        QCOMPARE(input.defaultText, u"部品 2"_s);
+    }
+    if (added) {
+        const GeometryRecord &r = m_window->sceneDocument().back();
+        QCOMPARE(r.Name, name);
+        QCOMPARE(r.ShapeKind, std::int16_t(kind));
+        QCOMPARE(r.ShapeParams, DefaultShapeParams(std::int16_t(kind)));
+        GeometryRecord fromTemplate;
+        InitDefaultRecord(fromTemplate);
+        fromTemplate.Name = r.Name;
+        fromTemplate.ShapeKind = r.ShapeKind;
+        fromTemplate.ShapeParams = r.ShapeParams;
+        QVERIFY(r == fromTemplate);
+        QCOMPARE(m_window->lstGeometry->item(1)->text(), name);
+    }
+}
+
+void tst_Editor::addOffersNameByRowCount()
+{
+    for (int i = 0; i < 2; ++i) {
+        answerShape(ShapeKind::Sphere);
+        m_prompts->answers << u"部品 1"_s;
+        m_window->mnuGeometryAdd->trigger();
+    }
+    selectComponent(0);
+    m_prompts->answers << u"yes"_s;
+    m_window->mnuGeometryDel->trigger();
+    answerShape(ShapeKind::Sphere);
+    m_prompts->answers << u""_s;
+    m_window->mnuGeometryAdd->trigger();
+    QCOMPARE(m_prompts->shown.last().defaultText, u"部品 3"_s);
+}
+
+void tst_Editor::addRefusesThe32769thComponent()
+{
+    writeAllTo(path(u"full.qln"_s),
+               encodeScene(Scene(kMaxComponents, startupScene().front()), Unencodable::Refuse, nullptr));
+    m_prompts->answers << path(u"full.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    QCOMPARE(m_window->lstGeometry->count(), kMaxComponents);
+    m_window->cmdAdd->click(); // no shape dialog is shown
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    QVERIFY(m_prompts->shown.last().text.contains(u"32768"_s));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(kMaxComponents));
+}
+
+void tst_Editor::deleteComponent_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("answer"); // "" when no question is asked
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("the only one") << 1 << 0 << u""_s << QStringList{u"部品 1"_s};
+    QTest::newRow("nothing selected") << 3 << -1 << u""_s << QStringList{u"部品 1"_s, u"b"_s, u"c"_s};
+    QTest::newRow("answered no") << 3 << 1 << u"no"_s << QStringList{u"部品 1"_s, u"b"_s, u"c"_s};
+    QTest::newRow("first of three") << 3 << 0 << u"yes"_s << QStringList{u"b"_s, u"c"_s};
+    QTest::newRow("last of three") << 3 << 2 << u"yes"_s << QStringList{u"部品 1"_s, u"b"_s};
+}
+
+void tst_Editor::deleteComponent()
+{
+    QFETCH(int, components);
+    QFETCH(int, selected);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, left);
+    Scene scene = startupScene();
+    for (const QString &name : QStringList{u"b"_s, u"c"_s}.mid(0, components - 1)) {
+        scene.push_back(scene.front());
+        scene.back().Name = name;
+    }
+    writeAllTo(path(u"s.qln"_s), encodeScene(scene, Unencodable::Refuse, nullptr));
+    m_prompts->answers << path(u"s.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    m_prompts->shown.clear();
+    if (selected >= 0)
+        selectComponent(selected);
+    if (!answer.isEmpty())
+        m_prompts->answers << answer;
+
+    m_window->cmdDelete->click();
+
+    QCOMPARE(rowsOf(m_window->lstGeometry), left);
+    const bool deleted = answer == u"yes"_s;
+    QCOMPARE(m_prompts->kinds(), answer.isEmpty() ? QStringList{} : QStringList{u"question"_s});
+    if (!answer.isEmpty()) {
+        QCOMPARE(m_prompts->shown.at(0).text, u"削除しますか？"_s);
+        QCOMPARE(m_prompts->shown.at(0).buttons, Prompts::Buttons::YesNo);
+    }
+    QCOMPARE(m_window->isModified(), deleted);
+    if (deleted) {
+        QCOMPARE(m_window->selectedComponent(), -1);
+        QCOMPARE(m_window->lstProperty->count(), 0);
+        QCOMPARE(m_window->windowTitle(), u"Plovera - s.qln"_s);
+    }
+}
+
+void tst_Editor::newAndOpen_data()
+{
+    QTest::addColumn<bool>("modified");   // an edit made before the command
+    QTest::addColumn<QString>("command"); // "new" or "open"
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("replaced");   // the scene was replaced
+    QTest::newRow("new, unmodified") << false << u"new"_s << QStringList{} << true;
+    QTest::newRow("new, modified, yes") << true << u"new"_s << QStringList{u"yes"_s} << true;
+    QTest::newRow("new, modified, no") << true << u"new"_s << QStringList{u"no"_s} << false;
+    QTest::newRow("open, unmodified") << false << u"open"_s << QStringList{u"@three.qln"_s} << true;
+    QTest::newRow("open, modified, yes") << true << u"open"_s << QStringList{u"yes"_s, u"@three.qln"_s} << true;
+    QTest::newRow("open, modified, no") << true << u"open"_s << QStringList{u"no"_s} << false;
+    QTest::newRow("open, dialog cancelled") << true << u"open"_s << QStringList{u"yes"_s, u""_s} << false;
+}
+
+void tst_Editor::newAndOpen()
+{
+    QFETCH(bool, modified);
+    QFETCH(QString, command);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, replaced);
+    const Scene three(3, startupScene().front());
+    writeAllTo(path(u"three.qln"_s), encodeScene(three, Unencodable::Refuse, nullptr));
+    if (modified) {
+        answerShape(ShapeKind::Box);
+        m_prompts->answers << u"x"_s;
+        m_window->mnuGeometryAdd->trigger();
+        selectComponent(0);
+        m_prompts->shown.clear();
+    }
+    const Scene before = m_window->sceneDocument();
+    for (const QString &a : answers)
+        m_prompts->answers << (a.startsWith(u'@') ? path(a.mid(1)) : a);
+
+    (command == u"new"_s ? m_window->mnuFileNew : m_window->mnuFileOpen)->trigger();
+
+    if (modified) {
+        QCOMPARE(m_prompts->shown.at(0).text, u"現在作成中のファイルの内容は消えますが、よろしいですか？"_s);
+        QCOMPARE(m_prompts->shown.at(0).buttons, Prompts::Buttons::YesNo);
+    } else {
+        QVERIFY(!m_prompts->kinds().contains(u"question"_s));
+    }
+    if (command == u"open"_s && m_prompts->kinds().contains(u"open"_s)) {
+        QCOMPARE(m_prompts->shown.last().title, u"ファイルを開く"_s);
+        QCOMPARE(m_prompts->shown.last().filter, u"Quillon(*.qln);;すべてのファイル(*)"_s);
+    }
+    if (!replaced) {
+        QVERIFY(m_window->sceneDocument() == before);
+        QCOMPARE(m_window->isModified(), modified);
+        QCOMPARE(m_window->windowTitle(), kUntitled);
+        QCOMPARE(m_window->selectedComponent(), modified ? 0 : -1);
+        return;
+    }
+    QVERIFY(!m_window->isModified());
+    QCOMPARE(m_window->selectedComponent(), -1);
+    QCOMPARE(m_window->lstProperty->count(), 0);
+    if (command == u"new"_s) {
+        QVERIFY(m_window->sceneDocument() == startupScene());
+        QCOMPARE(m_window->windowTitle(), kUntitled);
+        QVERIFY(m_window->currentPath().isEmpty());
+    } else {
+        QVERIFY(m_window->sceneDocument() == three);
+        QCOMPARE(m_window->lstGeometry->count(), 3);
+        QCOMPARE(m_window->windowTitle(), u"Plovera - three.qln"_s);
+        QCOMPARE(m_window->currentPath(), path(u"three.qln"_s));
+    }
+}
+
+void tst_Editor::openRefusesAMalformedFile()
+{
+    writeAllTo(path(u"bad.qln"_s), readFixture(u"startup.qln"_s).left(140));
+    selectComponent(0);
+    m_prompts->answers << path(u"bad.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    const QString text = m_prompts->shown.last().text;
+    QVERIFY2(text.startsWith(u"ファイル「%1」を開けませんでした。"_s.arg(path(u"bad.qln"_s))), qPrintable(text));
+    QVERIFY2(text.contains(u"ファイルが途中で切れています（124 バイト目）"_s), qPrintable(text));
+    QCOMPARE(m_prompts->shown.last().icon, Prompts::Icon::Critical);
+    QVERIFY(m_window->sceneDocument() == startupScene());
+    QCOMPARE(m_window->windowTitle(), kUntitled);
+    QVERIFY(m_window->currentPath().isEmpty());
+    QCOMPARE(m_window->lstProperty->count(), 12);
+}
+
+void tst_Editor::saveAndSaveAs()
+{
+    // Save while untitled is Save As.
+    m_prompts->answers << path(u"a.qln"_s);
+    m_window->mnuFileSave->trigger();
+    QCOMPARE(m_prompts->kinds(), QStringList{u"save"_s});
+    QCOMPARE(m_prompts->shown.at(0).title, u"ファイルを保存する"_s);
+    QCOMPARE(m_prompts->shown.at(0).filter, u"Quillon(*.qln);;すべてのファイル(*)"_s);
+    QCOMPARE(m_prompts->shown.at(0).suffix, u"qln"_s);
+    QCOMPARE(readAllOf(path(u"a.qln"_s)), readFixture(u"startup.qln"_s));
+    QCOMPARE(m_window->windowTitle(), u"Plovera - a.qln"_s);
+    QCOMPARE(m_window->currentPath(), path(u"a.qln"_s));
+
+    // An edit, then Save writes to the same path without a dialog.
+    answerShape(ShapeKind::Sphere);
+    m_prompts->answers << u"球"_s;
+    m_window->cmdAdd->click();
+    QVERIFY(m_window->isModified());
+    m_window->mnuFileSave->trigger();
+    QVERIFY(!m_window->isModified());
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"input"_s}));
+    Scene saved;
+    QVERIFY(LoadSceneFile(path(u"a.qln"_s), saved).ok());
+    QVERIFY(saved == m_window->sceneDocument());
+
+    // Save As onto another file.
+    m_prompts->answers << path(u"b.qln"_s);
+    m_window->mnuFileSaveas->trigger();
+    QCOMPARE(m_window->windowTitle(), u"Plovera - b.qln"_s);
+    QCOMPARE(readAllOf(path(u"b.qln"_s)), readAllOf(path(u"a.qln"_s)));
+}
+
+void tst_Editor::failedSaveAsKeepsEverything()
+{
+    m_prompts->answers << path(u"a.qln"_s);
+    m_window->mnuFileSaveas->trigger();
+    answerShape(ShapeKind::Sphere);
+    m_prompts->answers << u"球"_s;
+    m_window->cmdAdd->click();
+    m_prompts->shown.clear();
+
+    writeAllTo(path(u"file"_s), "x");
+    m_prompts->answers << path(u"file/b.qln"_s);
+    m_window->mnuFileSaveas->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
+    QVERIFY(m_prompts->shown.last().text.startsWith(u"ファイル「%1」に保存できませんでした。"_s.arg(path(u"file/b.qln"_s))));
+    QVERIFY(m_window->isModified());
+    QCOMPARE(m_window->currentPath(), path(u"a.qln"_s));
+    QCOMPARE(m_window->windowTitle(), u"Plovera - a.qln"_s);
+}
+
+void tst_Editor::saveAsksBeforeReplacingCharacters()
+{
+    answerShape(ShapeKind::Sphere);
+    m_prompts->answers << u"café"_s;
+    m_window->cmdAdd->click();
+    m_prompts->shown.clear();
+
+    m_prompts->answers << path(u"c.qln"_s) << u"no"_s;
+    m_window->mnuFileSave->trigger();
+    const auto question = m_prompts->shown.at(1);
+    QCOMPARE(question.buttons, Prompts::Buttons::YesNo);
+    QVERIFY2(question.text.contains(u"部品 2「café」の名前：「é」"_s), qPrintable(question.text));
+    QVERIFY(question.text.contains(u"「?」として保存されます"_s));
+    QVERIFY(!QFile::exists(path(u"c.qln"_s)));
+    QVERIFY(m_window->isModified());
+    QVERIFY(m_window->currentPath().isEmpty());
+
+    m_prompts->answers << path(u"c.qln"_s) << u"yes"_s;
+    m_window->mnuFileSave->trigger();
+    QVERIFY(!m_window->isModified());
+    Scene saved;
+    QVERIFY(LoadSceneFile(path(u"c.qln"_s), saved).ok());
+    QCOMPARE(saved.back().Name, u"caf?"_s);
+    QCOMPARE(m_window->sceneDocument().back().Name, u"café"_s);
+}
+
+void tst_Editor::closing_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("titled"); // the scene has a file
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved"); // the scene's file holds the edit afterwards
+    QTest::newRow("unmodified") << false << false << QStringList{} << true << false;
+    QTest::newRow("no") << true << true << QStringList{u"no"_s} << true << false;
+    QTest::newRow("cancel") << true << true << QStringList{u"cancel"_s} << false << false;
+    QTest::newRow("yes, titled") << true << true << QStringList{u"yes"_s} << true << true;
+    QTest::newRow("yes, untitled, saved as") << true << false << QStringList{u"yes"_s, u"@n.qln"_s} << true << true;
+    QTest::newRow("yes, untitled, dialog cancelled") << true << false << QStringList{u"yes"_s, u""_s} << false << false;
+    QTest::newRow("yes, write fails") << true << false << QStringList{u"yes"_s, u"@file/n.qln"_s} << false << false;
+}
+
+void tst_Editor::closing()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, titled);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    writeAllTo(path(u"file"_s), "x");
+    if (titled) {
+        m_prompts->answers << path(u"n.qln"_s);
+        m_window->mnuFileSaveas->trigger();
+    }
+    if (modified) {
+        answerShape(ShapeKind::Box);
+        m_prompts->answers << u"箱"_s;
+        m_window->cmdAdd->click();
+    }
+    m_prompts->shown.clear();
+    for (const QString &a : answers)
+        m_prompts->answers << (a.startsWith(u'@') ? path(a.mid(1)) : a);
+
+    QCOMPARE(m_window->close(), closes);
+
+    if (modified) {
+        QCOMPARE(m_prompts->shown.at(0).text, u"変更されています。保存しますか？"_s);
+        QCOMPARE(m_prompts->shown.at(0).buttons, Prompts::Buttons::YesNoCancel);
+    } else {
+        QVERIFY(m_prompts->shown.isEmpty());
+    }
+    QCOMPARE(m_window->isVisible(), !closes);
+    QCOMPARE(m_preview->closedForGood, 1); // also when the close is refused
+    Scene onDisk;
+    const bool hasFile = LoadSceneFile(path(u"n.qln"_s), onDisk).ok();
+    QCOMPARE(hasFile && onDisk.size() == 2, saved);
+    if (!closes && modified)
+        QCOMPARE(m_window->sceneDocument().size(), size_t(2));
+}
+
+void tst_Editor::exportWritesTheStartupScene()
+{
+    m_prompts->answers << path(u"out.wrl"_s);
+    m_window->mnuFileMakeVRML->trigger();
+    const auto &dialog = m_prompts->shown.at(0);
+    QCOMPARE(dialog.title, u"VRMLファイルの出力"_s);
+    QCOMPARE(dialog.filter, u"VRMLファイル(*.wrl);;すべてのファイル(*)"_s);
+    QCOMPARE(dialog.suffix, u"wrl"_s);
+    QCOMPARE(readAllOf(path(u"out.wrl"_s)), readFixture(u"startup.wrl"_s));
+    QVERIFY(!m_window->isModified());
+    QCOMPARE(m_window->windowTitle(), kUntitled);
+
+    m_prompts->answers << u""_s; // cancelled: nothing happens
+    m_window->mnuFileMakeVRML->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"save"_s}));
+}
+
+void tst_Editor::exportFailureShowsTheSystemText()
+{
+    writeAllTo(path(u"file"_s), "x");
+    m_prompts->answers << path(u"file/out.wrl"_s);
+    m_window->mnuFileMakeVRML->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.last().icon, Prompts::Icon::None);
+    QCOMPARE(m_prompts->shown.last().text, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+}
+
+void tst_Editor::afterEditRefreshesAVisiblePreview()
+{
+    m_window->AfterEdit(-1);
+    QCOMPARE(m_preview->commands, 0);
+    QVERIFY(m_window->isModified());
+
+    m_preview->visible = true;
+    selectComponent(0);
+    m_window->AfterEdit(4);
+    QCOMPARE(m_preview->commands, 1);
+    QCOMPARE(m_window->lstProperty->currentRow(), 4);
+
+    m_window->mnuViewPreview->trigger();
+    QCOMPARE(m_preview->commands, 2);
+    QVERIFY(m_preview->lastPath.isEmpty());
+}
+
+void tst_Editor::shapeDialogKeys()
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(frmGeometrySelect &)> act;
+        Flag canceled;
+    };
+    const QList<Case> cases{
+        {"Enter", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Return); }, kFalse},
+        {"Esc", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Escape); }, kTrue},
+        {"close box", [](frmGeometrySelect &d) { d.close(); }, kTrue},
+        {"Alt+B then OK", [](frmGeometrySelect &d) {
+             QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
+             d.cmdOK->click();
+         }, kFalse},
+    };
+    for (const Case &c : cases) {
+        frmGeometrySelect dialog;
+        QCOMPARE(dialog.windowTitle(), u"図形の選択"_s);
+        QCOMPARE(dialog.Canceled, kTrue);
+        QCOMPARE(dialog.selectedKind(), ShapeKind::Cone);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        c.act(dialog);
+        QVERIFY2(dialog.Canceled == c.canceled, c.name);
+        QVERIFY2(!dialog.isVisible(), c.name);
+    }
+    frmGeometrySelect dialog;
+    dialog.optBox->setChecked(true);
+    QCOMPARE(dialog.selectedKind(), ShapeKind::Box);
+    dialog.optInport->setChecked(true);
+    QCOMPARE(dialog.selectedKind(), ShapeKind::External);
+}
+
+void tst_Editor::versionTexts_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.2.3") << 1 << 2 << 3 << u"Version 1.02.0003"_s;
+    QTest::newRow("zero") << 0 << 0 << 0 << u"Version 0.00.0000"_s;
+    QTest::newRow("0.12.27") << 0 << 12 << 27 << u"Version 0.12.0027"_s;
+    QTest::newRow("10.5.12345") << 10 << 5 << 12345 << u"Version 10.05.12345"_s;
+}
+
+void tst_Editor::versionTexts()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, text);
+    QCOMPARE(::versionText({major, minor, revision}), text);
+}
+
+void tst_Editor::aboutBox()
+{
+    m_dialogAnswers << [](QDialog &dialog) {
+        auto &about = dynamic_cast<frmVerinfo &>(dialog);
+        QCOMPARE(about.windowTitle(), u"バージョン情報"_s);
+        QCOMPARE(about.Label1->text(), u"Plovera"_s);
+        QCOMPARE(about.lblVer->text(), versionText(programVersion()));
+        QVERIFY(!about.Image1->pixmap().isNull());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            QTest::keyClick(&about, key);
+            QVERIFY(!about.isVisible());
+        }
+    };
+    m_window->mnuHelpVerinfo->trigger();
+}
+
+QTEST_MAIN(tst_Editor)
+#include "tst_editor.moc"
