@@ -1,6 +1,7 @@
 #include "editor/frmmain.h"
-#include "editor/previewport.h"
+#include "platform/programfolder.h"
 #include "platform/prompts.h"
+#include "preview/previewcontroller.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -15,8 +16,9 @@ int main(int argc, char *argv[])
     if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     QtPrompts prompts;
-    NoPreview preview;
+    PreviewController preview(prompts, programFolder);
     frmMain window(prompts, preview);
+    preview.setEditorWindow(&window);
     window.show();
     return app.exec();
 }

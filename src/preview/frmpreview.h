@@ -1,0 +1,33 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class VrmlBrowser;
+
+// "プレビュー": the preview window. Its close box hides it while the program runs; once the
+// program is closing (appClosing true) it lets the window close for good.
+class frmPreview : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmPreview(const Flag &appClosing, std::function<void()> activateEditor, QWidget *parent = nullptr);
+
+    VrmlBrowser *WebBrowser1 = nullptr;
+    QLabel *lblStatus = nullptr;
+    QAction *mnuFileClose = nullptr;
+    QAction *mnuViewEditor = nullptr;
+    QAction *mnuViewReflesh = nullptr;
+    QAction *mnuViewAll = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    const Flag &m_appClosing;
+};

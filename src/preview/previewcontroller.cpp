@@ -1,0 +1,92 @@
+#include "preview/previewcontroller.h"
+
+#include "platform/prompts.h"
+#include "preview/frmpreview.h"
+#include "preview/refreshpreview.h"
+#include "preview/vrmlbrowser.h"
+#include "scene/paths.h"
+
+PreviewController::PreviewController(Prompts &prompts, std::function<QString()> programFolder)
+    : m_prompts(prompts), m_programFolder(std::move(programFolder))
+{
+}
+
+PreviewController::~PreviewController()
+{
+    delete m_window;
+}
+
+frmPreview *PreviewController::window()
+{
+    if (!m_window) {
+        m_window = new frmPreview(AppClosing, [this] {
+            if (!m_editor)
+                return;
+            m_editor->hide();
+            m_editor->show();
+            m_editor->activateWindow();
+            m_editor->raise();
+        });
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return m_window;
+}
+
+void PreviewController::createHidden()
+{
+    window();
+}
+
+bool PreviewController::isVisible()
+{
+    return window()->isVisible();
+}
+
+void PreviewController::previewCommand(const Scene &scene, const QString &currentPath)
+{
+    m_lastLiveFailure.clear();
+    RefreshPreview(scene, currentPath.isEmpty() ? QString() : FolderOf(currentPath));
+}
+
+void PreviewController::closeForGood()
+{
+    AppClosing = kTrue;
+    if (m_window)
+        m_window->close();
+}
+
+void PreviewController::RefreshPreview(const Scene &scene, const QString &folder)
+{
+    refresh(scene, folder, false);
+}
+
+void PreviewController::showRecordInPlace(const Scene &document, int index, const GeometryRecord &record)
+{
+    Scene previewScene = document;
+    if (index >= 0 && size_t(index) < previewScene.size())
+        previewScene[size_t(index)] = record;
+    refresh(previewScene, QString(), true);
+}
+
+void PreviewController::refresh(const Scene &scene, const QString &folder, bool live)
+{
+    frmPreview *preview = window();
+    PreviewTarget target;
+    target.browser = preview->WebBrowser1;
+    target.programFolder = m_programFolder;
+    target.showOrFocus = [preview] {
+        if (preview->isVisible()) {
+            preview->activateWindow();
+        } else {
+            preview->show();
+        }
+    };
+    target.writeFailed = [this, live](const QString &error) {
+        if (live && error == m_lastLiveFailure)
+            return;
+        if (live)
+            m_lastLiveFailure = error;
+        m_prompts.message(nullptr, error, Prompts::Icon::None);
+    };
+    ::RefreshPreview(scene, folder, target);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "editor/previewport.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class Prompts;
+class QWidget;
+class frmPreview;
+
+// The preview window of the running program: created hidden at start-up, shown by the preview
+// command, refreshed after edits while visible, ended when the main window closes. After that, any
+// use creates it again, and closing it destroys it.
+class PreviewController : public PreviewPort
+{
+public:
+    PreviewController(Prompts &prompts, std::function<QString()> programFolder);
+    ~PreviewController() override;
+
+    // The main window that F4 brings to the front.
+    void setEditorWindow(QWidget *editor) { m_editor = editor; }
+
+    void createHidden() override;
+    bool isVisible() override;
+    void previewCommand(const Scene &scene, const QString &currentPath) override;
+    void closeForGood() override;
+
+    void RefreshPreview(const Scene &scene, const QString &folder);
+
+    // For the dialogs' live preview: the scene with one record replaced, written into the program's
+    // folder. While it keeps failing the same way, the writer's message is shown once.
+    void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record);
+
+    frmPreview *window();
+    Flag AppClosing = kFalse;
+
+private:
+    void refresh(const Scene &scene, const QString &folder, bool live);
+
+    Prompts &m_prompts;
+    std::function<QString()> m_programFolder;
+    QPointer<frmPreview> m_window;
+    QPointer<QWidget> m_editor;
+    QString m_lastLiveFailure;
+};

@@ -1,0 +1,63 @@
+#include "preview/refreshpreview.h"
+
+#include "files/vrmlwriter.h"
+#include "preview/vrmlbrowser.h"
+#include "scene/paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kMaxRetries = 5;
+
+} // namespace
+
+bool sameAddress(const QString &browserAddress, const QString &path)
+{
+    const Qt::CaseSensitivity cs = IsWindowsStylePath(path) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return browserAddress.compare(ToFileUrl(path), cs) == 0;
+}
+
+void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarget &target)
+{
+    int retries = 0;
+    // Runs one step until it works or the call's retries are used up.
+    const auto step = [&retries](const std::function<bool()> &attempt) {
+        while (!attempt()) {
+            if (retries >= kMaxRetries)
+                return false;
+            ++retries;
+        }
+        return true;
+    };
+
+    QString where = folder;
+    const bool folderUsable = [&] {
+        const QFileInfo info(folder);
+        return info.isDir() && info.isWritable();
+    }();
+    if (!step([&] {
+            if (!where.isEmpty() && folderUsable)
+                return true;
+            where = target.programFolder();
+            return !where.isEmpty();
+        }))
+        return;
+
+    const QString path = AddBackslash(where) + QStringLiteral("preview.wrl");
+    if (const VrmlWriteResult written = WriteVrml(path, scene); !written.ok())
+        target.writeFailed(written.errorText);
+
+    QString address;
+    if (!step([&] {
+            const std::optional<QString> location = target.browser->LocationURL();
+            if (location)
+                address = *location;
+            return location.has_value();
+        }))
+        return;
+    const bool shown = sameAddress(address, path);
+    if (!step([&] { return shown ? target.browser->Refresh() : target.browser->Navigate(path); }))
+        return;
+    target.showOrFocus();
+}

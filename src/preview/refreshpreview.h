@@ -1,0 +1,29 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QString>
+
+#include <functional>
+
+class BrowserControl;
+
+// What a refresh works with: the browser, the program's folder, the preview window and the way the
+// writer's failure reaches the user.
+struct PreviewTarget
+{
+    BrowserControl *browser = nullptr;
+    std::function<QString()> programFolder;       // empty when there is none
+    std::function<void()> showOrFocus;            // shows the preview window, or gives it the focus
+    std::function<void(const QString &)> writeFailed; // the writer's message
+};
+
+// Writes the scene as preview.wrl into folder (the program's folder when folder is empty or cannot
+// be written) and has the browser show it: Refresh when it shows that file already, Navigate
+// otherwise. A failing step is tried again, at most 5 retries in one call; after that the call ends
+// silently without showing the window. A failure of the writer is reported and the call goes on.
+void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarget &target);
+
+// True when the browser's address names the file at path: case-sensitive for POSIX paths, and
+// regardless of case for Windows-style ones.
+bool sameAddress(const QString &browserAddress, const QString &path);

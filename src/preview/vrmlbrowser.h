@@ -1,0 +1,58 @@
+#pragma once
+
+#include "render/sceneview.h"
+
+#include <QOpenGLWidget>
+
+#include <memory>
+#include <optional>
+
+// What the preview needs of a browser: show a local file, read the shown file again, and tell the
+// address of what it shows. Each call reports whether it worked.
+class BrowserControl
+{
+public:
+    virtual ~BrowserControl() = default;
+    virtual bool Navigate(const QString &path) = 0;
+    virtual bool Refresh() = 0;
+    virtual std::optional<QString> LocationURL() = 0;
+};
+
+// Shows a VRML file with Coin: examine navigation (drag to orbit, wheel to zoom, middle or
+// Shift+drag to pan). The view is fitted when the first scene arrives and by fitAll; later scenes
+// keep it. A file that cannot be read leaves the last good scene on view and says why.
+class VrmlBrowser : public QOpenGLWidget, public BrowserControl
+{
+    Q_OBJECT
+public:
+    explicit VrmlBrowser(QWidget *parent = nullptr);
+    ~VrmlBrowser() override;
+
+    bool Navigate(const QString &path) override;
+    bool Refresh() override;
+    std::optional<QString> LocationURL() override;
+
+    void fitAll();
+    const QString &statusText() const { return m_status; }
+    SceneView &view() { return m_view; }
+
+signals:
+    void statusChanged(const QString &text);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void load();
+    void setStatus(const QString &text);
+
+    SceneView m_view;
+    std::unique_ptr<SceneRenderer> m_renderer;
+    QString m_path;
+    QString m_status;
+    QPointF m_lastMouse;
+};

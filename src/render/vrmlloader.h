@@ -1,0 +1,28 @@
+#pragma once
+
+#include "render/coinref.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <Inventor/nodes/SoSeparator.h>
+
+// Sets Coin up once for reading VRML the program's way: inlines and textures are loaded by
+// loadVrml itself (relative to the file that names them, "\" counting as "/", local files only, no
+// cycles), and no script runs.
+void initCoin();
+
+struct VrmlLoadResult
+{
+    CoinRef<SoSeparator> root; // the file's scene, with its inlines and textures; null on error
+    QString error;             // "<file> (line N): message" when the file cannot be read
+    QStringList warnings;      // what was left out: missing or refused inlines and textures
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads a VRML file and what it inlines.
+VrmlLoadResult loadVrml(const QString &path);
+
+// The folder-relative address of an inline or texture as a local path, "\" taken as "/"; the empty
+// text for addresses that are not local files (http:, ftp:…).
+QString resolveAddress(const QString &address, const QString &folder);
