@@ -10,7 +10,7 @@
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -27,12 +27,17 @@ namespace {
 
 SoNode *findFirst(SoNode *root, SoType type)
 {
-    SoSearchAction search;
-    search.setType(type);
-    search.setInterest(SoSearchAction::FIRST);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    return search.getPath() ? search.getPath()->getTail() : nullptr;
+    SoNode *found = nullptr;
+    SoCallbackAction action;
+    action.addPreCallback(
+        type,
+        [](void *data, SoCallbackAction *, const SoNode *node) {
+            *static_cast<SoNode **>(data) = const_cast<SoNode *>(node);
+            return SoCallbackAction::ABORT;
+        },
+        &found);
+    action.apply(root);
+    return found;
 }
 
 // The point the camera turns around: its focal point.

@@ -6,7 +6,7 @@
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLScript.h>
-#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -63,15 +63,17 @@ QString readErrorText(const QString &path, const QStringList &messages)
 template <typename Node>
 QList<Node *> findAll(SoNode *root)
 {
-    SoSearchAction search;
-    search.setType(Node::getClassTypeId());
-    search.setInterest(SoSearchAction::ALL);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
+    // A callback action meets the nodes that VRML shapes keep below hidden children too.
     QList<Node *> nodes;
-    const SoPathList &paths = search.getPaths();
-    for (int i = 0; i < paths.getLength(); ++i)
-        nodes << static_cast<Node *>(paths[i]->getTail());
+    SoCallbackAction action;
+    action.addPreCallback(
+        Node::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoNode *node) {
+            static_cast<QList<Node *> *>(data)->append(const_cast<Node *>(static_cast<const Node *>(node)));
+            return SoCallbackAction::CONTINUE;
+        },
+        &nodes);
+    action.apply(root);
     return nodes;
 }
 

@@ -1,0 +1,422 @@
+#include "files/vrmlwriter.h"
+#include "platform/programfolder.h"
+#include "preview/frmpreview.h"
+#include "preview/previewcontroller.h"
+#include "preview/refreshpreview.h"
+#include "preview/vrmlbrowser.h"
+#include "render/vrmlloader.h"
+#include "scene/paths.h"
+#include "scriptedprompts.h"
+#include "testutil.h"
+#include "gltestsupport.h"
+
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kHeader = "#VRML V2.0 utf8\n";
+
+QByteArray shape(const char *color, const char *geometry)
+{
+    return QByteArray("Shape{appearance Appearance{material Material{diffuseColor ") + color +
+           "}} geometry " + geometry + "}\n";
+}
+
+// The colour at the middle of the picture, and whether it is mostly red, green or grey.
+struct Pixel
+{
+    QColor c;
+    bool red() const { return c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3; }
+    bool green() const { return c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3; }
+    bool lightGrey() const { return c.red() > 90 && qAbs(c.red() - c.green()) < 20 && qAbs(c.red() - c.blue()) < 20; }
+    bool black() const { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
+};
+
+// A browser that fails its first failures calls of each kind, and counts every call.
+class FlakyBrowser : public BrowserControl
+{
+public:
+    int navigateFailures = 0;
+    int navigates = 0, refreshes = 0, locations = 0;
+    QString location;
+    QString navigatedTo;
+
+    bool Navigate(const QString &path) override
+    {
+        ++navigates;
+        if (navigateFailures-- > 0)
+            return false;
+        navigatedTo = path;
+        location = ToFileUrl(path);
+        return true;
+    }
+    bool Refresh() override { return ++refreshes > 0; }
+    std::optional<QString> LocationURL() override
+    {
+        ++locations;
+        return location;
+    }
+};
+
+} // namespace
+
+class tst_Preview : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void drawsScenes_data();
+    void drawsScenes();
+    void keepsTheLastGoodSceneAndSaysWhy();
+    void refusesInlineCycles();
+    void keepsTheCameraAcrossNavigateAndRefresh();
+    void retriesAtMostFiveTimes_data();
+    void retriesAtMostFiveTimes();
+    void refreshOrNavigateByAddress();
+    void sameAddressCase_data();
+    void sameAddressCase();
+    void previewFileFolder();
+    void writeFailureIsReportedAndTheRefreshGoesOn();
+    void closeHidesUntilTheProgramCloses();
+    void previewCommandWritesBesideTheScene();
+    void livePreviewShowsTheRecordAndReportsAFailureOnce();
+
+private:
+    QString write(const QString &name, const QByteArray &text);
+    Pixel centre(VrmlBrowser &browser);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VrmlBrowser> m_browser;
+};
+
+void tst_Preview::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_browser = std::make_unique<VrmlBrowser>();
+    m_browser->resize(200, 200);
+    m_browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_browser.get()));
+    m_browser->grabFramebuffer();
+    pinLoadedGlDrivers();
+}
+
+void tst_Preview::cleanup()
+{
+    m_browser.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QString tst_Preview::write(const QString &name, const QByteArray &text)
+{
+    const QString file = path(name);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    writeAllTo(file, text);
+    return file;
+}
+
+Pixel tst_Preview::centre(VrmlBrowser &browser)
+{
+    const QImage image = browser.grabFramebuffer();
+    return {image.pixelColor(image.width() / 2, image.height() / 2)};
+}
+
+void tst_Preview::drawsScenes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("start-up cone") << VrmlText(startupScene()) << u"lightGrey"_s;
+    QTest::newRow("red diffuse cone") << kHeader + shape("1 0 0", "Cone{}") << u"red"_s;
+    QTest::newRow("textured box, backslash address")
+        << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex\\\\green.png\"}} geometry Box{}}\n"
+        << u"green"_s;
+    QTest::newRow("inlined file in a subfolder") << kHeader + "Inline{url \"parts\\\\red.wrl\"}\n" << u"red"_s;
+    QTest::newRow("transparent shape in front")
+        << kHeader + shape("1 0 0", "Box{}") +
+               "Transform{translation 0 0 1.5 children Shape{appearance Appearance{material Material{"
+               "diffuseColor 0 0 1 transparency 1}} geometry Box{size 0.2 0.2 0.2}}}\n"
+        << u"red"_s;
+}
+
+void tst_Preview::drawsScenes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, colour);
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QDir().mkpath(path(u"tex"_s));
+    QVERIFY(green.save(path(u"tex/green.png"_s)));
+    write(u"parts/red.wrl"_s, kHeader + shape("1 0 0", "Sphere{}"));
+
+    QVERIFY(m_browser->LocationURL()->isEmpty());
+    const QString file = write(u"scene.wrl"_s, text);
+    QVERIFY(m_browser->Navigate(file));
+    QCOMPARE(*m_browser->LocationURL(), ToFileUrl(file));
+    QCOMPARE(m_browser->statusText(), QString());
+    const Pixel p = centre(*m_browser);
+    const bool matches = colour == u"red"_s ? p.red() : colour == u"green"_s ? p.green() : p.lightGrey();
+    QVERIFY2(matches, qPrintable(p.c.name()));
+    QVERIFY(Pixel{m_browser->grabFramebuffer().pixelColor(2, 2)}.black());
+}
+
+void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
+{
+    const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
+    m_browser->Navigate(file);
+    write(u"scene.wrl"_s, kHeader + "\n\nTransform{translation abc 0 0}\n");
+    QVERIFY(m_browser->Refresh());
+    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
+    QVERIFY(centre(*m_browser).red());
+
+    m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
+    QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
+    QVERIFY(m_browser->statusText().contains(u"nowhere.wrl"_s));
+
+    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
+    m_browser->Navigate(file);
+    QCOMPARE(m_browser->statusText(), QString());
+}
+
+void tst_Preview::refusesInlineCycles()
+{
+    write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
+    write(u"b.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\n");
+    const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
+    for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
+        const VrmlLoadResult result = loadVrml(path(name));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
+    }
+    // A deep chain ends at the depth limit instead of exhausting the stack.
+    for (int i = 0; i < 40; ++i)
+        write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
+    const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
+    QVERIFY(chain.ok());
+    QVERIFY(chain.warnings.join(u' ').contains(u"deep"_s));
+    m_browser->Navigate(self);
+    QVERIFY(centre(*m_browser).red());
+    // Addresses that are not local files are never fetched.
+    QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
+    QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
+}
+
+void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
+{
+    const QString first = write(u"one/preview.wrl"_s, VrmlText(startupScene()));
+    m_browser->Navigate(first);
+    const SbVec3f fitted = m_browser->view().camera()->position.getValue();
+    m_browser->view().orbit(40, 10, SbViewportRegion(200, 200));
+    const SbVec3f moved = m_browser->view().camera()->position.getValue();
+    QVERIFY(moved != fitted);
+
+    Scene bigger = startupScene();
+    bigger.front().ShapeParams = u"bottomRadius 5\r\nheight 5"_s;
+    m_browser->Navigate(write(u"two/preview.wrl"_s, VrmlText(bigger)));
+    QVERIFY(m_browser->view().camera()->position.getValue() == moved);
+    m_browser->Refresh();
+    QVERIFY(m_browser->view().camera()->position.getValue() == moved);
+
+    m_browser->fitAll();
+    QVERIFY(m_browser->view().camera()->position.getValue() != moved);
+}
+
+void tst_Preview::retriesAtMostFiveTimes_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("navigates");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("0") << 0 << 1 << true;
+    QTest::newRow("3") << 3 << 4 << true;
+    QTest::newRow("5") << 5 << 6 << true;
+    QTest::newRow("6") << 6 << 6 << false;
+}
+
+void tst_Preview::retriesAtMostFiveTimes()
+{
+    QFETCH(int, failures);
+    QFETCH(int, navigates);
+    QFETCH(bool, shown);
+    FlakyBrowser browser;
+    browser.navigateFailures = failures;
+    bool wasShown = false;
+    QStringList messages;
+    RefreshPreview(startupScene(), m_dir->path(),
+                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const QString &m) { messages << m; }});
+    QCOMPARE(browser.navigates, navigates);
+    QCOMPARE(wasShown, shown);
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(readAllOf(path(u"preview.wrl"_s)), VrmlText(startupScene()));
+}
+
+void tst_Preview::refreshOrNavigateByAddress()
+{
+    FlakyBrowser browser;
+    int shown = 0;
+    const PreviewTarget target{&browser, [] { return QString(); }, [&] { ++shown; }, [](const QString &) {}};
+    RefreshPreview(startupScene(), m_dir->path(), target);
+    RefreshPreview(startupScene(), m_dir->path(), target);
+    QCOMPARE(browser.navigates, 1);
+    QCOMPARE(browser.refreshes, 1);
+    QCOMPARE(browser.navigatedTo, path(u"preview.wrl"_s));
+    QCOMPARE(shown, 2);
+    // An address that differs only in case is another file on Linux.
+    browser.location = browser.location.toUpper();
+    RefreshPreview(startupScene(), m_dir->path(), target);
+    QCOMPARE(browser.navigates, 2);
+}
+
+void tst_Preview::sameAddressCase_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("windows, case differs") << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
+    QTest::newRow("windows, other file") << u"file:///C:/a/preview.wrl"_s << u"C:\\b\\preview.wrl"_s << false;
+    QTest::newRow("posix, same") << u"file:///a%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << true;
+    QTest::newRow("posix, case differs") << u"file:///A%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << false;
+    QTest::newRow("nothing shown") << QString() << u"/a/preview.wrl"_s << false;
+}
+
+void tst_Preview::sameAddressCase()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, path);
+    QFETCH(bool, same);
+    QCOMPARE(sameAddress(address, path), same);
+}
+
+void tst_Preview::previewFileFolder()
+{
+    writeAllTo(path(u"file"_s), "x");
+    QDir().mkpath(path(u"program"_s));
+    QDir().mkpath(path(u"scene"_s));
+    struct Case
+    {
+        QString folder;
+        QString expected; // where preview.wrl goes
+    };
+    const QList<Case> cases{
+        {path(u"scene"_s), path(u"scene/preview.wrl"_s)},
+        {QString(), path(u"program/preview.wrl"_s)},
+        {path(u"file"_s), path(u"program/preview.wrl"_s)},    // not a folder that can be written
+        {path(u"missing"_s), path(u"program/preview.wrl"_s)}, // the scene's folder is gone
+    };
+    for (const Case &c : cases) {
+        FlakyBrowser browser;
+        RefreshPreview(startupScene(), c.folder,
+                       {&browser, [this] { return path(u"program"_s); }, [] {}, [](const QString &) {}});
+        QCOMPARE(browser.navigatedTo, c.expected);
+    }
+    // Without a program folder the refresh gives up silently and shows nothing.
+    FlakyBrowser browser;
+    bool shown = false;
+    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const QString &) {}});
+    QCOMPARE(browser.navigates, 0);
+    QVERIFY(!shown);
+
+    QCOMPARE(programFolderFor(path(u"program"_s)), path(u"program"_s));
+    const QString fallback = programFolderFor(path(u"file"_s));
+    QVERIFY(!fallback.isEmpty() && fallback != path(u"file"_s));
+    QVERIFY(QFileInfo(fallback).isDir());
+}
+
+void tst_Preview::writeFailureIsReportedAndTheRefreshGoesOn()
+{
+    writeAllTo(path(u"file"_s), "x");
+    FlakyBrowser browser;
+    QStringList messages;
+    bool shown = false;
+    // A program "folder" below a regular file: the writer fails, the browser is still asked.
+    RefreshPreview(startupScene(), QString(),
+                   {&browser, [this] { return path(u"file/sub"_s); }, [&] { shown = true; },
+                    [&](const QString &m) { messages << m; }});
+    QCOMPARE(messages, QStringList{QString::fromLocal8Bit(std::strerror(ENOTDIR))});
+    QCOMPARE(browser.navigates, 1);
+    QVERIFY(shown);
+}
+
+void tst_Preview::closeHidesUntilTheProgramCloses()
+{
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [this] { return m_dir->path(); });
+    controller.createHidden();
+    QPointer<frmPreview> first = controller.window();
+    QCOMPARE(first->windowTitle(), u"プレビュー"_s);
+    QVERIFY(!controller.isVisible());
+    controller.previewCommand(startupScene(), QString());
+    QVERIFY(controller.isVisible());
+    QVERIFY(first->close() == false);
+    QVERIFY(first && !first->isVisible());
+
+    controller.closeForGood();
+    QCOMPARE(controller.AppClosing, kTrue);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    // A later use makes a new window, hidden and showing nothing; closing it now destroys it.
+    QVERIFY(!controller.isVisible());
+    QPointer<frmPreview> second = controller.window();
+    QVERIFY(second->WebBrowser1->LocationURL()->isEmpty());
+    second->show();
+    QVERIFY(second->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!second);
+}
+
+void tst_Preview::previewCommandWritesBesideTheScene()
+{
+    ScriptedPrompts prompts;
+    QDir().mkpath(path(u"program"_s));
+    QDir().mkpath(path(u"My Scenes"_s));
+    PreviewController controller(prompts, [this] { return path(u"program"_s); });
+    controller.previewCommand(startupScene(), QString());
+    VrmlBrowser *browser = controller.window()->WebBrowser1;
+    QCOMPARE(*browser->LocationURL(), ToFileUrl(path(u"program/preview.wrl"_s)));
+    controller.previewCommand(startupScene(), path(u"My Scenes/a.qln"_s));
+    QCOMPARE(*browser->LocationURL(), ToFileUrl(path(u"My Scenes/preview.wrl"_s)));
+    QVERIFY(browser->LocationURL()->contains(u"My%20Scenes"_s));
+    QCOMPARE(readAllOf(path(u"My Scenes/preview.wrl"_s)), VrmlText(startupScene()));
+    QVERIFY(controller.window()->isVisible());
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void tst_Preview::livePreviewShowsTheRecordAndReportsAFailureOnce()
+{
+    ScriptedPrompts prompts;
+    QDir().mkpath(path(u"program"_s));
+    QString programFolder = path(u"program"_s);
+    PreviewController controller(prompts, [&] { return programFolder; });
+    Scene document = startupScene();
+    GeometryRecord red = document.front();
+    red.Color1.X = SettingValue(u"1"_s);
+    red.Color1.Y = SettingValue(u"0"_s);
+    red.Color1.Z = SettingValue(u"0"_s);
+    controller.showRecordInPlace(document, 0, red);
+    QCOMPARE(readAllOf(path(u"program/preview.wrl"_s)), VrmlText(Scene{red}));
+    QVERIFY(document == startupScene());
+    QVERIFY(centre(*controller.window()->WebBrowser1).red());
+
+    writeAllTo(path(u"file"_s), "x");
+    programFolder = path(u"file/sub"_s);
+    for (int i = 0; i < 3; ++i)
+        controller.showRecordInPlace(document, 0, red);
+    QCOMPARE(prompts.kinds(), QStringList{u"message"_s});
+    QCOMPARE(prompts.shown.at(0).icon, Prompts::Icon::None);
+    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s}));
+}
+
+QTEST_MAIN(tst_Preview)
+#include "tst_preview.moc"
