@@ -110,4 +110,15 @@ public:
         lastPath = currentPath;
     }
     void closeForGood() override { ++closedForGood; }
+    struct Shown
+    {
+        Scene scene;
+        int index;
+        GeometryRecord record;
+    };
+    QList<Shown> live;
+    void showRecordInPlace(const Scene &scene, int index, const GeometryRecord &record) override
+    {
+        live.append({scene, index, record});
+    }
 };

@@ -1,5 +1,10 @@
 #include "dialogs/frmgeometryselect.h"
+#include "dialogs/frmmakecolor.h"
+#include "dialogs/frmtexture.h"
+#include "dialogs/frmtransparency.h"
 #include "dialogs/frmverinfo.h"
+#include "dialogs/frmxyz.h"
+#include "dialogs/frmxyzs.h"
 #include "editor/frmmain.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
@@ -9,6 +14,10 @@
 #include "testutil.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -80,7 +89,33 @@ private slots:
     void versionTexts();
     void aboutBox();
 
+    void editingNeedsARowAndAComponent();
+    void nameRow();
+    void dialogRows_data();
+    void dialogRows();
+    void boxSize_data();
+    void boxSize();
+    void inputBoxRows();
+    void livePreviewLeavesTheSceneAlone();
+
 private:
+    void edit(int row)
+    {
+        selectComponent(0);
+        m_window->lstProperty->setCurrentRow(row);
+        m_window->lstProperty_DblClick();
+    }
+    template <typename Dialog>
+    void answer(std::function<void(Dialog &)> fill, bool ok = true)
+    {
+        m_dialogAnswers << [fill, ok](QDialog &dialog) {
+            auto *d = dynamic_cast<Dialog *>(&dialog);
+            QVERIFY2(d, dialog.metaObject()->className());
+            fill(*d);
+            (ok ? d->cmdOK : d->cmdCancel)->click();
+        };
+    }
+    void useScene(const Scene &scene);
     void selectComponent(int row) { m_window->lstGeometry->setCurrentRow(row); }
     void answerShape(std::int16_t kind); // -1: cancel
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -689,6 +724,276 @@ void tst_Editor::aboutBox()
         }
     };
     m_window->mnuHelpVerinfo->trigger();
+}
+
+void tst_Editor::useScene(const Scene &scene)
+{
+    writeAllTo(path(u"use.qln"_s), encodeScene(scene, Unencodable::Refuse, nullptr));
+    if (m_window->isModified())
+        m_prompts->answers << u"yes"_s;
+    m_prompts->answers << path(u"use.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    m_prompts->shown.clear();
+}
+
+void tst_Editor::editingNeedsARowAndAComponent()
+{
+    selectComponent(0);
+    m_window->lstProperty_DblClick(); // no property row selected
+    QVERIFY(!m_window->isModified());
+
+    // Enter on a row edits it.
+    m_window->lstProperty->setCurrentRow(0);
+    m_prompts->answers << u"x"_s;
+    m_window->lstProperty->setFocus();
+    QTest::keyClick(m_window->lstProperty, Qt::Key_Return);
+    QCOMPARE(m_window->sceneDocument().front().Name, u"x"_s);
+
+    // After a deletion no component is selected: nothing happens.
+    answerShape(ShapeKind::Box);
+    m_prompts->answers << u"b"_s;
+    m_window->cmdAdd->click();
+    m_prompts->answers << u"yes"_s;
+    m_window->cmdDelete->click();
+    m_prompts->shown.clear();
+    m_window->lstProperty_DblClick();
+    QVERIFY(m_prompts->shown.isEmpty());
+}
+
+void tst_Editor::nameRow()
+{
+    Scene scene = startupScene();
+    scene.front().Name.clear();
+    useScene(scene);
+    m_prompts->answers << u""_s;
+    edit(0);
+    const auto &box = m_prompts->shown.at(0);
+    QCOMPARE(box.text, u"新しい名前を入力してください"_s);
+    QCOMPARE(box.title, u"名前の入力"_s);
+    QCOMPARE(box.defaultText, u"(名称未定義)"_s);
+    // Cancel keeps the name but still counts as an edit.
+    QVERIFY(m_window->sceneDocument().front().Name.isEmpty());
+    QVERIFY(m_window->isModified());
+    QCOMPARE(m_window->lstProperty->currentRow(), 0);
+
+    m_prompts->answers << u"箱A"_s;
+    edit(0);
+    QCOMPARE(m_window->lstGeometry->item(0)->text(), u"箱A"_s);
+    QCOMPARE(m_window->lstProperty->item(0)->text(), u"－名前\t\t| 箱A"_s);
+}
+
+Q_DECLARE_METATYPE(std::function<void(QDialog &)>)
+
+void tst_Editor::dialogRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("rowText"); // the property row afterwards
+    QTest::newRow("position") << 1 << true << u"－位置\t\t| 1.5 abc "_s;
+    QTest::newRow("position cancelled") << 1 << false << u"－位置\t\t| 0 0 0"_s;
+    QTest::newRow("rotation") << 2 << true << u"○回転\t\t| 0 1 0 1.57"_s;
+    QTest::newRow("scale") << 3 << true << u"○倍率\t\t| 2 2 2"_s;
+    QTest::newRow("colour 1") << 4 << true << u"×通常色\t| 0.2 0.4 0.6"_s;
+    QTest::newRow("colour 3") << 6 << true << u"○発光色\t| 0.2 0.4 0.6"_s;
+    QTest::newRow("colour cancelled") << 5 << false << u"×鏡面色\t| 1 1 1"_s;
+    QTest::newRow("transparency") << 7 << true << u"○透明度\t| 0.25"_s;
+    QTest::newRow("texture") << 8 << true << u"○テクスチャ\t| wood.jpg"_s;
+    QTest::newRow("texture cancelled") << 8 << false << u"×テクスチャ\t| "_s;
+    QTest::newRow("kind") << 9 << true << u"－形\t\t| 球"_s;
+}
+
+void tst_Editor::dialogRows()
+{
+    QFETCH(int, row);
+    QFETCH(bool, ok);
+    QFETCH(QString, rowText);
+    const GeometryRecord before = m_window->sceneDocument().front();
+    GeometryRecord expected = before;
+    switch (row) {
+    case 1:
+        answer<frmXYZ>([](frmXYZ &d) {
+            QVERIFY(!d.chkEnabled->isVisibleTo(&d));
+            QCOMPARE(d.windowTitle(), u"座標の入力 - 部品 1"_s);
+            QCOMPARE(d.lblCapX->text(), u"X座標(&X)："_s);
+            d.txtX->setText(u"1.5"_s);
+            d.txtY->setText(u"abc"_s);
+            d.txtZ->clear();
+        }, ok);
+        expected.Position = {SettingValue(u"1.5"_s), SettingValue(u"abc"_s), SettingValue(u""_s), kTrue};
+        break;
+    case 2:
+        answer<frmXYZS>([](frmXYZS &d) {
+            QCOMPARE(d.SelectedObj, 0);
+            QCOMPARE(d.windowTitle(), u"回転方向・倍率の入力 - 部品 1"_s);
+            QCOMPARE(d.txtS->text(), u"0"_s);
+            d.txtY->setText(u"1"_s);
+            d.txtS->setText(u"1.57"_s);
+            d.chkEnabled->setChecked(true);
+        }, ok);
+        expected.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s), kTrue};
+        break;
+    case 3:
+        answer<frmXYZ>([](frmXYZ &d) {
+            QVERIFY(d.chkEnabled->isVisibleTo(&d));
+            QCOMPARE(d.windowTitle(), u"倍率の入力 - 部品 1"_s);
+            QCOMPARE(d.lblCapZ->text(), u"Z方向(&Z)："_s);
+            for (QLineEdit *box : {d.txtX, d.txtY, d.txtZ})
+                box->setText(u"2"_s);
+            d.chkEnabled->setChecked(true);
+        }, ok);
+        expected.Scale = {SettingValue(u"2"_s), SettingValue(u"2"_s), SettingValue(u"2"_s), kTrue};
+        break;
+    case 4:
+    case 5:
+    case 6:
+        answer<frmMakeColor>([row](frmMakeColor &d) {
+            QCOMPARE(d.ColorType, row - 3);
+            QCOMPARE(d.SelectedObj, 0);
+            QCOMPARE(d.hscRed->value(), 200);
+            QCOMPARE(d.swatchColor(), QColor(Qt::white));
+            d.hscRed->setValue(40);
+            d.hscGreen->setValue(80);
+            d.hscBlue->setValue(120);
+            d.chkEnabled->setChecked(row == 6);
+        }, ok);
+        (row == 4 ? expected.Color1 : row == 5 ? expected.Color2 : expected.Color3) =
+            Vector3Setting{SettingValue(u"0.2"_s), SettingValue(u"0.4"_s), SettingValue(u"0.6"_s), row == 6 ? kTrue : kFalse};
+        break;
+    case 7:
+        answer<frmTransparency>([](frmTransparency &d) {
+            QCOMPARE(d.txtTransparency->text(), u"0"_s);
+            QCOMPARE(d.hscTransparency->value(), 0);
+            d.hscTransparency->setValue(50);
+            d.chkEnabled->setChecked(true);
+        }, ok);
+        expected.Transparency = {SettingValue(u"0.25"_s), kTrue};
+        break;
+    case 8:
+        answer<frmTexture>([](frmTexture &d) {
+            QCOMPARE(d.cboRepeatS->currentIndex(), 0);
+            d.txtUrl->setText(u"wood.jpg"_s);
+            d.cboRepeatS->setCurrentIndex(2);
+            d.cboRepeatT->setCurrentIndex(1);
+            d.chkEnabled->setChecked(true);
+        }, ok);
+        expected.Texture = {kTrue, u"wood.jpg"_s, 2, 1};
+        break;
+    case 9:
+        answer<frmGeometrySelect>([](frmGeometrySelect &d) {
+            QVERIFY(d.optCone->isChecked());
+            d.optSphere->setChecked(true);
+        }, ok);
+        expected.ShapeKind = ShapeKind::Sphere;
+        expected.ShapeParams = u"radius 1"_s;
+        break;
+    }
+    edit(row);
+    QVERIFY(m_window->sceneDocument().front() == (ok ? expected : before));
+    // OK, and Cancel on rows 0 and 8, count as an edit and select the row again.
+    const bool edited = ok || row == 8;
+    QCOMPARE(m_window->isModified(), edited);
+    QCOMPARE(m_window->lstProperty->item(row)->text(), rowText);
+    if (edited)
+        QCOMPARE(m_window->lstProperty->currentRow(), row);
+}
+
+void tst_Editor::boxSize_data()
+{
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("rounded") << u"size 1.5 2 3"_s << QStringList{u"2"_s, u"2"_s, u"3"_s};
+    QTest::newRow("halves to even") << u"size 2.5 0.5 1"_s << QStringList{u"2"_s, u"0"_s, u"1"_s};
+    QTest::newRow("two parts") << u"size 1 2"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
+    QTest::newRow("four parts") << u"size 1 2 3 4"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
+    QTest::newRow("no size line") << u"radius 1"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
+    QTest::newRow("not numbers kept") << u"size a  70000"_s << QStringList{u"a"_s, u""_s, u"70000"_s};
+}
+
+void tst_Editor::boxSize()
+{
+    QFETCH(QString, params);
+    QFETCH(QStringList, shown);
+    Scene scene = startupScene();
+    scene.front().ShapeKind = ShapeKind::Box;
+    scene.front().ShapeParams = params + u"\r\nother 1"_s;
+    useScene(scene);
+    answer<frmXYZ>([shown](frmXYZ &d) {
+        QCOMPARE((QStringList{d.txtX->text(), d.txtY->text(), d.txtZ->text()}), shown);
+        QCOMPARE(d.windowTitle(), u"箱の大きさ - 部品 1"_s);
+        QCOMPARE(d.lblCapX->text(), u"X(&X)"_s);
+        QVERIFY(!d.chkEnabled->isVisibleTo(&d));
+        d.txtZ->setText(u"6"_s);
+    });
+    edit(10);
+    QCOMPARE(m_window->sceneDocument().front().ShapeParams, u"size %1 %2 6"_s.arg(shown.at(0), shown.at(1)));
+}
+
+void tst_Editor::inputBoxRows()
+{
+    struct Case
+    {
+        int kind;
+        QString params;
+        int row;
+        QString title;   // empty: no box is shown
+        QString offered;
+        QString result;  // ShapeParams after answering "7"
+    };
+    const QList<Case> cases{
+        {ShapeKind::Sphere, u"radius 3"_s, 10, u"半径の入力 - 部品 1"_s, u"3"_s, u"radius 7"_s},
+        {ShapeKind::Sphere, u"x 1"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"x 1\r\nradius 7"_s},
+        {ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"bottomRadius 7\r\nheight 2"_s},
+        {ShapeKind::Cylinder, u"radius 1\r\nheight 2"_s, 11, u"高さの入力 - 部品 1"_s, u"2"_s, u"radius 1\r\nheight 7"_s},
+        {ShapeKind::External, u"a.wrl"_s, 10, u"アドレスの入力 - 部品 1"_s, u"a.wrl"_s, u"7"_s},
+        {ShapeKind::Sphere, u"radius 3"_s, 11, QString(), QString(), u"radius 3"_s},
+    };
+    for (const Case &c : cases) {
+        Scene scene = startupScene();
+        scene.front().ShapeKind = std::int16_t(c.kind);
+        scene.front().ShapeParams = c.params;
+        useScene(scene);
+        if (!c.title.isEmpty())
+            m_prompts->answers << u"7"_s;
+        edit(c.row);
+        if (c.title.isEmpty()) {
+            QVERIFY(m_prompts->shown.isEmpty());
+        } else {
+            QCOMPARE(m_prompts->shown.at(0).title, c.title);
+            QCOMPARE(m_prompts->shown.at(0).defaultText, c.offered);
+            QVERIFY(m_prompts->shown.at(0).text.endsWith(u"\r\n(空白はキャンセルになります)"_s));
+        }
+        QCOMPARE(m_window->sceneDocument().front().ShapeParams, c.result);
+        // An empty answer changes nothing.
+        if (!c.title.isEmpty()) {
+            m_prompts->answers << u""_s;
+            edit(c.row);
+            QCOMPARE(m_window->sceneDocument().front().ShapeParams, c.result);
+        }
+    }
+}
+
+void tst_Editor::livePreviewLeavesTheSceneAlone()
+{
+    m_preview->visible = true;
+    answer<frmMakeColor>([](frmMakeColor &d) {
+        QVERIFY(d.chkRealTimePreview->isChecked());
+        d.hscBlue->setValue(0);
+    }, false);
+    edit(4);
+    QVERIFY(!m_preview->live.isEmpty());
+    const auto &last = m_preview->live.last();
+    QCOMPARE(last.index, 0);
+    QCOMPARE(last.record.Color1.Z, SettingValue(u"0"_s));
+    QVERIFY(last.scene == startupScene());
+    QVERIFY(m_window->sceneDocument() == startupScene());
+    QVERIFY(!m_window->isModified());
+
+    m_preview->live.clear();
+    answer<frmXYZS>([](frmXYZS &d) { d.hscX->setValue(100); });
+    edit(2);
+    QCOMPARE(m_preview->live.size(), 1);
+    QCOMPARE(m_preview->live.at(0).record.Rotation.X, SettingValue(u"1"_s));
+    QCOMPARE(m_window->sceneDocument().front().Rotation.X, SettingValue(u"1"_s)); // confirmed
 }
 
 QTEST_MAIN(tst_Editor)

@@ -136,6 +136,7 @@ void frmMain::createControls()
     outer->addLayout(columns);
 
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    connect(lstProperty, &QListWidget::itemActivated, this, &frmMain::lstProperty_DblClick);
     connect(cmdAdd, &QPushButton::clicked, this, &frmMain::mnuGeometryAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::mnuGeometryDel_Click);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/livepreview.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
@@ -68,11 +69,18 @@ public slots:
     void mnuGeometryAdd_Click();
     void mnuGeometryDel_Click();
     void mnuHelpVerinfo_Click();
+    // Double-click or Enter on a property row: edits that property of the selected component.
+    void lstProperty_DblClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void editBox(GeometryRecord &record, int row);
+    void editVector(Vector3Setting &setting, int row);
+    void editColor(Vector3Setting &setting, int row, int index);
+    void editShapeParam(GeometryRecord &record, int row);
+    LivePreview livePreview();
     void createMenus();
     void createControls();
     void setTitle();

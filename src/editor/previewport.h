@@ -17,6 +17,9 @@ public:
     // The preview command: writes the scene next to its file (or into the program's folder while it
     // is untitled) and shows it.
     virtual void previewCommand(const Scene &scene, const QString &currentPath) = 0;
+    // The live preview of a dialog: the scene with record index replaced, shown from the program's
+    // folder. The scene itself is not changed.
+    virtual void showRecordInPlace(const Scene &scene, int index, const GeometryRecord &record) = 0;
     // The main window is closing (also when the close is then refused): from now on the preview
     // window is destroyed, not hidden, when it closes; it is closed now.
     virtual void closeForGood() = 0;
@@ -29,5 +32,6 @@ public:
     void createHidden() override {}
     bool isVisible() override { return false; }
     void previewCommand(const Scene &, const QString &) override {}
+    void showRecordInPlace(const Scene &, int, const GeometryRecord &) override {}
     void closeForGood() override {}
 };

@@ -32,7 +32,7 @@ public:
 
     // For the dialogs' live preview: the scene with one record replaced, written into the program's
     // folder. While it keeps failing the same way, the writer's message is shown once.
-    void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record);
+    void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record) override;
 
     frmPreview *window();
     Flag AppClosing = kFalse;

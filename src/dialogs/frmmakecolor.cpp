@@ -1,0 +1,160 @@
+#include "dialogs/frmmakecolor.h"
+
+#include "dialogs/dialogsupport.h"
+#include "dialogs/numbers.h"
+#include "platform/units.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kStep = 0.005;
+
+int component(const QString &text)
+{
+    const double value = readNumber(text).value_or(0);
+    return int(std::clamp(roundHalfEven(value * 255), 0.0, 255.0));
+}
+
+} // namespace
+
+frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(parent), m_preview(std::move(preview))
+{
+    makeFixedDialog(this);
+    setWindowTitle(QStringLiteral("色の作成"));
+    auto *grid = new QGridLayout(this);
+    const int gap = twips(this, 120);
+    grid->setContentsMargins(gap, gap, gap, gap);
+    grid->setHorizontalSpacing(gap);
+
+    const auto addRow = [&](int row, const QString &caption, QLineEdit *&box, QScrollBar *&slider) {
+        auto *label = new QLabel(caption, this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setMinimumSize(twips(this, 615), twips(this, 255));
+        box = new QLineEdit(QStringLiteral("0.5"), this);
+        box->setFixedWidth(twips(this, 975));
+        label->setBuddy(box);
+        slider = new QScrollBar(Qt::Horizontal, this);
+        slider->setRange(0, 200);
+        slider->setSingleStep(1);
+        slider->setPageStep(10);
+        slider->setValue(100);
+        slider->setMinimumWidth(twips(this, 3615));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+        grid->addWidget(slider, row, 2, 1, 2);
+    };
+    addRow(0, QStringLiteral("赤(&R)："), txtRed, hscRed);
+    addRow(1, QStringLiteral("緑(&G)："), txtGreen, hscGreen);
+    addRow(2, QStringLiteral("青(&B)："), txtBlue, hscBlue);
+
+    picMakedColor = new QFrame(this);
+    picMakedColor->setFrameShape(QFrame::Box);
+    picMakedColor->setFixedSize(twips(this, 975), twips(this, 975));
+    picMakedColor->setAutoFillBackground(true);
+    grid->addWidget(picMakedColor, 0, 4, 3, 1);
+
+    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    for (QPushButton *button : {cmdOK, cmdCancel}) {
+        button->setMinimumSize(twips(this, 1455), twips(this, 375));
+        button->setAutoDefault(false);
+    }
+    cmdOK->setDefault(true);
+    grid->addWidget(chkEnabled, 3, 0, 1, 2);
+    grid->addWidget(chkRealTimePreview, 3, 2);
+    grid->addWidget(cmdCancel, 3, 3);
+    grid->addWidget(cmdOK, 3, 4);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        Canceled = kFalse;
+        accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        Canceled = kTrue;
+        reject();
+    });
+    for (auto [box, slider] : {std::pair{txtRed, hscRed}, {txtGreen, hscGreen}, {txtBlue, hscBlue}}) {
+        connect(slider, &QScrollBar::valueChanged, this, [this, box](int value) { sliderToText(box, value); });
+        connect(box, &QLineEdit::textChanged, this, [this, box, slider] { textToSlider(box, slider); });
+    }
+    connect(chkRealTimePreview, &QCheckBox::clicked, this, &frmMakeColor::chkRealTimePreview_Click);
+
+    // Load.
+    const bool visible = m_preview.isVisible && m_preview.isVisible();
+    chkRealTimePreview->setEnabled(visible);
+    if (visible) {
+        chkRealTimePreview->setChecked(true);
+        chkRealTimePreview_Click();
+    }
+    Canceled = kTrue;
+    MakeColor();
+}
+
+void frmMakeColor::sliderToText(QLineEdit *box, int value)
+{
+    m_sliderWriting = true;
+    box->setText(numberText(value * kStep));
+    m_sliderWriting = false;
+    MakeColor();
+}
+
+void frmMakeColor::textToSlider(QLineEdit *box, QScrollBar *slider)
+{
+    if (box->text().isEmpty()) {
+        box->setText(QStringLiteral("0"));
+        return;
+    }
+    const std::optional<double> number = readNumber(box->text());
+    if (!number || *number > 1 || *number < 0)
+        return;
+    const int position = int(roundHalfEven(*number / kStep));
+    if (m_sliderWriting || position == slider->value()) {
+        // The slider already stands there (or is writing this very text): it redraws the swatch.
+        if (!m_sliderWriting)
+            MakeColor();
+        return;
+    }
+    slider->setValue(position); // its change handler rewrites the text and the swatch
+}
+
+QColor frmMakeColor::swatchColor() const
+{
+    return QColor(component(txtRed->text()), component(txtGreen->text()), component(txtBlue->text()));
+}
+
+void frmMakeColor::MakeColor()
+{
+    QPalette palette = picMakedColor->palette();
+    palette.setColor(QPalette::Window, swatchColor());
+    picMakedColor->setPalette(palette);
+    chkRealTimePreview_Click();
+}
+
+void frmMakeColor::chkRealTimePreview_Click()
+{
+    if (!chkRealTimePreview->isChecked() || !m_preview.showChanged)
+        return;
+    if (ColorType >= 1 && ColorType <= 3) {
+        const Vector3Setting color{SettingValue(txtRed->text()), SettingValue(txtGreen->text()),
+                                   SettingValue(txtBlue->text()), chkEnabled->isChecked() ? kTrue : kFalse};
+        const int slot = ColorType;
+        m_preview.showChanged(SelectedObj, [&color, slot](GeometryRecord &record) {
+            (slot == 1 ? record.Color1 : slot == 2 ? record.Color2 : record.Color3) = color;
+        });
+    } else {
+        m_preview.showChanged(SelectedObj, [](GeometryRecord &) {});
+    }
+    activateWindow();
+}

@@ -1,0 +1,64 @@
+#include "dialogs/frmtexture.h"
+
+#include "dialogs/dialogsupport.h"
+#include "platform/units.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
+{
+    makeFixedDialog(this);
+    setWindowTitle(QStringLiteral("テクスチャの設定"));
+    auto *lblTextureUrl = new QLabel(QStringLiteral("画像ファイルのアドレス(&U)："), this);
+    txtUrl = new QLineEdit(this);
+    txtUrl->setMinimumWidth(twips(this, 3975));
+    lblTextureUrl->setBuddy(txtUrl);
+    auto *lblRepeatS = new QLabel(QStringLiteral("水平方向への繰り返し(repeat&S)："), this);
+    auto *Label1 = new QLabel(QStringLiteral("垂直方向への繰り返し(repeat&T)："), this);
+    const QStringList choices{QStringLiteral("無効"), QStringLiteral("False"), QStringLiteral("True")};
+    cboRepeatS = new QComboBox(this);
+    cboRepeatT = new QComboBox(this);
+    for (QComboBox *box : {cboRepeatS, cboRepeatT}) {
+        box->addItems(choices);
+        box->setCurrentIndex(-1);
+        box->setMinimumWidth(twips(this, 1575));
+    }
+    lblRepeatS->setBuddy(cboRepeatS);
+    Label1->setBuddy(cboRepeatT);
+    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    for (QPushButton *button : {cmdOK, cmdCancel}) {
+        button->setMinimumSize(twips(this, 1695), twips(this, 375));
+        button->setAutoDefault(false);
+    }
+    cmdOK->setDefault(true);
+
+    auto *grid = new QGridLayout(this);
+    const int gap = twips(this, 120);
+    grid->setContentsMargins(gap, gap, gap, gap);
+    grid->addWidget(lblTextureUrl, 0, 0, 1, 3);
+    grid->addWidget(txtUrl, 1, 0, 1, 3);
+    grid->addWidget(lblRepeatS, 2, 0, 1, 2);
+    grid->addWidget(cboRepeatS, 2, 2);
+    grid->addWidget(Label1, 3, 0, 1, 2);
+    grid->addWidget(cboRepeatT, 3, 2);
+    grid->addWidget(chkEnabled, 4, 2, Qt::AlignRight);
+    grid->addWidget(cmdCancel, 5, 1);
+    grid->addWidget(cmdOK, 5, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        Canceled = kFalse;
+        accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        Canceled = kTrue;
+        reject();
+    });
+}

@@ -1,0 +1,77 @@
+#include "dialogs/frmtransparency.h"
+
+#include "dialogs/dialogsupport.h"
+#include "dialogs/numbers.h"
+#include "platform/units.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+constexpr double kStep = 0.005;
+}
+
+frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
+{
+    makeFixedDialog(this);
+    setWindowTitle(QStringLiteral("透明度の入力"));
+    txtTransparency = new QLineEdit(QStringLiteral("0.5"), this);
+    txtTransparency->setFixedWidth(twips(this, 975));
+    hscTransparency = new QScrollBar(Qt::Horizontal, this);
+    hscTransparency->setRange(0, 200);
+    hscTransparency->setSingleStep(1);
+    hscTransparency->setPageStep(10);
+    hscTransparency->setValue(100);
+    hscTransparency->setMinimumWidth(twips(this, 4335));
+    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    for (QPushButton *button : {cmdOK, cmdCancel}) {
+        button->setMinimumSize(twips(this, 1695), twips(this, 375));
+        button->setAutoDefault(false);
+    }
+    cmdOK->setDefault(true);
+
+    auto *grid = new QGridLayout(this);
+    const int gap = twips(this, 120);
+    grid->setContentsMargins(gap, gap, gap, gap);
+    grid->setHorizontalSpacing(gap);
+    grid->addWidget(txtTransparency, 0, 0);
+    grid->addWidget(hscTransparency, 0, 1, 1, 3);
+    grid->addWidget(chkEnabled, 1, 0);
+    grid->addWidget(cmdCancel, 1, 2);
+    grid->addWidget(cmdOK, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        Canceled = kFalse;
+        accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        Canceled = kTrue;
+        reject();
+    });
+    connect(hscTransparency, &QScrollBar::valueChanged, this, &frmTransparency::hscTransparency_Change);
+    connect(txtTransparency, &QLineEdit::textChanged, this, &frmTransparency::txtTransparency_Change);
+}
+
+void frmTransparency::hscTransparency_Change(int value)
+{
+    txtTransparency->setText(numberText(value * kStep));
+}
+
+void frmTransparency::txtTransparency_Change()
+{
+    if (txtTransparency->text().isEmpty()) {
+        txtTransparency->setText(QStringLiteral("0"));
+        return;
+    }
+    const std::optional<double> number = readNumber(txtTransparency->text());
+    if (!number || *number > 1 || *number < 0)
+        return;
+    hscTransparency->setValue(int(roundHalfEven(*number / kStep)));
+}

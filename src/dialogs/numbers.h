@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Numbers typed by the user are read with "." or the user's decimal separator; numbers the dialogs
+// write themselves always use "." (they end up in VRML, where "0,5" would be two numbers).
+std::optional<double> readNumber(const QString &text);
+
+// At most 15 significant digits, no trailing zeros, no exponent, "." as decimal separator.
+QString numberText(double value);
+
+// The nearest integer, an exact half going to the even one.
+double roundHalfEven(double value);
+
+// The nearest 16-bit integer to a typed number, or nothing when the text is no number or the result
+// does not fit.
+std::optional<int> toInt16(const QString &text);

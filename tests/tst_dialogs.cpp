@@ -1,0 +1,366 @@
+#include "dialogs/frmmakecolor.h"
+#include "dialogs/frmtexture.h"
+#include "dialogs/frmtransparency.h"
+#include "dialogs/frmxyz.h"
+#include "dialogs/frmxyzs.h"
+#include "dialogs/numbers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A live preview that records what it was asked to show.
+struct Recorder
+{
+    bool visible = false;
+    QList<GeometryRecord> shown;
+    QList<int> indexes;
+    LivePreview preview()
+    {
+        return {[this] { return visible; },
+                [this](int index, const std::function<void(GeometryRecord &)> &change) {
+                    GeometryRecord r;
+                    change(r);
+                    shown << r;
+                    indexes << index;
+                }};
+    }
+};
+
+} // namespace
+
+class tst_Dialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German)); } // a locale that writes "0,5"
+
+    void numbers_data();
+    void numbers();
+    void rotationTextToSlider_data();
+    void rotationTextToSlider();
+    void rotationSliderToText();
+    void rotationEnterMovesTheSliderNotTheDialog();
+    void rotationLivePreview();
+    void colourRules_data();
+    void colourRules();
+    void colourSwatch();
+    void colourLivePreview();
+    void transparencyFilling_data();
+    void transparencyFilling();
+    void transparencyTyping();
+    void escapeAndCloseCancelEveryDialog();
+    void textureHandsBackWhatItWasGiven();
+};
+
+void tst_Dialogs::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::newRow("point") << u"0.5"_s << true << 0.5;
+    QTest::newRow("locale comma") << u"0,5"_s << true << 0.5;
+    QTest::newRow("negative") << u"-3.14"_s << true << -3.14;
+    QTest::newRow("letters") << u"abc"_s << false << 0.0;
+    QTest::newRow("lone minus") << u"-"_s << false << 0.0;
+    QTest::newRow("empty") << u""_s << false << 0.0;
+}
+
+void tst_Dialogs::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    const auto read = readNumber(text);
+    QCOMPARE(read.has_value(), isNumber);
+    if (isNumber)
+        QCOMPARE(*read, value);
+    QCOMPARE(numberText(0.125), u"0.125"_s);
+    QCOMPARE(numberText(-3.14), u"-3.14"_s);
+    QCOMPARE(numberText(1), u"1"_s);
+    QCOMPARE(numberText(0.00001), u"0.00001"_s);
+    QCOMPARE(toInt16(u"2.5"_s), std::optional<int>(2));
+    QCOMPARE(toInt16(u"3.5"_s), std::optional<int>(4));
+    QCOMPARE(toInt16(u"40000"_s), std::nullopt);
+}
+
+void tst_Dialogs::rotationTextToSlider_data()
+{
+    QTest::addColumn<QString>("box"); // "x" or "s"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative axis becomes 0") << u"x"_s << u"-0.5"_s << 0 << u"0"_s;
+    QTest::newRow("above the range") << u"x"_s << u"2"_s << 0 << u"2"_s;
+    QTest::newRow("not a number") << u"x"_s << u"abc"_s << 0 << u"abc"_s;
+    QTest::newRow("0.123") << u"x"_s << u"0.123"_s << 12 << u"0.12"_s;
+    QTest::newRow("0.125 halves to even") << u"x"_s << u"0.125"_s << 12 << u"0.12"_s;
+    QTest::newRow("0.135 halves to even") << u"x"_s << u"0.135"_s << 14 << u"0.14"_s;
+    QTest::newRow("comma typed") << u"x"_s << u"0,5"_s << 50 << u"0.5"_s;
+    QTest::newRow("negative angle") << u"s"_s << u"-1.57"_s << -157 << u"-1.57"_s;
+    QTest::newRow("angle out of range") << u"s"_s << u"4"_s << 0 << u"4"_s;
+}
+
+void tst_Dialogs::rotationTextToSlider()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    QFETCH(QString, text);
+    frmXYZS dialog(LivePreview{});
+    QLineEdit *edit = box == u"x"_s ? dialog.txtX : dialog.txtS;
+    QScrollBar *bar = box == u"x"_s ? dialog.hscX : dialog.hscS;
+    edit->setText(typed);
+    QCOMPARE(bar->value(), 0); // filling moves no slider
+    dialog.TextToSlider(edit);
+    QCOMPARE(bar->value(), slider);
+    QCOMPARE(edit->text(), text);
+}
+
+void tst_Dialogs::rotationSliderToText()
+{
+    frmXYZS dialog(LivePreview{});
+    QCOMPARE(dialog.windowTitle(), u"回転方向・倍率の入力"_s);
+    QCOMPARE(dialog.Calceled, kTrue);
+    dialog.hscS->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(dialog.txtS->text(), u"0.01"_s);
+    dialog.hscS->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(dialog.txtS->text(), u"0.11"_s);
+    dialog.hscS->setValue(-314);
+    QCOMPARE(dialog.txtS->text(), u"-3.14"_s); // "." whatever the locale: the text goes into VRML
+    dialog.hscY->setValue(50);
+    QCOMPARE(dialog.txtY->text(), u"0.5"_s);
+    dialog.hscY->setValue(100);
+    QCOMPARE(dialog.txtY->text(), u"1"_s);
+}
+
+void tst_Dialogs::rotationEnterMovesTheSliderNotTheDialog()
+{
+    frmXYZS dialog(LivePreview{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    dialog.txtX->setFocus();
+    QTRY_VERIFY(dialog.txtX->hasFocus());
+    QVERIFY(!dialog.cmdOK->isDefault());
+    dialog.txtX->setText(u"0.3"_s);
+    QTest::keyClick(dialog.txtX, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.hscX->value(), 30);
+    // Leaving a box applies its text and makes OK the default again.
+    dialog.txtY->setFocus();
+    dialog.txtY->setText(u"0.7"_s);
+    dialog.hscZ->setFocus();
+    QTRY_VERIFY(dialog.cmdOK->isDefault());
+    QCOMPARE(dialog.hscY->value(), 70);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.Calceled, kFalse);
+}
+
+void tst_Dialogs::rotationLivePreview()
+{
+    Recorder hidden;
+    frmXYZS off(hidden.preview());
+    QVERIFY(!off.chkRealTimePreview->isEnabled());
+    QVERIFY(!off.chkRealTimePreview->isChecked());
+    off.hscX->setValue(10);
+    QVERIFY(hidden.shown.isEmpty());
+
+    Recorder visible;
+    visible.visible = true;
+    frmXYZS on(visible.preview());
+    QVERIFY(on.chkRealTimePreview->isEnabled() && on.chkRealTimePreview->isChecked());
+    QVERIFY(visible.shown.isEmpty()); // ticking at load shows nothing yet
+    on.SelectedObj = 3;
+    on.txtZ->setText(u"abc"_s);
+    on.chkEnabled->setChecked(true);
+    QVERIFY(visible.shown.isEmpty()); // neither typing nor the flag refreshes
+    on.hscS->setValue(157);
+    QCOMPARE(visible.shown.size(), 1);
+    QCOMPARE(visible.indexes.at(0), 3);
+    const RotationSetting expected{SettingValue(u"0"_s), SettingValue(u"0"_s), SettingValue(u"abc"_s),
+                                   SettingValue(u"1.57"_s), kTrue};
+    QCOMPARE(visible.shown.at(0).Rotation, expected);
+    QTest::mouseClick(on.chkRealTimePreview, Qt::LeftButton); // unticked: nothing
+    QTest::mouseClick(on.chkRealTimePreview, Qt::LeftButton); // ticked again: shows at once
+    QCOMPARE(visible.shown.size(), 2);
+}
+
+void tst_Dialogs::colourRules_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("defaults 1") << u"1"_s << 200 << u"1"_s;
+    QTest::newRow("0.123 snaps to 0.125") << u"0.123"_s << 25 << u"0.125"_s;
+    QTest::newRow("0.501 leaves the slider") << u"0.501"_s << 100 << u"0.501"_s;
+    QTest::newRow("2 leaves the slider") << u"2"_s << 100 << u"2"_s;
+    QTest::newRow("empty becomes 0") << u""_s << 0 << u"0"_s;
+    QTest::newRow("comma typed") << u"0,3"_s << 60 << u"0.3"_s;
+}
+
+void tst_Dialogs::colourRules()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    QFETCH(QString, text);
+    frmMakeColor dialog(LivePreview{});
+    QCOMPARE(dialog.hscRed->value(), 100);
+    dialog.txtRed->setText(typed);
+    QCOMPARE(dialog.hscRed->value(), slider);
+    QCOMPARE(dialog.txtRed->text(), text);
+}
+
+void tst_Dialogs::colourSwatch()
+{
+    frmMakeColor dialog(LivePreview{});
+    QCOMPARE(dialog.windowTitle(), u"色の作成"_s);
+    QCOMPARE(dialog.swatchColor(), QColor(128, 128, 128)); // 0.5 × 255 = 127.5 → 128
+    dialog.hscRed->setValue(60);
+    QCOMPARE(dialog.txtRed->text(), u"0.3"_s);
+    QCOMPARE(dialog.swatchColor().red(), 76); // 76.5 → 76
+    dialog.hscGreen->setValue(25);
+    QCOMPARE(dialog.txtGreen->text(), u"0.125"_s);
+    dialog.txtBlue->setText(u"2"_s); // above 1: the slider stays, the swatch takes 255
+    QCOMPARE(dialog.hscBlue->value(), 100);
+    dialog.hscGreen->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(dialog.swatchColor(), QColor(76, 33, 255));
+    dialog.txtRed->setText(u"0.12"_s);
+    QCOMPARE(dialog.hscRed->value(), 24);
+    dialog.txtRed->setText(u"0.123"_s);
+    QCOMPARE(dialog.txtRed->text(), u"0.125"_s);
+}
+
+void tst_Dialogs::colourLivePreview()
+{
+    Recorder visible;
+    visible.visible = true;
+    frmMakeColor dialog(visible.preview());
+    QVERIFY(dialog.chkRealTimePreview->isChecked());
+    QCOMPARE(visible.shown.size(), 2); // load: the tick and MakeColor, with no slot chosen yet
+    QCOMPARE(visible.shown.last().Color2, Vector3Setting{});
+    dialog.SelectedObj = 1;
+    dialog.ColorType = 2;
+    visible.shown.clear();
+    dialog.hscGreen->setValue(40);
+    QCOMPARE(visible.shown.size(), 1); // one refresh per slider step
+    const Vector3Setting expected{SettingValue(u"0.5"_s), SettingValue(u"0.2"_s), SettingValue(u"0.5"_s), kFalse};
+    QCOMPARE(visible.shown.last().Color2, expected);
+    QCOMPARE(visible.indexes.last(), 1);
+
+    Recorder hidden;
+    frmMakeColor off(hidden.preview());
+    off.ColorType = 1;
+    off.hscRed->setValue(10);
+    QVERIFY(!off.chkRealTimePreview->isEnabled());
+    QVERIFY(hidden.shown.isEmpty());
+}
+
+void tst_Dialogs::transparencyFilling_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("slider");
+    QTest::newRow("0.3") << u"0.3"_s << u"0.3"_s << 60;
+    QTest::newRow("integer 0") << u"0"_s << u"0"_s << 0;
+    QTest::newRow("0.30") << u"0.30"_s << u"0.3"_s << 60;
+    QTest::newRow("0.0125 halves to 2") << u"0.0125"_s << u"0.01"_s << 2;
+    QTest::newRow("0.0175 halves to 4") << u"0.0175"_s << u"0.02"_s << 4;
+    QTest::newRow("0.0025") << u"0.0025"_s << u"0"_s << 0;
+    QTest::newRow("0.9975") << u"0.9975"_s << u"1"_s << 200;
+    QTest::newRow("0.5 untouched") << u"0.5"_s << u"0.5"_s << 100;
+    QTest::newRow("1.5 kept") << u"1.5"_s << u"1.5"_s << 100;
+    QTest::newRow("letters kept") << u"abc"_s << u"abc"_s << 100;
+}
+
+void tst_Dialogs::transparencyFilling()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, slider);
+    frmTransparency dialog;
+    dialog.txtTransparency->setText(stored);
+    QCOMPARE(dialog.txtTransparency->text(), shown);
+    QCOMPARE(dialog.hscTransparency->value(), slider);
+}
+
+void tst_Dialogs::transparencyTyping()
+{
+    frmTransparency dialog;
+    QCOMPARE(dialog.windowTitle(), u"透明度の入力"_s);
+    dialog.txtTransparency->setText(u"0.1"_s);
+    QTest::keyClick(dialog.txtTransparency, Qt::Key_2);
+    QCOMPARE(dialog.txtTransparency->text(), u"0.12"_s);
+    QCOMPARE(dialog.hscTransparency->value(), 24);
+    QTest::keyClick(dialog.txtTransparency, Qt::Key_3);
+    QCOMPARE(dialog.txtTransparency->text(), u"0.125"_s);
+    QCOMPARE(dialog.hscTransparency->value(), 25);
+    dialog.txtTransparency->setText(u"0.01"_s);
+    QTest::keyClick(dialog.txtTransparency, Qt::Key_2); // 2.4: the slider stays at 2, the text as typed
+    QTest::keyClick(dialog.txtTransparency, Qt::Key_5); // 2.5 goes to the even 2
+    QCOMPARE(dialog.txtTransparency->text(), u"0.0125"_s);
+    QCOMPARE(dialog.hscTransparency->value(), 2);
+    dialog.txtTransparency->clear();
+    QCOMPARE(dialog.txtTransparency->text(), u"0"_s);
+    QCOMPARE(dialog.hscTransparency->value(), 0);
+    dialog.hscTransparency->setValue(37);
+    QCOMPARE(dialog.txtTransparency->text(), u"0.185"_s);
+    dialog.hscTransparency->setValue(199);
+    QCOMPARE(dialog.txtTransparency->text(), u"0.995"_s);
+}
+
+void tst_Dialogs::escapeAndCloseCancelEveryDialog()
+{
+    for (const bool escape : {true, false}) {
+        frmXYZ xyz;
+        frmXYZS xyzs(LivePreview{});
+        frmMakeColor color(LivePreview{});
+        frmTransparency transparency;
+        frmTexture texture;
+        const QList<QDialog *> dialogs{&xyz, &xyzs, &color, &transparency, &texture};
+        for (QDialog *dialog : dialogs) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            if (escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->close();
+            QVERIFY2(!dialog->isVisible(), dialog->metaObject()->className());
+        }
+        QCOMPARE(xyz.Calceled, kTrue);
+        QCOMPARE(xyzs.Calceled, kTrue);
+        QCOMPARE(color.Canceled, kTrue);
+        QCOMPARE(transparency.Canceled, kTrue);
+        QCOMPARE(texture.Canceled, kTrue);
+    }
+    frmXYZ xyz;
+    QCOMPARE(xyz.txtX->text(), u"0"_s);
+    QCOMPARE(xyz.windowTitle(), u"座標の入力：図形 1 - 位置"_s);
+    xyz.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&xyz));
+    QTest::keyClick(xyz.txtY, Qt::Key_Return); // Enter in a box confirms
+    QCOMPARE(xyz.Calceled, kFalse);
+}
+
+void tst_Dialogs::textureHandsBackWhatItWasGiven()
+{
+    frmTexture dialog;
+    QCOMPARE(dialog.windowTitle(), u"テクスチャの設定"_s);
+    QCOMPARE(dialog.cboRepeatS->currentIndex(), -1);
+    QCOMPARE(dialog.cboRepeatS->count(), 3);
+    QCOMPARE(dialog.cboRepeatS->itemText(0), u"無効"_s);
+    QCOMPARE(dialog.cboRepeatS->itemText(2), u"True"_s);
+    QVERIFY(!dialog.cboRepeatS->isEditable());
+}
+
+QTEST_MAIN(tst_Dialogs)
+#include "tst_dialogs.moc"
