@@ -3,21 +3,26 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "render/offscreen.h"
+#include "render/vrmlloader.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
 
 namespace {
 
 const char kUsage[] =
-    "Usage: plovera-convert INPUT OUTPUT\n"
+    "Usage: plovera-convert INPUT OUTPUT [--size WxH]\n"
     "       plovera-convert --help | --version\n"
     "\n"
-    "Converts a Plovera scene.\n"
-    "  INPUT   a scene file (.qln) or a JSON scene (.json)\n"
+    "Converts a Plovera scene, or draws it.\n"
+    "  INPUT   a scene file (.qln), a JSON scene (.json) or a VRML file (.wrl)\n"
     "  OUTPUT  a VRML 2.0 file (.wrl), a scene file (.qln), a JSON scene (.json),\n"
-    "          or - to write VRML to standard output\n"
+    "          - to write VRML to standard output, or a picture (.png);\n"
+    "          a VRML INPUT can only be drawn\n"
+    "  --size WxH  the picture's size in pixels (default 800x600)\n"
     "\n"
     "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
     "2 wrong usage.\n";
@@ -61,7 +66,9 @@ public:
     int main(const QStringList &arguments)
     {
         QStringList files;
-        for (const QString &arg : arguments) {
+        QString size;
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help")) {
                 m_out.write(kUsage);
                 return 0;
@@ -70,8 +77,16 @@ public:
                 m_out.write("plovera-convert " PLOVERA_VERSION "\n");
                 return 0;
             }
-            if (arg.startsWith(QLatin1String("--size")))
-                return usage(QStringLiteral("--size applies only to images, which this build cannot draw"));
+            if (arg == QLatin1String("--size")) {
+                if (++i == arguments.size())
+                    return usage(QStringLiteral("--size needs WxH"));
+                size = arguments.at(i);
+                continue;
+            }
+            if (arg.startsWith(QLatin1String("--size="))) {
+                size = arg.mid(7);
+                continue;
+            }
             if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(arg));
             files << arg;
@@ -82,10 +97,22 @@ public:
         const QString &output = files.at(1);
         const Format in = formatOf(input);
         const Format outFormat = formatOf(output);
-        if (in != Format::Scene && in != Format::Json)
-            return usage(QStringLiteral("%1: INPUT must end in .qln or .json").arg(input));
-        if (outFormat == Format::Unknown || outFormat == Format::Png)
-            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln or .json, or be -").arg(output));
+        if (in != Format::Scene && in != Format::Json && in != Format::Vrml)
+            return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
+        if (outFormat == Format::Unknown)
+            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json or .png, or be -").arg(output));
+        if (in == Format::Vrml && outFormat != Format::Png)
+            return usage(QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png)").arg(input));
+        int width = 800;
+        int height = 600;
+        if (!size.isEmpty()) {
+            if (outFormat != Format::Png)
+                return usage(QStringLiteral("--size applies only to a .png OUTPUT"));
+            if (!parseSize(size, &width, &height))
+                return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
+        }
+        if (in == Format::Vrml)
+            return draw(loadVrml(input), output, width, height);
 
         Scene scene;
         if (in == Format::Scene) {
@@ -102,6 +129,9 @@ public:
         }
 
         switch (outFormat) {
+        case Format::Png:
+            // Relative addresses in the scene resolve against the input's folder.
+            return draw(loadVrmlText(VrmlText(scene), input, QFileInfo(input).absolutePath()), output, width, height);
         case Format::Stdout: {
             const QByteArray text = VrmlText(scene);
             if (m_out.write(text) != text.size())
@@ -122,6 +152,40 @@ public:
     }
 
 private:
+    static constexpr int kMaxSide = 8192;
+
+    static bool parseSize(const QString &text, int *width, int *height)
+    {
+        const QStringList parts = text.split(QLatin1Char('x'));
+        if (parts.size() != 2)
+            return false;
+        bool okW = false;
+        bool okH = false;
+        *width = parts.at(0).toInt(&okW);
+        *height = parts.at(1).toInt(&okH);
+        return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
+    }
+
+    int draw(const VrmlLoadResult &scene, const QString &output, int width, int height)
+    {
+        if (!scene.ok()) {
+            // The reader's message names the file and the line.
+            say(QStringLiteral("plovera-convert: %1\n").arg(scene.error));
+            return 1;
+        }
+        const OffscreenImage picture = renderOffscreen(scene.root, width, height);
+        if (!picture.ok()) {
+            say(QStringLiteral("plovera-convert: %1\n").arg(picture.error));
+            return 1;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.image.save(&buffer, "PNG"))
+            return failure(output, QStringLiteral("cannot encode the picture"));
+        return written(output, writeFileAtomically(output, png));
+    }
+
     int written(const QString &output, const QString &error)
     {
         return error.isEmpty() ? 0 : failure(output, error);

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ private slots:
     void refuses_data();
     void refuses();
     void helpAndVersion();
+    void drawsPictures_data();
+    void drawsPictures();
 
 private:
     struct Result
@@ -39,6 +43,22 @@ void tst_Convert::initTestCase()
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
+    writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n\nTransform{translation abc 0 0}\n");
+    const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
+    writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
+    QDir().mkpath(m_dir.filePath(u"parts"_s));
+    writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
+    writeAllTo(m_dir.filePath(u"inline.wrl"_s), "#VRML V2.0 utf8\nInline{url \"parts\\\\red.wrl\"}\n");
+    QDir().mkpath(m_dir.filePath(u"tex"_s));
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QVERIFY(green.save(m_dir.filePath(u"tex/green.png"_s)));
+    // A textured box whose address is relative to the scene file's folder, with a backslash.
+    writeAllTo(m_dir.filePath(u"textured.json"_s),
+               QByteArray(json)
+                   .replace("\"shapeKind\": 2", "\"shapeKind\": 3")
+                   .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
+                   .replace("\"enabled\": 0,\n        \"url\": \"\"", "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -97,11 +117,19 @@ void tst_Convert::refuses_data()
     QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"@startup.qln"_s, u"@x.wrl"_s} << 2
                                     << u"plovera-convert: unknown option --fast"_s << u"@x.wrl"_s;
     QTest::newRow("size without an image") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--size"_s, u"10x10"_s} << 2
-                                           << u"plovera-convert: --size"_s << u"@x.wrl"_s;
-    QTest::newRow("png output") << QStringList{u"@startup.qln"_s, u"@x.png"_s} << 2 << u"plovera-convert: @x.png"_s
-                                << u"@x.png"_s;
-    QTest::newRow("wrl input") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2 << u"plovera-convert: @startup.wrl"_s
-                               << u"@x.qln"_s;
+                                           << u"plovera-convert: --size applies only to a .png OUTPUT"_s << u"@x.wrl"_s;
+    QTest::newRow("size missing") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s} << 2
+                                  << u"plovera-convert: --size needs WxH"_s << u"@x.png"_s;
+    for (const QString &bad : {u"0x10"_s, u"10"_s, u"axb"_s, u"10x-1"_s, u"9000x10"_s})
+        QTest::newRow(qPrintable(u"size "_s + bad)) << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
+                                                    << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("wrl input to a scene file") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
+                                               << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s
+                                               << u"@x.qln"_s;
+    QTest::newRow("malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.png"_s} << 1
+                                    << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.png"_s;
+    QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
+                                                    << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
     QTest::newRow("unknown output") << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2 << u"plovera-convert: @x.txt"_s
                                     << u"@x.txt"_s;
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
@@ -150,6 +178,41 @@ void tst_Convert::helpAndVersion()
     const Result version = run({u"--version"_s});
     QCOMPARE(version.exitCode, 0);
     QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch());
+}
+
+void tst_Convert::drawsPictures_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("size"); // "" for the default
+    QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
+    QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s;
+    QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s;
+    QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s;
+    QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s;
+}
+
+void tst_Convert::drawsPictures()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, size);
+    QFETCH(QString, colour);
+    QStringList arguments{input, u"@pic.png"_s};
+    if (!size.isEmpty())
+        arguments << u"--size"_s << size;
+    QFile::remove(resolve(u"@pic.png"_s));
+    const Result r = run(arguments);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage image(resolve(u"@pic.png"_s));
+    QCOMPARE(image.size(), size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    if (colour == u"red"_s)
+        QVERIFY2(c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3, qPrintable(c.name()));
+    else if (colour == u"green"_s)
+        QVERIFY2(c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3, qPrintable(c.name()));
+    else
+        QVERIFY2(c.red() > 90 && qAbs(c.red() - c.blue()) < 20, qPrintable(c.name()));
+    const QColor corner = image.pixelColor(1, 1);
+    QVERIFY2(corner.red() < 10 && corner.green() < 10 && corner.blue() < 10, qPrintable(corner.name()));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

@@ -35,6 +35,10 @@ SbBool takeImageOver(const SbString &, void *, SoVRMLImageTexture *)
 
 void noScripts(void *, SoVRMLScript *) {}
 
+// Coin's own diagnostics (such as its probe for a GLX context while drawing through EGL) are not
+// the user's business; what a file gets wrong reaches the user through the read error handler.
+void quiet(const SoError *, void *) {}
+
 struct Messages
 {
     QStringList lines;
@@ -95,7 +99,13 @@ public:
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
             return {};
         }
-        const QByteArray bytes = file.readAll();
+        return loadText(file.readAll(), path, QFileInfo(canonical).absolutePath(), canonical, error);
+    }
+
+    // Reads VRML text named name (for messages); its addresses resolve against folder.
+    CoinRef<SoSeparator> loadText(const QByteArray &bytes, const QString &name, const QString &folder,
+                                  const QString &canonical, QString *error)
+    {
         Messages messages;
         SoReadError::setHandlerCallback(collect, &messages);
         SoInput in;
@@ -103,10 +113,9 @@ public:
         CoinRef<SoSeparator> root(SoDB::readAll(&in));
         SoReadError::setHandlerCallback(nullptr, nullptr);
         if (!root) {
-            *error = readErrorText(path, messages.lines);
+            *error = readErrorText(name, messages.lines);
             return {};
         }
-        const QString folder = QFileInfo(canonical).absolutePath();
         m_chain << canonical;
         loadInlines(root.get(), folder);
         m_chain.removeLast();
@@ -179,6 +188,7 @@ void initCoin()
         SoVRMLInline::setFetchURLCallBack(ignoreInlineFetch, nullptr);
         SoVRMLImageTexture::setPrequalifyFileCallBack(takeImageOver, nullptr);
         SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
+        SoDebugError::setHandlerCallback(quiet, nullptr);
     });
 }
 
@@ -198,6 +208,16 @@ QString resolveAddress(const QString &address, const QString &folder)
     }
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(QDir(folder).absoluteFilePath(text));
+}
+
+VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder)
+{
+    initCoin();
+    VrmlLoadResult result;
+    Loader loader;
+    result.root = loader.loadText(text, name, folder, QString(), &result.error);
+    result.warnings = loader.warnings;
+    return result;
 }
 
 VrmlLoadResult loadVrml(const QString &path)

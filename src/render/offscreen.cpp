@@ -1,0 +1,169 @@
+#include "render/offscreen.h"
+
+#include "render/sceneview.h"
+
+#include <Inventor/SbViewportRegion.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#define GL_GLEXT_PROTOTYPES 0
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace {
+
+// One EGL display with a desktop-GL compatibility context made current without a surface.
+class EglContext
+{
+public:
+    QString error;
+
+    EglContext()
+    {
+        if (!open(surfacelessDisplay()) && !open(eglGetDisplay(EGL_DEFAULT_DISPLAY)))
+            error = QStringLiteral("cannot draw images here: no EGL surfaceless platform and no display");
+    }
+    ~EglContext()
+    {
+        if (m_display != EGL_NO_DISPLAY) {
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (m_context != EGL_NO_CONTEXT)
+                eglDestroyContext(m_display, m_context);
+            // The display stays initialized (eglInitialize counts nothing, so the next image reuses it);
+            // terminating it would unload the driver while it still owns memory.
+        }
+    }
+    EglContext(const EglContext &) = delete;
+    EglContext &operator=(const EglContext &) = delete;
+
+private:
+    static EGLDisplay surfacelessDisplay()
+    {
+        const char *extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!extensions || !strstr(extensions, "EGL_MESA_platform_surfaceless"))
+            return EGL_NO_DISPLAY;
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        return getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                                  : EGL_NO_DISPLAY;
+    }
+
+    bool open(EGLDisplay display)
+    {
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            return false;
+        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        // Coin draws with the fixed-function pipeline: a compatibility profile.
+        const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                            EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+        // The surfaceless platform offers no configs; a context needs none there (EGL_KHR_no_config_context).
+        if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0)
+            config = EGL_NO_CONFIG_KHR;
+        if (eglBindAPI(EGL_OPENGL_API)) {
+            m_context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+            if (m_context != EGL_NO_CONTEXT && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+                m_display = display;
+                return true;
+            }
+            if (m_context != EGL_NO_CONTEXT)
+                eglDestroyContext(display, m_context);
+            m_context = EGL_NO_CONTEXT;
+        }
+        eglTerminate(display);
+        return false;
+    }
+
+    EGLDisplay m_display = EGL_NO_DISPLAY;
+    EGLContext m_context = EGL_NO_CONTEXT;
+};
+
+template <typename F>
+F glFunction(const char *name)
+{
+    return reinterpret_cast<F>(eglGetProcAddress(name));
+}
+
+// A framebuffer object with a colour and a depth buffer, bound while it lives.
+class Framebuffer
+{
+public:
+    Framebuffer(int width, int height)
+    {
+        genFramebuffers = glFunction<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+        bindFramebuffer = glFunction<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+        deleteFramebuffers = glFunction<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+        genRenderbuffers = glFunction<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
+        bindRenderbuffer = glFunction<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
+        deleteRenderbuffers = glFunction<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
+        auto storage = glFunction<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+        auto attach = glFunction<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
+        auto status = glFunction<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+        if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !storage || !attach || !status)
+            return;
+        genFramebuffers(1, &m_framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        genRenderbuffers(2, m_renderbuffers);
+        bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[0]);
+        storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[1]);
+        storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[1]);
+        m_complete = status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~Framebuffer()
+    {
+        if (!m_framebuffer)
+            return;
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteRenderbuffers(2, m_renderbuffers);
+        deleteFramebuffers(1, &m_framebuffer);
+    }
+    Framebuffer(const Framebuffer &) = delete;
+    Framebuffer &operator=(const Framebuffer &) = delete;
+    bool complete() const { return m_complete; }
+
+private:
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    GLuint m_framebuffer = 0;
+    GLuint m_renderbuffers[2] = {0, 0};
+    bool m_complete = false;
+};
+
+} // namespace
+
+OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height)
+{
+    OffscreenImage result;
+    EglContext context;
+    if (!context.error.isEmpty()) {
+        result.error = context.error;
+        return result;
+    }
+    {
+        Framebuffer framebuffer(width, height);
+        if (!framebuffer.complete()) {
+            result.error = QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
+            return result;
+        }
+        SceneView view;
+        view.setScene(scene, SbViewportRegion(short(width), short(height)));
+        {
+            SceneRenderer renderer;
+            renderer.render(view, width, height);
+            glFinish();
+            QImage image(width, height, QImage::Format_RGBA8888);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+            result.image = image.mirrored().convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    return result;
+}

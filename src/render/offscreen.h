@@ -1,0 +1,18 @@
+#pragma once
+
+#include "render/vrmlloader.h"
+
+#include <QImage>
+#include <QString>
+
+struct OffscreenImage
+{
+    QImage image;
+    QString error; // why no image could be drawn
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Draws a scene into an image of the given size without any window: through Mesa's EGL surfaceless
+// platform when it is there, otherwise through EGL on the display. The camera fits the scene as the
+// preview does when it first shows it.
+OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height);
