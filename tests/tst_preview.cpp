@@ -184,6 +184,11 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
     QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
     QVERIFY(m_browser->statusText().contains(u"nowhere.wrl"_s));
+    m_browser->Navigate(write(u"missing-texture.wrl"_s,
+                              kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
+                                        "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
+    QVERIFY(centre(*m_browser).red());
+    QVERIFY(m_browser->statusText().contains(u"nowhere.png"_s));
 
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);

@@ -186,6 +186,9 @@ void initCoin()
         SoDB::init();
         SoVRMLInline::setReadAsSoFile(FALSE);
         SoVRMLInline::setFetchURLCallBack(ignoreInlineFetch, nullptr);
+        // Fetching at once routes every texture through takeImageOver while the file is read;
+        // delayed, Coin looks for the file itself and refuses the whole scene when it is missing.
+        SoVRMLImageTexture::setDelayFetchURL(FALSE);
         SoVRMLImageTexture::setPrequalifyFileCallBack(takeImageOver, nullptr);
         SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
         SoDebugError::setHandlerCallback(quiet, nullptr);

@@ -1,0 +1,107 @@
+// Whole-process time to draw a VRML file of 1,000 and 10,000 components into a PNG: our converter
+// against view3dscene (Debian package view3dscene, run under xvfb-run since it needs a display).
+#include "benchscene.h"
+#include "files/vrmlwriter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sceneFile(int components)
+{
+    const QString path = folder().filePath(QStringLiteral("scene%1.wrl").arg(components));
+    if (!QFile::exists(path)) {
+        Scene scene = makeBenchScene(components);
+        for (GeometryRecord &r : scene) // only shapes: both programs draw exactly the same thing
+            if (r.ShapeKind == ShapeKind::External)
+                r.ShapeKind = ShapeKind::Sphere;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(VrmlText(scene)) < 0)
+            std::abort();
+    }
+    return path;
+}
+
+bool runToEnd(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, arguments);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::map<std::string, double> g_seconds;
+
+void BM_PloveraConvert(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    const QString output = folder().filePath(QStringLiteral("ours.png"));
+    for (auto _ : state) {
+        if (!runToEnd(QStringLiteral(PLOVERA_CONVERT), {input, output}))
+            state.SkipWithError("plovera-convert failed");
+    }
+}
+BENCHMARK(BM_PloveraConvert)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_View3dscene(benchmark::State &state)
+{
+    const QString viewer = QStandardPaths::findExecutable(QStringLiteral("view3dscene"));
+    if (viewer.isEmpty()) {
+        state.SkipWithError("view3dscene is not installed (apt-get install view3dscene)");
+        return;
+    }
+    const QString input = sceneFile(int(state.range(0)));
+    const QString output = folder().filePath(QStringLiteral("theirs.png"));
+    for (auto _ : state) {
+        if (!runToEnd(QStringLiteral("xvfb-run"),
+                      {QStringLiteral("-a"), viewer, input, QStringLiteral("--screenshot"), QStringLiteral("0"), output}))
+            state.SkipWithError("view3dscene failed");
+    }
+}
+BENCHMARK(BM_View3dscene)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (!run.error_occurred)
+                g_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *n : {"1000", "10000"}) {
+        const auto ours = g_seconds.find(std::string("BM_PloveraConvert/") + n + "/iterations:3/real_time");
+        const auto theirs = g_seconds.find(std::string("BM_View3dscene/") + n + "/iterations:1/real_time");
+        if (ours != g_seconds.end() && theirs != g_seconds.end())
+            std::printf("%5s components: plovera-convert %8.0f ms, view3dscene %8.0f ms, ratio %.3f\n", n,
+                        ours->second, theirs->second, ours->second / theirs->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
