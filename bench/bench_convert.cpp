@@ -19,6 +19,7 @@ namespace {
 QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("PLOVERA_BENCH_KEEP"));
     return dir;
 }
 
@@ -28,8 +29,10 @@ QString sceneFile(int components)
     if (!QFile::exists(path)) {
         Scene scene = makeBenchScene(components);
         for (GeometryRecord &r : scene) // only shapes: both programs draw exactly the same thing
-            if (r.ShapeKind == ShapeKind::External)
+            if (r.ShapeKind == ShapeKind::External) {
                 r.ShapeKind = ShapeKind::Sphere;
+                r.ShapeParams = DefaultShapeParams(ShapeKind::Sphere);
+            }
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(VrmlText(scene)) < 0)
             std::abort();
@@ -37,12 +40,15 @@ QString sceneFile(int components)
     return path;
 }
 
-bool runToEnd(const QString &program, const QStringList &arguments)
+// Runs a program to its end; it must exit 0 and leave a picture at output.
+bool runToEnd(const QString &program, const QStringList &arguments, const QString &output)
 {
+    QFile::remove(output);
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, arguments);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           QFile(output).size() > 0;
 }
 
 std::map<std::string, double> g_seconds;
@@ -50,9 +56,9 @@ std::map<std::string, double> g_seconds;
 void BM_PloveraConvert(benchmark::State &state)
 {
     const QString input = sceneFile(int(state.range(0)));
-    const QString output = folder().filePath(QStringLiteral("ours.png"));
+    const QString output = folder().filePath(QStringLiteral("ours%1.png").arg(state.range(0)));
     for (auto _ : state) {
-        if (!runToEnd(QStringLiteral(PLOVERA_CONVERT), {input, output}))
+        if (!runToEnd(QStringLiteral(PLOVERA_CONVERT), {input, output}, output))
             state.SkipWithError("plovera-convert failed");
     }
 }
@@ -66,10 +72,11 @@ void BM_View3dscene(benchmark::State &state)
         return;
     }
     const QString input = sceneFile(int(state.range(0)));
-    const QString output = folder().filePath(QStringLiteral("theirs.png"));
+    const QString output = folder().filePath(QStringLiteral("theirs%1.png").arg(state.range(0)));
     for (auto _ : state) {
         if (!runToEnd(QStringLiteral("xvfb-run"),
-                      {QStringLiteral("-a"), viewer, input, QStringLiteral("--screenshot"), QStringLiteral("0"), output}))
+                      {QStringLiteral("-a"), viewer, input, QStringLiteral("--screenshot"), QStringLiteral("0"), output},
+                      output))
             state.SkipWithError("view3dscene failed");
     }
 }

@@ -5,6 +5,7 @@
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
 #include "render/vrmlloader.h"
+#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
@@ -82,6 +83,10 @@ private slots:
     void keepsTheLastGoodSceneAndSaysWhy();
     void refusesInlineCycles();
     void keepsTheCameraAcrossNavigateAndRefresh();
+    void rebuildsOnlyWhatChanged();
+    void leavesOutABrokenComponent();
+    void splitsOnlyPlainFiles_data();
+    void splitsOnlyPlainFiles();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
     void refreshOrNavigateByAddress();
@@ -174,9 +179,10 @@ void tst_Preview::drawsScenes()
 
 void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
 {
+    // A file whose nodes cannot be read one by one (DEF) is read whole: a fault keeps the last scene.
     const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
-    write(u"scene.wrl"_s, kHeader + "\n\nTransform{translation abc 0 0}\n");
+    write(u"scene.wrl"_s, kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0}\n");
     QVERIFY(m_browser->Refresh());
     QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
@@ -236,6 +242,77 @@ void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 
     m_browser->fitAll();
     QVERIFY(m_browser->view().camera()->position.getValue() != moved);
+}
+
+void tst_Preview::rebuildsOnlyWhatChanged()
+{
+    Scene scene(3, startupScene().front());
+    scene[1].Position.X = SettingValue(u"1"_s);
+    scene[2].Position.X = SettingValue(u"-1"_s);
+    const QString file = write(u"preview.wrl"_s, VrmlText(scene));
+    m_browser->Navigate(file);
+    const int built = m_browser->document().nodesBuilt();
+    QCOMPARE(built, 3);
+    QVERIFY(centre(*m_browser).lightGrey());
+
+    scene[0].Color1 = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    write(u"preview.wrl"_s, VrmlText(scene));
+    m_browser->Refresh();
+    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
+    QVERIFY(centre(*m_browser).red());
+
+    // A component removed before the others: they move up and are kept.
+    scene.erase(scene.begin());
+    write(u"preview.wrl"_s, VrmlText(scene));
+    m_browser->Refresh();
+    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
+    QCOMPARE(m_browser->document().root()->getNumChildren(), 2);
+    QVERIFY(!centre(*m_browser).red());
+}
+
+void tst_Preview::leavesOutABrokenComponent()
+{
+    const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
+    m_browser->Navigate(file);
+    QVERIFY(centre(*m_browser).red());
+    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
+    // Broken after a good read: only that component is left out.
+    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
+    m_browser->Refresh();
+    QCOMPARE(m_browser->statusText(), QString());
+    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
+    m_browser->Refresh();
+    QVERIFY(m_browser->statusText().startsWith(file + u" (line 4): "_s));
+    QVERIFY(centre(*m_browser).red());
+}
+
+void tst_Preview::splitsOnlyPlainFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("nodes"); // -1: read whole
+    QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
+    QTest::newRow("braces in strings and comments")
+        << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n" << 2;
+    QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
+    QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
+    QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
+    QTest::newRow("unbalanced") << kHeader + "Group{\n" << -1;
+    QTest::newRow("no header") << QByteArray("Group{}\n") << -1;
+}
+
+void tst_Preview::splitsOnlyPlainFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, nodes);
+    const auto split = splitTopLevel(text);
+    QCOMPARE(split ? int(split->size()) : -1, nodes);
+    // A file that cannot be split is still read and drawn whole.
+    if (nodes < 0 && text.contains("USE")) {
+        m_browser->Navigate(write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
+                                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
+        QCOMPARE(m_browser->statusText(), QString());
+        QVERIFY(centre(*m_browser).red());
+    }
 }
 
 void tst_Preview::retriesAtMostFiveTimes_data()

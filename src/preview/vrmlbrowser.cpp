@@ -1,6 +1,5 @@
 #include "preview/vrmlbrowser.h"
 
-#include "render/vrmlloader.h"
 #include "scene/paths.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -58,13 +57,13 @@ void VrmlBrowser::fitAll()
 
 void VrmlBrowser::load()
 {
-    const VrmlLoadResult result = loadVrml(m_path);
-    if (!result.ok()) {
-        setStatus(result.error);
+    const VrmlDocument::Status status = m_document.read(m_path);
+    if (!status.ok()) {
+        setStatus(status.error);
         return;
     }
-    m_view.setScene(result.root, viewportOf(this));
-    setStatus(result.warnings.join(QStringLiteral("; ")));
+    m_view.setScene(m_document.root(), viewportOf(this));
+    setStatus(status.warnings.join(QStringLiteral("; ")));
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/sceneview.h"
+#include "render/vrmldocument.h"
 
 #include <QOpenGLWidget>
 
@@ -18,7 +19,8 @@ public:
     virtual std::optional<QString> LocationURL() = 0;
 };
 
-// Shows a VRML file with Coin: examine navigation (drag to orbit, wheel to zoom, middle or
+// Shows a VRML file with Coin. Reading the same file again rebuilds only what changed in it.
+// Examine navigation (drag to orbit, wheel to zoom, middle or
 // Shift+drag to pan). The view is fitted when the first scene arrives and by fitAll; later scenes
 // keep it. A file that cannot be read leaves the last good scene on view and says why.
 class VrmlBrowser : public QOpenGLWidget, public BrowserControl
@@ -35,6 +37,7 @@ public:
     void fitAll();
     const QString &statusText() const { return m_status; }
     SceneView &view() { return m_view; }
+    VrmlDocument &document() { return m_document; }
 
 signals:
     void statusChanged(const QString &text);
@@ -51,6 +54,7 @@ private:
     void setStatus(const QString &text);
 
     SceneView m_view;
+    VrmlDocument m_document;
     std::unique_ptr<SceneRenderer> m_renderer;
     QString m_path;
     QString m_status;

@@ -11,6 +11,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -78,11 +79,22 @@ bool SceneView::hasScene() const
 
 void SceneView::setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegion &viewport, bool fit)
 {
-    m_content->removeAllChildren();
-    if (scene)
-        m_content->addChild(scene.get());
+    if (m_content->getNumChildren() != 1 || m_content->getChild(0) != scene.get()) {
+        m_content->removeAllChildren();
+        if (scene)
+            m_content->addChild(scene.get());
+    }
     // The file's own lights replace the headlight.
-    m_headlight->on = !scene || !findFirst(scene.get(), SoLight::getClassTypeId());
+    bool lit = false;
+    if (scene) {
+        SoSearchAction search;
+        search.setType(SoLight::getClassTypeId());
+        search.setInterest(SoSearchAction::FIRST);
+        search.apply(scene.get());
+        lit = search.getPath() != nullptr;
+    }
+    if (m_headlight->on.getValue() == lit)
+        m_headlight->on = !lit;
     if (fit || !m_fitted)
         fitAll(viewport);
 }

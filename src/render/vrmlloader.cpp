@@ -50,7 +50,7 @@ void collect(const SoError *error, void *data)
 }
 
 // "Coin read error: <what>\n\tOccurred at line N in <file>" as "<file> (line N): <what>".
-QString readErrorText(const QString &path, const QStringList &messages)
+QString readErrorText(const QString &path, const QStringList &messages, int lineOffset)
 {
     if (messages.isEmpty())
         return QStringLiteral("%1: not a VRML file").arg(path);
@@ -60,7 +60,7 @@ QString readErrorText(const QString &path, const QStringList &messages)
     what.remove(QRegularExpression(QStringLiteral("^Coin read error:\\s*")));
     const auto match = line.match(message);
     if (match.hasMatch())
-        return QStringLiteral("%1 (line %2): %3").arg(path, match.captured(1), what);
+        return QStringLiteral("%1 (line %2): %3").arg(path).arg(match.captured(1).toInt() + lineOffset).arg(what);
     return QStringLiteral("%1: %2").arg(path, what);
 }
 
@@ -99,12 +99,12 @@ public:
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
             return {};
         }
-        return loadText(file.readAll(), path, QFileInfo(canonical).absolutePath(), canonical, error);
+        return loadText(file.readAll(), path, QFileInfo(canonical).absolutePath(), canonical, 0, error);
     }
 
     // Reads VRML text named name (for messages); its addresses resolve against folder.
     CoinRef<SoSeparator> loadText(const QByteArray &bytes, const QString &name, const QString &folder,
-                                  const QString &canonical, QString *error)
+                                  const QString &canonical, int lineOffset, QString *error)
     {
         Messages messages;
         SoReadError::setHandlerCallback(collect, &messages);
@@ -113,7 +113,7 @@ public:
         CoinRef<SoSeparator> root(SoDB::readAll(&in));
         SoReadError::setHandlerCallback(nullptr, nullptr);
         if (!root) {
-            *error = readErrorText(name, messages.lines);
+            *error = readErrorText(name, messages.lines, lineOffset);
             return {};
         }
         m_chain << canonical;
@@ -213,12 +213,12 @@ QString resolveAddress(const QString &address, const QString &folder)
     return QDir::cleanPath(QDir(folder).absoluteFilePath(text));
 }
 
-VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder)
+VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder, int lineOffset)
 {
     initCoin();
     VrmlLoadResult result;
     Loader loader;
-    result.root = loader.loadText(text, name, folder, QString(), &result.error);
+    result.root = loader.loadText(text, name, folder, QString(), lineOffset, &result.error);
     result.warnings = loader.warnings;
     return result;
 }

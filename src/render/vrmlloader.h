@@ -23,9 +23,9 @@ struct VrmlLoadResult
 // Reads a VRML file and what it inlines.
 VrmlLoadResult loadVrml(const QString &path);
 
-// Reads VRML text held in memory; name stands for it in messages, and its inlines and textures
-// resolve against folder.
-VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder);
+// Reads VRML text held in memory; name stands for it in messages (its line numbers shifted by
+// lineOffset), and its inlines and textures resolve against folder.
+VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder, int lineOffset = 0);
 
 // The folder-relative address of an inline or texture as a local path, "\" taken as "/"; the empty
 // text for addresses that are not local files (http:, ftp:…).
