@@ -266,7 +266,7 @@ void tst_Preview::rebuildsOnlyWhatChanged()
     write(u"preview.wrl"_s, VrmlText(scene));
     m_browser->Refresh();
     QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QCOMPARE(m_browser->document().root()->getNumChildren(), 2);
+    QCOMPARE(static_cast<SoSeparator *>(m_browser->document().root()->getChild(0))->getNumChildren(), 2);
     QVERIFY(!centre(*m_browser).red());
 }
 

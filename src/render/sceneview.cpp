@@ -13,6 +13,7 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoLight.h>
@@ -60,6 +61,12 @@ SceneView::SceneView()
     m_headlight->direction.setValue(0, 0, -1);
     m_camera = new SoPerspectiveCamera;
     m_content = new SoGroup;
+    // Shapes are tessellated by their size on screen: a large sphere stays round, while thousands
+    // of small components do not cost thousands of fine meshes.
+    auto *complexity = new SoComplexity;
+    complexity->type = SoComplexity::SCREEN_SPACE;
+    complexity->value = 0.5f;
+    m_top->addChild(complexity);
     m_top->addChild(m_headlight);
     m_top->addChild(m_camera);
     m_top->addChild(m_content);

@@ -5,7 +5,12 @@
 
 namespace {
 const QByteArray kHeader = "#VRML V2.0 utf8\n";
-}
+
+// Components hang in blocks of this many below the root. Coin draws each sorted transparent shape
+// through its path, scanning every earlier sibling on the way: with blocks that scan stays short,
+// and an unchanged block keeps its render cache.
+constexpr int kBlock = 128;
+} // namespace
 
 VrmlDocument::VrmlDocument() : m_root(new SoSeparator)
 {
@@ -108,16 +113,30 @@ CoinRef<SoNode> VrmlDocument::build(const TopLevelNode &node, const QString &pat
 
 void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed)
 {
-    const bool sameShape = m_root->getNumChildren() == int(nodes.size()) &&
-                           (nodes.empty() || m_root->getChild(0) != nullptr);
+    const int blocks = int((nodes.size() + kBlock - 1) / kBlock);
+    bool sameShape = m_root->getNumChildren() == blocks;
+    for (int b = 0; sameShape && b < blocks; ++b) {
+        SoNode *block = m_root->getChild(b);
+        sameShape = block->isOfType(SoSeparator::getClassTypeId()) &&
+                    static_cast<SoSeparator *>(block)->getNumChildren() == std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
+    }
     if (sameShape) {
         for (size_t i = 0; i < nodes.size(); ++i) {
-            if (changed[i] && m_root->getChild(int(i)) != nodes[i].node.get())
-                m_root->replaceChild(int(i), nodes[i].node.get());
+            if (!changed[i])
+                continue;
+            auto *block = static_cast<SoSeparator *>(m_root->getChild(int(i / kBlock)));
+            if (block->getChild(int(i % kBlock)) != nodes[i].node.get())
+                block->replaceChild(int(i % kBlock), nodes[i].node.get());
         }
         return;
     }
     m_root->removeAllChildren();
-    for (const Node &node : nodes)
-        m_root->addChild(node.node.get());
+    SoSeparator *block = nullptr;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i % kBlock == 0) {
+            block = new SoSeparator;
+            m_root->addChild(block);
+        }
+        block->addChild(nodes[i].node.get());
+    }
 }

@@ -26,7 +26,8 @@ public:
 
     Status read(const QString &path);
 
-    // The scene: the same node for the document's whole life, its children replaced by reads.
+    // The scene: the same node for the document's whole life, its children replaced by reads
+    // (the top-level nodes of a split file hang below it in blocks).
     const CoinRef<SoSeparator> &root() const { return m_root; }
 
     // How many nodes have been built from text so far (a whole read counts each top-level node).
