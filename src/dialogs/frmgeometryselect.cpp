@@ -26,13 +26,7 @@ frmGeometrySelect::frmGeometrySelect(QWidget *parent) : QDialog(parent)
     }
     optInport->setMinimumWidth(twips(this, 1455));
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdOK->setDefault(true);
-    for (QPushButton *button : {cmdOK, cmdCancel})
-        button->setMinimumSize(twips(this, 1695), twips(this, 375));
-    connect(cmdOK, &QPushButton::clicked, this, &frmGeometrySelect::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmGeometrySelect::cmdCancel_Click);
+    addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(twips(this, 120), twips(this, 120), twips(this, 120), twips(this, 120));
@@ -82,16 +76,4 @@ void frmGeometrySelect::selectKind(std::int16_t kind)
     default:
         break;
     }
-}
-
-void frmGeometrySelect::cmdOK_Click()
-{
-    Canceled = kFalse;
-    accept();
-}
-
-void frmGeometrySelect::cmdCancel_Click()
-{
-    Canceled = kTrue;
-    reject();
 }

@@ -64,27 +64,13 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
 
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setMinimumSize(twips(this, 1455), twips(this, 375));
-        button->setAutoDefault(false);
-    }
-    cmdOK->setDefault(true);
+    addOkCancel(this, cmdOK, cmdCancel, Canceled, 1455);
     grid->addWidget(chkEnabled, 3, 0, 1, 2);
     grid->addWidget(chkRealTimePreview, 3, 2);
     grid->addWidget(cmdCancel, 3, 3);
     grid->addWidget(cmdOK, 3, 4);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        Canceled = kFalse;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        Canceled = kTrue;
-        reject();
-    });
     for (auto [box, slider] : {std::pair{txtRed, hscRed}, {txtGreen, hscGreen}, {txtBlue, hscBlue}}) {
         connect(slider, &QScrollBar::valueChanged, this, [this, box](int value) { sliderToText(box, value); });
         connect(box, &QLineEdit::textChanged, this, [this, box, slider] { textToSlider(box, slider); });

@@ -31,13 +31,7 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     lblRepeatS->setBuddy(cboRepeatS);
     Label1->setBuddy(cboRepeatT);
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setMinimumSize(twips(this, 1695), twips(this, 375));
-        button->setAutoDefault(false);
-    }
-    cmdOK->setDefault(true);
+    addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
@@ -53,12 +47,4 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     grid->addWidget(cmdOK, 5, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        Canceled = kFalse;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        Canceled = kTrue;
-        reject();
-    });
 }

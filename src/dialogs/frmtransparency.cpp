@@ -27,13 +27,7 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
     hscTransparency->setValue(100);
     hscTransparency->setMinimumWidth(twips(this, 4335));
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setMinimumSize(twips(this, 1695), twips(this, 375));
-        button->setAutoDefault(false);
-    }
-    cmdOK->setDefault(true);
+    addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
@@ -47,14 +41,6 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(1, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        Canceled = kFalse;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        Canceled = kTrue;
-        reject();
-    });
     connect(hscTransparency, &QScrollBar::valueChanged, this, &frmTransparency::hscTransparency_Change);
     connect(txtTransparency, &QLineEdit::textChanged, this, &frmTransparency::txtTransparency_Change);
 }

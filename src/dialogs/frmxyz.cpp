@@ -38,15 +38,7 @@ frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
     lblCapY->setBuddy(txtY);
     lblCapZ->setBuddy(txtZ);
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setMinimumSize(twips(this, 2175), twips(this, 375));
-        button->setAutoDefault(false);
-    }
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmXYZ::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmXYZ::cmdCancel_Click);
+    addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
@@ -63,16 +55,4 @@ frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
     grid->addWidget(cmdCancel, 4, 1, 1, 2);
     grid->addWidget(cmdOK, 5, 1, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void frmXYZ::cmdOK_Click()
-{
-    Calceled = kFalse;
-    accept();
-}
-
-void frmXYZ::cmdCancel_Click()
-{
-    Calceled = kTrue;
-    reject();
 }

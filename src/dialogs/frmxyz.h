@@ -30,8 +30,4 @@ public:
     QCheckBox *chkEnabled = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
-
-private slots:
-    void cmdOK_Click();
-    void cmdCancel_Click();
 };

@@ -57,27 +57,12 @@ frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_prev
 
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    for (QPushButton *button : {cmdOK, cmdCancel}) {
-        button->setMinimumSize(twips(this, 2175), twips(this, 375));
-        button->setAutoDefault(false);
-    }
-    cmdOK->setDefault(true);
+    addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
     grid->addWidget(chkEnabled, 8, 0);
     grid->addWidget(chkRealTimePreview, 9, 0);
     grid->addWidget(cmdCancel, 10, 0, Qt::AlignRight);
     grid->addWidget(cmdOK, 10, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        Calceled = kFalse;
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        Calceled = kTrue;
-        reject();
-    });
 
     // Load: the real-time preview is offered while the preview window is visible; ticking it here
     // shows nothing yet.
