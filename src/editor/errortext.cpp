@@ -49,28 +49,30 @@ QString memberLabel(const QString &member)
 
 QString openFailedText(const QString &path, const SceneReadResult &result)
 {
+    // What is wrong, and at which byte.
+    const auto at = [&result](const QString &what) { return what + where(result) + QStringLiteral("。"); };
     QString reason;
     switch (result.error) {
     case SceneFileError::CannotOpen:
         reason = QStringLiteral("ファイルを読み込めません。(%1)").arg(result.detail);
         break;
     case SceneFileError::BadDescriptor:
-        reason = QStringLiteral("Plovera のシーンファイルではありません") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("Plovera のシーンファイルではありません"));
         break;
     case SceneFileError::NoRecords:
-        reason = QStringLiteral("部品が1つも含まれていません") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("部品が1つも含まれていません"));
         break;
     case SceneFileError::TooManyRecords:
-        reason = QStringLiteral("部品の数がファイルの大きさに合わないか、多すぎます") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("部品の数がファイルの大きさに合わないか、多すぎます"));
         break;
     case SceneFileError::Truncated:
-        reason = QStringLiteral("ファイルが途中で切れています") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("ファイルが途中で切れています"));
         break;
     case SceneFileError::BadTag:
-        reason = QStringLiteral("値の種類を表す印が正しくありません") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("値の種類を表す印が正しくありません"));
         break;
     case SceneFileError::BadText:
-        reason = QStringLiteral("Shift_JIS として読めない文字があります") + where(result) + QStringLiteral("。");
+        reason = at(QStringLiteral("Shift_JIS として読めない文字があります"));
         break;
     default:
         reason = result.detail;
