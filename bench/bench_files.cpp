@@ -72,6 +72,15 @@ void BM_SaveSceneFile(benchmark::State &state)
 }
 BENCHMARK(BM_SaveSceneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part of a save that is ours: turning the records into the file's bytes.
+void BM_EncodeScene(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encodeScene(f.scene, Unencodable::Refuse, nullptr));
+}
+BENCHMARK(BM_EncodeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SavePlain(benchmark::State &state)
 {
     Fixture &f = fixture();
