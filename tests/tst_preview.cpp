@@ -148,6 +148,9 @@ void tst_Preview::drawsScenes_data()
     QTest::newRow("textured box, backslash address")
         << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex\\\\green.png\"}} geometry Box{}}\n"
         << u"green"_s;
+    QTest::newRow("JPEG texture, repeated")
+        << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
+        << u"green"_s;
     QTest::newRow("inlined file in a subfolder") << kHeader + "Inline{url \"parts\\\\red.wrl\"}\n" << u"red"_s;
     QTest::newRow("transparent shape in front")
         << kHeader + shape("1 0 0", "Box{}") +
@@ -164,6 +167,7 @@ void tst_Preview::drawsScenes()
     green.fill(Qt::green);
     QDir().mkpath(path(u"tex"_s));
     QVERIFY(green.save(path(u"tex/green.png"_s)));
+    QVERIFY(green.save(path(u"tex/green.jpg"_s), "JPG"));
     write(u"parts/red.wrl"_s, kHeader + shape("1 0 0", "Sphere{}"));
 
     QVERIFY(m_browser->LocationURL()->isEmpty());
