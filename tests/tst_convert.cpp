@@ -23,6 +23,7 @@ private slots:
     void helpAndVersion();
     void drawsPictures_data();
     void drawsPictures();
+    void saysSoWhenItCannotDraw();
 
 private:
     struct Result
@@ -213,6 +214,23 @@ void tst_Convert::drawsPictures()
         QVERIFY2(c.red() > 90 && qAbs(c.red() - c.blue()) < 20, qPrintable(c.name()));
     const QColor corner = image.pixelColor(1, 1);
     QVERIFY2(corner.red() < 10 && corner.green() < 10 && corner.blue() < 10, qPrintable(corner.name()));
+}
+
+void tst_Convert::saysSoWhenItCannotDraw()
+{
+    // No EGL driver and no display.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"__EGL_VENDOR_LIBRARY_FILENAMES"_s, m_dir.filePath(u"no-such-vendor.json"_s));
+    env.remove(u"DISPLAY"_s);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PLOVERA_CONVERT), {resolve(u"@red.wrl"_s), resolve(u"@none.png"_s)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.startsWith(u"plovera-convert: cannot draw images here"_s), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY(!QFile::exists(resolve(u"@none.png"_s)));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)
