@@ -199,6 +199,10 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
                                         "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
     QVERIFY(centre(*m_browser).red());
     QVERIFY(m_browser->statusText().contains(u"nowhere.png"_s));
+    // Many faults make one line: the first and a count.
+    m_browser->Navigate(write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
+    QVERIFY2(m_browser->statusText().contains(u"a.wrl"_s) && m_browser->statusText().endsWith(u" (+2 more)"_s),
+             qPrintable(m_browser->statusText()));
 
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);

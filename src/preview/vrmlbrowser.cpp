@@ -63,7 +63,11 @@ void VrmlBrowser::load()
         return;
     }
     m_view.setScene(m_document.root(), viewportOf(this));
-    setStatus(status.warnings.join(QStringLiteral("; ")));
+    // One line: the first thing left out, and how many more there are.
+    QString text = status.warnings.isEmpty() ? QString() : status.warnings.constFirst();
+    if (status.warnings.size() > 1)
+        text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
+    setStatus(text);
     update();
 }
 
