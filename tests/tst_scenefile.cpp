@@ -185,8 +185,12 @@ void tst_SceneFile::refusesTextsCodePage932CannotHold()
     QVERIFY(result.problems.at(2).tooLong);
     QCOMPARE(result.problems.at(2).member, u"ShapeParams"_s);
     QVERIFY(!QFile::exists(file));
-    QCOMPARE(findTextProblems(scene).size(), 3);
-    QVERIFY(findTextProblems(startupScene()).isEmpty());
+    QList<TextProblem> problems;
+    QVERIFY(encodeScene(scene, Unencodable::Refuse, &problems).isEmpty());
+    QCOMPARE(problems.size(), 3);
+    problems.clear();
+    encodeScene(startupScene(), Unencodable::Refuse, &problems);
+    QVERIFY(problems.isEmpty());
 }
 
 void tst_SceneFile::replacesUnencodableCharactersWhenAsked()

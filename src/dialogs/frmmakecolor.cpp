@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kStep = 0.005;
-
 int component(const QString &text)
 {
     const double value = readNumber(text).value_or(0);
@@ -91,7 +89,7 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
 void frmMakeColor::sliderToText(QLineEdit *box, int value)
 {
     m_sliderWriting = true;
-    box->setText(numberText(value * kStep));
+    box->setText(stepText(value));
     m_sliderWriting = false;
     MakeColor();
 }
@@ -102,17 +100,14 @@ void frmMakeColor::textToSlider(QLineEdit *box, QScrollBar *slider)
         box->setText(QStringLiteral("0"));
         return;
     }
-    const std::optional<double> number = readNumber(box->text());
-    if (!number || *number > 1 || *number < 0)
+    const std::optional<int> position = stepPosition(box->text());
+    // While the slider writes this very text, it redraws the swatch itself afterwards.
+    if (!position || m_sliderWriting)
         return;
-    const int position = int(roundHalfEven(*number / kStep));
-    if (m_sliderWriting || position == slider->value()) {
-        // The slider already stands there (or is writing this very text): it redraws the swatch.
-        if (!m_sliderWriting)
-            MakeColor();
-        return;
-    }
-    slider->setValue(position); // its change handler rewrites the text and the swatch
+    if (*position == slider->value())
+        MakeColor();
+    else
+        slider->setValue(*position); // its change handler rewrites the text and the swatch
 }
 
 QColor frmMakeColor::swatchColor() const

@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-namespace {
-constexpr double kStep = 0.005;
-}
-
 frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
@@ -47,7 +43,7 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
 
 void frmTransparency::hscTransparency_Change(int value)
 {
-    txtTransparency->setText(numberText(value * kStep));
+    txtTransparency->setText(stepText(value));
 }
 
 void frmTransparency::txtTransparency_Change()
@@ -56,8 +52,6 @@ void frmTransparency::txtTransparency_Change()
         txtTransparency->setText(QStringLiteral("0"));
         return;
     }
-    const std::optional<double> number = readNumber(txtTransparency->text());
-    if (!number || *number > 1 || *number < 0)
-        return;
-    hscTransparency->setValue(int(roundHalfEven(*number / kStep)));
+    if (const std::optional<int> position = stepPosition(txtTransparency->text()))
+        hscTransparency->setValue(*position);
 }

@@ -45,6 +45,23 @@ double roundHalfEven(double value)
     return rounded;
 }
 
+namespace {
+constexpr double kStep = 0.005;
+}
+
+std::optional<int> stepPosition(const QString &text)
+{
+    const std::optional<double> number = readNumber(text);
+    if (!number || *number > 1 || *number < 0)
+        return std::nullopt;
+    return int(roundHalfEven(*number / kStep));
+}
+
+QString stepText(int position)
+{
+    return numberText(position * kStep);
+}
+
 std::optional<int> toInt16(const QString &text)
 {
     const std::optional<double> value = readNumber(text);

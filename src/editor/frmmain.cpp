@@ -277,21 +277,20 @@ void frmMain::mnuFileOpen_Click()
 bool frmMain::saveTo(const QString &path)
 {
     ScratchScene = SceneDocument;
-    Unencodable policy = Unencodable::Refuse;
-    const QList<TextProblem> problems = findTextProblems(ScratchScene);
-    if (!problems.isEmpty()) {
-        for (const TextProblem &problem : problems) {
+    SceneWriteResult written = SaveSceneFile(path, ScratchScene, Unencodable::Refuse);
+    if (written.error == SceneFileError::BadCharacters) {
+        // Nothing was written. A text too long cannot be mended; other characters may become "?".
+        for (const TextProblem &problem : written.problems) {
             if (problem.tooLong) {
                 m_prompts.message(this, textTooLongText(problem), Prompts::Icon::Critical);
                 return false;
             }
         }
-        if (m_prompts.question(this, replaceCharactersQuestion(problems), Prompts::Buttons::YesNo) !=
+        if (m_prompts.question(this, replaceCharactersQuestion(written.problems), Prompts::Buttons::YesNo) !=
             Prompts::Answer::Yes)
             return false;
-        policy = Unencodable::ReplaceWithQuery;
+        written = SaveSceneFile(path, ScratchScene, Unencodable::ReplaceWithQuery);
     }
-    const SceneWriteResult written = SaveSceneFile(path, ScratchScene, policy);
     if (!written.ok()) {
         m_prompts.message(this, saveFailedText(path, written.detail), Prompts::Icon::Critical);
         return false;

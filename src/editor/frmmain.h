@@ -77,7 +77,7 @@ protected:
 
 private:
     void editBox(GeometryRecord &record, int row);
-    void editVector(Vector3Setting &setting, int row);
+    void editVector(Vector3Setting &setting, int row, const QString &name);
     void editColor(Vector3Setting &setting, int row, int index);
     void editShapeParam(GeometryRecord &record, int row);
     LivePreview livePreview();

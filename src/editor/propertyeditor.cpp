@@ -80,7 +80,7 @@ void frmMain::lstProperty_DblClick()
     }
     case PositionRow:
     case ScaleRow:
-        editVector(row == PositionRow ? record.Position : record.Scale, row);
+        editVector(row == PositionRow ? record.Position : record.Scale, row, record.Name);
         break;
     case RotationRow: {
         frmXYZS dialog(livePreview(), this);
@@ -154,14 +154,13 @@ void frmMain::lstProperty_DblClick()
     }
 }
 
-void frmMain::editVector(Vector3Setting &setting, int row)
+void frmMain::editVector(Vector3Setting &setting, int row, const QString &name)
 {
     frmXYZ dialog(this);
     dialog.txtX->setText(setting.X.toText());
     dialog.txtY->setText(setting.Y.toText());
     dialog.txtZ->setText(setting.Z.toText());
     dialog.chkEnabled->setCheckState(ticked(setting.Enabled));
-    const QString name = SceneDocument[size_t(selectedComponent())].Name;
     if (row == PositionRow) {
         dialog.chkEnabled->setVisible(false);
         dialog.setWindowTitle(QStringLiteral("座標の入力 - ") + name);

@@ -46,9 +46,6 @@ public:
         m_size += text.size();
     }
 
-    qsizetype size() const { return m_size; }
-    char *at(qsizetype offset) { return m_ptr + offset; }
-    void truncate(qsizetype size) { m_size = size; }
 
     QByteArray take()
     {

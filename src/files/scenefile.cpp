@@ -342,13 +342,6 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
     return w.failed() ? QByteArray() : w.out.take();
 }
 
-QList<TextProblem> findTextProblems(const Scene &scene)
-{
-    QList<TextProblem> problems;
-    encodeScene(scene, Unencodable::Refuse, &problems);
-    return problems;
-}
-
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
 {
     QFile file(path);

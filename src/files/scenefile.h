@@ -59,12 +59,9 @@ enum class Unencodable {
 // Reads a scene from the bytes of a scene file. On failure `scene` is left as it was.
 SceneReadResult readScene(const QByteArray &bytes, Scene &scene);
 
-// The bytes of the scene file for the scene, or the problems that keep it from being written.
+// The bytes of the scene file for the scene, or (empty) the problems that keep it from being
+// written: every text that cannot be stored as it is, in index and member order.
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems);
-
-// Every text of the scene that cannot be stored as it is (too long, or holding a character code
-// page 932 lacks), in index and member order.
-QList<TextProblem> findTextProblems(const Scene &scene);
 
 // Reads the file at path into scratchScene. On any failure scratchScene is untouched.
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene);

@@ -15,7 +15,6 @@ public:
     SettingValue() = default;
     SettingValue(std::int16_t value) : m_value(value) {}
     SettingValue(const QString &text) : m_value(text) {}
-    SettingValue(const char *text) : m_value(QString::fromUtf8(text)) {}
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }
