@@ -4,6 +4,7 @@
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "render/offscreen.h"
+#include "render/vrmlinput.h"
 #include "render/vrmlloader.h"
 
 #include <QFile>
@@ -120,10 +121,10 @@ public:
             if (!read.ok())
                 return failure(input, read.detail);
         } else {
-            QFile file(input);
-            if (!file.open(QIODevice::ReadOnly))
-                return failure(input, file.errorString());
-            const JsonReadResult read = readJsonScene(file.readAll(), scene);
+            const FileBytes file = readRegularFile(input, kMaxJsonBytes);
+            if (!file.ok())
+                return failure(input, file.detail);
+            const JsonReadResult read = readJsonScene(file.bytes, scene);
             if (!read.ok())
                 return failure(input, read.error);
         }
@@ -153,6 +154,7 @@ public:
 
 private:
     static constexpr int kMaxSide = 8192;
+    static constexpr qint64 kMaxJsonBytes = qint64(256) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {
@@ -170,7 +172,7 @@ private:
     {
         if (!scene.ok()) {
             // The reader's message names the file and the line.
-            say(QStringLiteral("plovera-convert: %1\n").arg(scene.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(scene.detail));
             return 1;
         }
         const OffscreenImage picture = renderOffscreen(scene.root, width, height);
@@ -183,7 +185,13 @@ private:
         buffer.open(QIODevice::WriteOnly);
         if (!picture.image.save(&buffer, "PNG"))
             return failure(output, QStringLiteral("cannot encode the picture"));
-        return written(output, writeFileAtomically(output, png));
+        const int status = written(output, writeFileAtomically(output, png));
+        // What was left out of a picture that was drawn.
+        if (status == 0) {
+            for (const VrmlWarning &warning : scene.warnings)
+                say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning.toString()));
+        }
+        return status;
     }
 
     int written(const QString &output, const QString &error)
@@ -201,5 +209,10 @@ private:
 
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
-    return Run(out, err).main(arguments);
+    // Qt's own log lines (its image plugins' among them) are not the converter's output: what
+    // matters of them reaches the user as the reader's warnings.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const int status = Run(out, err).main(arguments);
+    qInstallMessageHandler(previous);
+    return status;
 }

@@ -44,8 +44,9 @@ void tst_Convert::initTestCase()
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
-    writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n\nTransform{translation abc 0 0}\n");
+    writeAllTo(m_dir.filePath(u"notvrml.wrl"_s), "Transform{}\n");
     const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
+    writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
     QDir().mkpath(m_dir.filePath(u"parts"_s));
     writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
@@ -127,8 +128,8 @@ void tst_Convert::refuses_data()
     QTest::newRow("wrl input to a scene file") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
                                                << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s
                                                << u"@x.qln"_s;
-    QTest::newRow("malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.png"_s} << 1
-                                    << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.png"_s;
+    QTest::newRow("not VRML") << QStringList{u"@notvrml.wrl"_s, u"@x.png"_s} << 1
+                              << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
                                                     << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
     QTest::newRow("unknown output") << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2 << u"plovera-convert: @x.txt"_s
@@ -186,10 +187,15 @@ void tst_Convert::drawsPictures_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("size"); // "" for the default
     QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
-    QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s;
-    QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s;
-    QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s;
-    QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s;
+    QTest::addColumn<QString>("err");    // all of standard error, after resolving "@name"
+    QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s << QString();
+    QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s << QString();
+    QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s << QString();
+    QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s << QString();
+    QTest::newRow("what cannot be read is left out")
+        << u"@bad.wrl"_s << u"64x64"_s << u"red"_s
+        << u"plovera-convert: warning: @bad.wrl:3: bad value for field \"translation\" of Transform, left out\n"
+           "plovera-convert: warning: @bad.wrl:4: unknown node type \"Extension\", left out\n"_s;
 }
 
 void tst_Convert::drawsPictures()
@@ -197,12 +203,14 @@ void tst_Convert::drawsPictures()
     QFETCH(QString, input);
     QFETCH(QString, size);
     QFETCH(QString, colour);
+    QFETCH(QString, err);
     QStringList arguments{input, u"@pic.png"_s};
     if (!size.isEmpty())
         arguments << u"--size"_s << size;
     QFile::remove(resolve(u"@pic.png"_s));
     const Result r = run(arguments);
     QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(QString::fromUtf8(r.err), QString(err).replace(input, resolve(input)));
     const QImage image(resolve(u"@pic.png"_s));
     QCOMPARE(image.size(), size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);

@@ -33,6 +33,14 @@ QByteArray shape(const char *color, const char *geometry)
            "}} geometry " + geometry + "}\n";
 }
 
+QString allText(const VrmlWarnings &warnings)
+{
+    QStringList lines;
+    for (const VrmlWarning &w : warnings)
+        lines << w.toString();
+    return lines.join(u'\n');
+}
+
 // The colour at the middle of the picture, and whether it is mostly red, green or grey.
 struct Pixel
 {
@@ -183,13 +191,18 @@ void tst_Preview::drawsScenes()
 
 void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
 {
-    // A file whose nodes cannot be read one by one (DEF) is read whole: a fault keeps the last scene.
+    // A file that cannot be read at all keeps the last scene on view.
     const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
-    write(u"scene.wrl"_s, kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0}\n");
+    write(u"scene.wrl"_s, "#VRML V1.0 ascii\nSeparator{}\n");
     QVERIFY(m_browser->Refresh());
-    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
+    QVERIFY2(m_browser->statusText().startsWith(file + u": a VRML 1.0 file"_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
+    // A file read whole (DEF) loses only what the reader cannot take.
+    write(u"scene.wrl"_s, kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0 children " + shape("0 1 0", "Box{}") + "}\n");
+    QVERIFY(m_browser->Refresh());
+    QVERIFY2(m_browser->statusText().startsWith(file + u":4: bad value for field \"translation\""_s), qPrintable(m_browser->statusText()));
+    QVERIFY(centre(*m_browser).green());
 
     m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
     QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
@@ -216,15 +229,15 @@ void tst_Preview::refusesInlineCycles()
     const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
     for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
         const VrmlLoadResult result = loadVrml(path(name));
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QVERIFY2(allText(result.warnings).contains(u"includes itself"_s), qPrintable(allText(result.warnings)));
     }
     // A deep chain ends at the depth limit instead of exhausting the stack.
     for (int i = 0; i < 40; ++i)
         write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
     const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
     QVERIFY(chain.ok());
-    QVERIFY(chain.warnings.join(u' ').contains(u"deep"_s));
+    QVERIFY(allText(chain.warnings).contains(u"deep"_s));
     m_browser->Navigate(self);
     QVERIFY(centre(*m_browser).red());
     // Addresses that are not local files are never fetched.
@@ -283,14 +296,14 @@ void tst_Preview::leavesOutABrokenComponent()
     const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
     m_browser->Navigate(file);
     QVERIFY(centre(*m_browser).red());
-    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
+    QVERIFY2(m_browser->statusText().startsWith(file + u":4: "_s), qPrintable(m_browser->statusText()));
     // Broken after a good read: only that component is left out.
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
     m_browser->Refresh();
     QCOMPARE(m_browser->statusText(), QString());
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
     m_browser->Refresh();
-    QVERIFY(m_browser->statusText().startsWith(file + u" (line 4): "_s));
+    QVERIFY(m_browser->statusText().startsWith(file + u":4: "_s));
     QVERIFY(centre(*m_browser).red());
 }
 

@@ -58,22 +58,23 @@ void VrmlBrowser::fitAll()
 void VrmlBrowser::load()
 {
     const VrmlDocument::Status status = m_document.read(m_path);
-    if (!status.ok()) {
-        setStatus(status.error);
+    setStatus(status);
+    if (!status.ok())
         return;
-    }
     m_view.setScene(m_document.root(), viewportOf(this));
-    // One line: the first thing left out, and how many more there are.
-    QString text = status.warnings.isEmpty() ? QString() : status.warnings.constFirst();
-    if (status.warnings.size() > 1)
-        text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
-    setStatus(text);
     update();
 }
 
-void VrmlBrowser::setStatus(const QString &text)
+void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
+    // One line: why the file was refused or the first thing left out, and how many more there are.
+    QString text = status.ok() ? (status.warnings.isEmpty() ? QString() : status.warnings.constFirst().toString())
+                               : status.detail;
+    if (status.warnings.size() > 1)
+        text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
+    m_warnings = status.warnings;
     m_status = text;
+    emit warningsChanged();
     emit statusChanged(text);
 }
 

@@ -1,6 +1,5 @@
 #include "render/vrmldocument.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -20,12 +19,20 @@ VrmlDocument::VrmlDocument() : m_root(new SoSeparator)
 VrmlDocument::Status VrmlDocument::read(const QString &path)
 {
     Status status;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        status.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    const auto refused = [&](const QString &why) {
+        const VrmlWarning warning{path, 0, 0, why};
+        status.detail = warning.toString();
+        status.warnings.append(warning);
         return status;
-    }
-    const QByteArray bytes = file.readAll();
+    };
+    const VrmlLimits limits;
+    const FileBytes file = readRegularFile(path, limits.maxTextBytes);
+    if (!file.ok())
+        return refused(file.detail);
+    const FileBytes text = vrmlTextOf(file.bytes, limits.maxTextBytes);
+    if (!text.ok())
+        return refused(text.detail);
+    const QByteArray &bytes = text.bytes;
     const QString folder = QFileInfo(path).absolutePath();
     // Nodes built for another folder may resolve their addresses differently.
     if (folder != m_folder)
@@ -81,12 +88,13 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     return status;
 }
 
-VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArray &bytes, const QString &folder)
+VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArray &text, const QString &folder)
 {
     Status status;
-    const VrmlLoadResult whole = loadVrmlText(bytes, path, folder);
+    const VrmlLoadResult whole = loadVrmlText(text, path, folder);
     if (!whole.ok()) {
-        status.error = whole.error;
+        status.detail = whole.detail;
+        status.warnings = whole.warnings;
         return status;
     }
     m_built += whole.root->getNumChildren();
@@ -103,11 +111,9 @@ CoinRef<SoNode> VrmlDocument::build(const TopLevelNode &node, const QString &pat
     ++m_built;
     // The node is read behind a header line of its own: its line 2 is the file's line node.line.
     const VrmlLoadResult part = loadVrmlText(kHeader + node.text, path, folder, node.line - 2);
-    status.warnings << part.warnings;
-    if (!part.ok()) {
-        status.warnings << part.error;
+    status.warnings << part.warnings; // with why it could not be read, when it could not
+    if (!part.ok())
         return CoinRef<SoNode>(new SoSeparator); // left out, in its place
-    }
     return CoinRef<SoNode>(part.root.get());
 }
 

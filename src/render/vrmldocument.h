@@ -19,9 +19,9 @@ public:
 
     struct Status
     {
-        QString error;        // the whole file could not be read; the scene is the last good one
-        QStringList warnings; // what was left out
-        bool ok() const { return error.isEmpty(); }
+        QString detail;        // the whole file could not be read; the scene is the last good one
+        VrmlWarnings warnings; // what was left out, and why the file was refused when it was
+        bool ok() const { return detail.isEmpty(); }
     };
 
     Status read(const QString &path);
@@ -43,7 +43,7 @@ private:
         CoinRef<SoNode> node;
     };
 
-    Status readWhole(const QString &path, const QByteArray &bytes, const QString &folder);
+    Status readWhole(const QString &path, const QByteArray &text, const QString &folder);
     CoinRef<SoNode> build(const TopLevelNode &node, const QString &path, const QString &folder, Status &status);
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 
