@@ -195,8 +195,9 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
     float nearest = -seen.getMax()[2];
     if (!std::isfinite(farthest) || !std::isfinite(nearest) || farthest <= 0)
         return; // nothing in front of the camera
+    // In front of the nearest point; from inside the box, near enough for what stands close.
     farthest = farthest * 1.05f + 1e-6f;
-    nearest = std::max(nearest * 0.95f, farthest / 4000.0f);
+    nearest = std::max(nearest * 0.95f, farthest / 20000.0f);
     if (m_camera->nearDistance.getValue() != nearest)
         m_camera->nearDistance = nearest;
     if (m_camera->farDistance.getValue() != farthest)

@@ -10,7 +10,8 @@ struct VrmlLimits
     qint64 maxTextBytes = qint64(1) << 30;   // a VRML file, after inflating it
     qint64 maxImageBytes = qint64(256) << 20; // a texture file
     int maxDepth = 256;                      // nodes inside nodes, through prototypes and inlines
-    qint64 maxCost = 64'000'000;             // nodes and values of a file once its prototypes are expanded
+    qint64 maxCost = qint64(512) << 20;      // bytes (roughly) the nodes and values of a file take once
+                                             // its prototypes are expanded
     int maxInlineFiles = 1000;               // distinct files inlined by one read
     int maxRetries = 8;                      // reads again after cutting what the reader refused
 };

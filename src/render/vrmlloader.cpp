@@ -70,8 +70,10 @@ std::pair<int, QString> readError(const QString &message)
 {
     static const QRegularExpression line(QStringLiteral("line\\s+(\\d+)"));
     static const QRegularExpression prefix(QStringLiteral("^Coin read error:\\s*"));
+    static const QRegularExpression renamed(QStringLiteral("(\\w)_plv\\d+"));
     QString what = message.section(QLatin1Char('\n'), 0, 0).trimmed();
     what.remove(prefix);
+    what.replace(renamed, QStringLiteral("\\1")); // the names prototypes have in the file
     const auto match = line.match(message);
     return {match.hasMatch() ? match.captured(1).toInt() : 0, what};
 }
@@ -234,7 +236,8 @@ private:
                 QString why;
                 const QImage image = path.isEmpty() ? QImage() : this->image(path, &why);
                 if (image.isNull()) {
-                    reasons << QStringLiteral("\"%1\" %2").arg(address, path.isEmpty() ? QStringLiteral("is not a local file") : why);
+                    reasons << (path.isEmpty() ? QStringLiteral("\"%1\" is not a local file").arg(address)
+                                               : QStringLiteral("%1: %2").arg(path, why));
                     continue;
                 }
                 node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));

@@ -22,6 +22,10 @@ namespace {
 
 std::atomic<quint64> g_serial{0};
 
+// What Coin takes for a node and for a value, roughly, in bytes.
+constexpr qint64 kNodeCost = 256;
+constexpr qint64 kValueCost = 8;
+
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
@@ -854,10 +858,10 @@ private:
         if (reach > m_context.maxDepth)
             return leaveOut(QStringLiteral("nodes nested more than %1 deep, left out").arg(m_context.maxDepth));
         if (!type->builtin && *m_cost + type->cost > m_context.limits.maxCost)
-            return leaveOut(QStringLiteral("prototype instances expand to more than %1 nodes and values, left out")
-                                .arg(m_context.limits.maxCost));
+            return leaveOut(QStringLiteral("prototype instances would take more than %1 MiB, left out")
+                                .arg(m_context.limits.maxCost >> 20));
         *m_depthSeen = std::max(*m_depthSeen, reach);
-        addCost(type->builtin ? 1 : type->cost);
+        addCost(type->builtin ? kNodeCost : type->cost);
 
         if (type->emitName != typeName)
             replace(typeToken, type->emitName);
@@ -962,7 +966,7 @@ private:
                 drop(QStringLiteral("bad value for field \"%1\" of %2, left out").arg(shown(name), shown(type.name)));
                 continue;
             }
-            addCost(count);
+            addCost(count * kValueCost);
             cuttable(t, m_lex.lastEnd());
             if (name == "url" && type.builtin && loadsUrl(type.name))
                 makeAbsolute(strings);
@@ -1158,8 +1162,11 @@ private:
     // --- prototypes
 
     // Reads an interface: declarations of fields (with values when withValues) and events.
-    bool parseInterface(Scope &bodyScope, Interface &interface, bool withValues)
+    bool parseInterface(Scope &outer, Interface &interface, bool withValues)
     {
+        // Values of the declarations cannot use IS: they are read in a scope of their own.
+        Scope defaults;
+        defaults.parent = &outer;
         if (m_lex.peek().type != Token::OpenBracket)
             return false;
         m_lex.next();
@@ -1209,7 +1216,7 @@ private:
             const bool hasValue = decl.category == VrmlFieldDecl::Field || decl.category == VrmlFieldDecl::ExposedField;
             if (withValues && hasValue) {
                 if (shape->scalar == Scalar::Node) {
-                    if (!parseDefaultNodes(bodyScope, shape->multi)) {
+                    if (!parseDefaultNodes(defaults, shape->multi)) {
                         drop(QStringLiteral("bad value for \"%1\", left out").arg(shown(name)));
                         continue;
                     }
@@ -1220,7 +1227,7 @@ private:
                         drop(QStringLiteral("bad value for \"%1\", left out").arg(shown(name)));
                         continue;
                     }
-                    addCost(count);
+                    addCost(count * kValueCost);
                     if (shape->scalar == Scalar::String)
                         interface.stringDefaults.insert(name, strings);
                 }
@@ -1231,8 +1238,12 @@ private:
 
     bool parseDefaultNodes(Scope &scope, bool multi)
     {
+        if (multi && m_lex.is(m_lex.peek(), "NULL")) {
+            replace(m_lex.next(), "[]"); // the reader takes no NULL for a list
+            return true;
+        }
         if (!multi || m_lex.peek().type != Token::OpenBracket)
-            return parseNode(scope, 1, true).outcome != Outcome::NotANode;
+            return parseNode(scope, 1, !multi).outcome != Outcome::NotANode;
         m_lex.next();
         for (;;) {
             const Token t = m_lex.peek();
@@ -1282,7 +1293,7 @@ private:
             m_cost = outerCost;
             m_depthSeen = outerDepth;
         };
-        if (!parseInterface(body, interface, true) || m_lex.peek().type != Token::OpenBrace) {
+        if (!parseInterface(scope, interface, true) || m_lex.peek().type != Token::OpenBrace) {
             restore();
             return abandon(keyword, QStringLiteral("PROTO \"%1\" is malformed, left out").arg(shown(name)));
         }
@@ -1309,7 +1320,7 @@ private:
         type->fields = interface.fields;
         type->kind = kind;
         type->depth = std::max(1, depthSeen);
-        type->cost = std::max<qint64>(1, cost);
+        type->cost = std::max(kNodeCost, cost);
         scope.protos.insert(name, type);
         if (kind == 0) {
             warn(keyword, QStringLiteral("prototype \"%1\" holds no node, its instances left out").arg(shown(name)));
@@ -1337,10 +1348,9 @@ private:
             return abandon(keyword, QStringLiteral("EXTERNPROTO without a name, left out"));
         const QByteArray name = m_lex.text(m_lex.next()).toByteArray();
         Interface interface;
-        Scope ignored;
         std::vector<Token> urls;
         qint64 count = 0;
-        if (!parseInterface(ignored, interface, false) || !parseValue(*shapeOf("MFString"), &count, &urls)) {
+        if (!parseInterface(scope, interface, false) || !parseValue(*shapeOf("MFString"), &count, &urls)) {
             warn(keyword, QStringLiteral("EXTERNPROTO \"%1\" is malformed, left out").arg(shown(name)));
             blank(keyword.start, m_lex.lastEnd());
             declareMissing(scope, name);

@@ -27,7 +27,7 @@ struct VrmlNodeType
     QHash<QByteArray, VrmlFieldDecl> fields;
     unsigned kind = 0; // VrmlKind bits; 0 for a prototype whose instances are left out
     int depth = 1;     // levels of nodes that one instance adds
-    qint64 cost = 1;   // nodes and values that one instance expands to
+    qint64 cost = 1;   // bytes (roughly) that one instance takes once expanded
     bool builtin = false;
 };
 
