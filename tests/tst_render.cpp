@@ -1,6 +1,7 @@
 #include "render/offscreen.h"
 #include "render/sceneview.h"
 #include "render/vrmlloader.h"
+#include "render/vrmlprepare.h"
 #include "testutil.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -116,6 +117,7 @@ private slots:
     void initTestCase();
     void readsWhatItCan_data();
     void readsWhatItCan();
+    void cutsWhatTheReaderRefuses();
     void readsRegularFilesOnly_data();
     void readsRegularFilesOnly();
     void resolvesExternProtosBesideTheirFile();
@@ -173,11 +175,16 @@ void tst_Render::readsWhatItCan_data()
     row("geometry at the top", h + "Box{} " + kBox, u"a Box cannot stand at the top level"_s, Outcome::Drawn);
     row("control characters", h + kBox + "\x01\x02", u"control characters"_s, Outcome::Drawn);
     row("string not closed", h + kBox + " WorldInfo{title \"abc", u"WorldInfo not closed"_s, Outcome::Drawn);
-    row("what the reader refuses even so", h + "PROTO P [field SFNode n Shape{geometry Box{size IS s}}] {Group{}}\n" + kBox,
+    row("IS in a declaration's value", h + "PROTO P [field SFNode n Shape{geometry Box{size IS s}}] {Group{}}\n" + kBox,
         u"IS outside a prototype"_s, Outcome::Drawn);
+    row("image of no components", h + "Shape{appearance Appearance{texture PixelTexture{image 2 2 0}} geometry Box{}}",
+        u"bad value for field \"image\""_s, Outcome::Drawn);
+    row("upper-case hexadecimal", h + "Switch{whichChoice 0X0 choice [" + kBox + "]}", QString(), Outcome::Drawn);
     // Routes and scripts do nothing in a picture: they go without a word.
     row("route to nowhere", h + kBox + " ROUTE A.b TO C.d", QString(), Outcome::Drawn);
     row("script", h + "DEF S Script{url \"javascript:x\" field SFNode n NULL eventIn SFBool go} " + kBox + " ROUTE S.a TO S.go", QString(),
+        Outcome::Drawn);
+    row("sound", h + "Sound{source AudioClip{url \"/dev/zero\"}} PROTO P [field SFNode a AudioClip{}] {" + kBox + "} P{}", QString(),
         Outcome::Drawn);
     // What crashed Coin.
     row("nesting thousands deep", h + nested(5000, kBox) + kBox, u"nested more than 256 deep"_s, Outcome::Drawn);
@@ -236,6 +243,27 @@ void tst_Render::readsWhatItCan()
         QVERIFY(drawsSomething(result));
     else
         QVERIFY2(result.detail.startsWith(u"one.wrl: "_s) && result.detail.contains(warning), qPrintable(result.detail));
+}
+
+void tst_Render::cutsWhatTheReaderRefuses()
+{
+    // Where the reader still stops, the smallest piece around that place goes, keeping every line.
+    const QByteArray text = kHeader + "Transform{translation 1 2 3\nchildren [" + kBox + "]}\n";
+    VrmlPrepareContext context;
+    context.name = u"cut.wrl"_s;
+    VrmlPrepared prepared = prepareVrml(text, context);
+    QCOMPARE(prepared.text(), text);
+    int line = 0;
+    QVERIFY(prepared.cutAt(text.indexOf("2 3"), &line));
+    QCOMPARE(line, 2);
+    QCOMPARE(prepared.text(), QByteArray(text).replace("translation 1 2 3", QByteArray(17, ' ')));
+    QVERIFY(prepared.cutAt(text.indexOf("Box"), &line));
+    QCOMPARE(line, 3);
+    QVERIFY(!prepared.text().contains("Box") && prepared.text().contains("Shape{"));
+    QVERIFY(prepared.cutAt(text.indexOf("Transform"), &line));
+    QCOMPARE(prepared.text().trimmed(), kHeader.trimmed());
+    QCOMPARE(prepared.text().count('\n'), text.count('\n'));
+    QVERIFY(!prepared.cutAt(text.indexOf("Transform"), &line));
 }
 
 void tst_Render::readsRegularFilesOnly_data()

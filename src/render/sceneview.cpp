@@ -15,7 +15,6 @@
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoGroup.h>
-#include <Inventor/nodes/SoLight.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -30,7 +29,7 @@
 namespace {
 
 // What a file asks of the view: its first Viewpoint with the transforms above it, the first
-// NavigationInfo, and whether it brings lights. As in VRML, inlined files do not count.
+// NavigationInfo, and whether it brings lights that are on. As in VRML, inlined files do not count.
 struct FileView
 {
     SoVRMLViewpoint *viewpoint = nullptr;
@@ -66,8 +65,8 @@ FileView fileViewOf(SoNode *root)
         } else if (node->isOfType(SoVRMLNavigationInfo::getClassTypeId())) {
             if (!view.navigation)
                 view.navigation = static_cast<SoVRMLNavigationInfo *>(node);
-        } else if (node->isOfType(SoVRMLLight::getClassTypeId()) || node->isOfType(SoLight::getClassTypeId())) {
-            view.lights = true;
+        } else if (node->isOfType(SoVRMLLight::getClassTypeId())) {
+            view.lights |= bool(static_cast<SoVRMLLight *>(node)->on.getValue());
         } else if (node->isOfType(SoGroup::getClassTypeId()) && !node->isOfType(SoVRMLInline::getClassTypeId())) {
             SbMatrix matrix = item.matrix;
             if (node->isOfType(SoVRMLTransform::getClassTypeId())) {

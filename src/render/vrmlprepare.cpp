@@ -95,7 +95,8 @@ private:
             } else if (isBlank(c)) {
                 ++pos;
             } else if (c == '#') {
-                while (pos < m_size && m_data[pos] != '\n')
+                // As for Coin's reader, a carriage return ends a comment too.
+                while (pos < m_size && m_data[pos] != '\n' && m_data[pos] != '\r')
                     ++pos;
             } else {
                 break;
@@ -412,6 +413,18 @@ void VrmlPrepared::replace(qsizetype start, qsizetype end, const QByteArray &tex
     m_edits.insert(at, Edit{start, end, text, false});
 }
 
+void VrmlPrepared::substitute(qsizetype start, qsizetype end, const QByteArray &text)
+{
+    blank(start, end);
+    const auto at = std::lower_bound(m_edits.begin(), m_edits.end(), start,
+                                     [](const Edit &e, qsizetype s) { return e.start < s; });
+    if (at == m_edits.end() || at->start != start || at->end != end || !at->blank)
+        return; // inside text blanked already
+    // On as many lines as it took.
+    at->replacement = text + QByteArray(m_original.mid(start, end - start).count('\n'), '\n');
+    at->blank = false;
+}
+
 void VrmlPrepared::blank(qsizetype start, qsizetype end)
 {
     if (end <= start)
@@ -533,10 +546,13 @@ private:
         QHash<QByteArray, std::shared_ptr<const VrmlNodeType>> protos;
         QHash<QByteArray, DefInfo> defs;
         QSet<QByteArray> dropped; // names of nodes that were left out
+        // Names defined in order, so that those of a node left out can be taken back.
         struct Logged
         {
             QByteArray name;
             std::optional<DefInfo> previous;
+            bool proto = false; // a prototype declared inside a node's body
+            std::shared_ptr<const VrmlNodeType> previousProto;
         };
         std::vector<Logged> log;
     };
@@ -662,12 +678,18 @@ private:
 
     void define(Scope &scope, const QByteArray &name, const DefInfo &info)
     {
-        Scope::Logged entry{name, std::nullopt};
+        Scope::Logged entry{name, std::nullopt, false, nullptr};
         if (const auto it = scope.defs.constFind(name); it != scope.defs.constEnd())
             entry.previous = *it;
         scope.log.push_back(entry);
         scope.defs.insert(name, info);
         scope.dropped.remove(name);
+    }
+
+    void declare(Scope &scope, const QByteArray &name, const std::shared_ptr<const VrmlNodeType> &type)
+    {
+        scope.log.push_back({name, std::nullopt, true, scope.protos.value(name)});
+        scope.protos.insert(name, type);
     }
 
     // Names defined since mark belong to nodes that were left out.
@@ -676,7 +698,12 @@ private:
         while (scope.log.size() > mark) {
             const Scope::Logged entry = scope.log.back();
             scope.log.pop_back();
-            if (entry.previous) {
+            if (entry.proto) {
+                if (entry.previousProto)
+                    scope.protos.insert(entry.name, entry.previousProto);
+                else
+                    scope.protos.remove(entry.name);
+            } else if (entry.previous) {
                 scope.defs.insert(entry.name, *entry.previous);
             } else {
                 scope.defs.remove(entry.name);
@@ -772,6 +799,7 @@ private:
     // here, with a warning unless it goes silently (a script) or its loss was told before.
     NodeResult parseNode(Scope &scope, int depth, bool allowNull)
     {
+        const size_t mark = scope.log.size();
         const Token first = m_lex.peek();
         if (first.type != Token::Word)
             return {};
@@ -849,8 +877,10 @@ private:
             type = vrml97Type(typeName);
             if (!type)
                 return leaveOut(QStringLiteral("unknown node type \"%1\", left out").arg(shown(typeName)));
-            if (typeName == "Script")
-                return leaveOut(QString()); // scripts never run here
+            // Scripts never run here, and sounds are never heard (Coin would open their files
+            // from the current folder).
+            if (typeName == "Script" || typeName == "Sound" || typeName == "AudioClip")
+                return leaveOut(QString());
         }
         if (type->kind == 0)
             return leaveOut(QString()); // an empty or missing prototype, told where it was declared
@@ -880,9 +910,10 @@ private:
                 it->open = false;
         }
         if (!closed) {
-            warn(first, QStringLiteral("%1 not closed by \"}\", left out").arg(shown(typeName)));
-            if (hasDef)
-                scope.dropped.insert(def);
+            // Every node around it is open as well: one warning tells it.
+            if (!std::exchange(m_toldUnclosed, true))
+                warn(first, QStringLiteral("%1 not closed by \"}\", left out").arg(shown(typeName)));
+            dropDefsSince(scope, mark);
             blank(first.start, m_lex.lastEnd());
             return dropped();
         }
@@ -1005,6 +1036,7 @@ private:
     void parseNodeField(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
                         bool multi, int depth)
     {
+        const size_t fieldMark = scope.log.size();
         const unsigned accepts = type.builtin ? vrml97FieldAccepts(type.name, name) : VrmlKind::Any;
         // What an instance's node fields hold ends up somewhere inside the prototype's body.
         const int childDepth = depth + type.depth;
@@ -1042,6 +1074,7 @@ private:
             }
             if (t.type == Token::End || t.type == Token::CloseBrace) {
                 warn(fieldToken, QStringLiteral("field \"%1\" of %2 not closed by \"]\", left out").arg(shown(name), shown(type.name)));
+                dropDefsSince(scope, fieldMark);
                 blank(fieldToken.start, m_lex.lastEnd());
                 return;
             }
@@ -1103,6 +1136,8 @@ private:
                 break;
             case Scalar::Int:
                 ok = t.type == Token::Word && isInt32(m_lex.text(t));
+                if (ok)
+                    lowerHexPrefix(t);
                 break;
             case Scalar::String:
                 ok = t.type == Token::String && t.closed;
@@ -1132,17 +1167,33 @@ private:
             value = *v;
             m_lex.next();
         }
-        if (header[0] < 0 || header[1] < 0 || header[0] > 32767 || header[1] > 32767 || header[2] < 0 || header[2] > 4)
+        // Coin takes the empty image or 1 to 4 components of at least one pixel, each side at most
+        // 32767 pixels, and no negative pixel.
+        const bool empty = header[0] == 0 && header[1] == 0 && header[2] == 0;
+        const bool sized = header[0] > 0 && header[1] > 0 && header[0] <= 32767 && header[1] <= 32767 &&
+                           header[2] >= 1 && header[2] <= 4;
+        if (!empty && !sized)
             return false;
         const qint64 pixels = header[0] * header[1];
         for (qint64 i = 0; i < pixels; ++i) {
             const Token &t = m_lex.peek();
-            if (t.type != Token::Word || !intValue(m_lex.text(t)))
+            const std::optional<qint64> v = t.type == Token::Word ? intValue(m_lex.text(t)) : std::nullopt;
+            if (!v || *v < 0)
                 return false;
+            lowerHexPrefix(t);
             m_lex.next();
         }
         *count += 3 + pixels;
         return true;
+    }
+
+    // Coin reads hexadecimal numbers only with a lower-case "0x".
+    void lowerHexPrefix(const Token &t)
+    {
+        const QByteArrayView text = m_lex.text(t);
+        const qsizetype x = text.indexOf('X');
+        if (x >= 1 && x <= 2 && text[x - 1] == '0')
+            replace(t, text.toByteArray().replace('X', 'x'));
     }
 
     // Relative addresses that the viewer loads are written as absolute paths, for text that is
@@ -1242,8 +1293,14 @@ private:
             replace(m_lex.next(), "[]"); // the reader takes no NULL for a list
             return true;
         }
-        if (!multi || m_lex.peek().type != Token::OpenBracket)
-            return parseNode(scope, 1, !multi).outcome != Outcome::NotANode;
+        if (!multi || m_lex.peek().type != Token::OpenBracket) {
+            const Token first = m_lex.peek();
+            const Outcome outcome = parseNode(scope, 1, !multi).outcome;
+            // A declaration keeps a value: an empty one in place of a node that went.
+            if (outcome == Outcome::Dropped)
+                m_out.substitute(first.start, m_lex.lastEnd(), multi ? "[]" : "NULL");
+            return outcome != Outcome::NotANode;
+        }
         m_lex.next();
         for (;;) {
             const Token t = m_lex.peek();
@@ -1321,7 +1378,7 @@ private:
         type->kind = kind;
         type->depth = std::max(1, depthSeen);
         type->cost = std::max(kNodeCost, cost);
-        scope.protos.insert(name, type);
+        declare(scope, name, type);
         if (kind == 0) {
             warn(keyword, QStringLiteral("prototype \"%1\" holds no node, its instances left out").arg(shown(name)));
             blank(keyword.start, m_lex.lastEnd());
@@ -1412,11 +1469,10 @@ private:
             if (fileLevel)
                 m_out.library->chunks.append(chunk);
         }
-        text += QByteArray(m_out.m_original.mid(keyword.start, end - keyword.start).count('\n'), '\n');
-        m_out.replace(keyword.start, end, text);
+        m_out.substitute(keyword.start, end, text);
         auto type = std::make_shared<VrmlNodeType>(*found.type);
         type->name = name;
-        scope.protos.insert(name, type);
+        declare(scope, name, type);
         if (fileLevel) {
             VrmlLibrary &own = *m_out.library;
             own.exports.insert(name, {type, int(own.chunks.size() - 1)});
@@ -1430,7 +1486,7 @@ private:
         auto type = std::make_shared<VrmlNodeType>();
         type->name = name;
         type->kind = 0;
-        scope.protos.insert(name, type);
+        declare(scope, name, type);
         m_declared.insert(name);
     }
 
@@ -1444,6 +1500,7 @@ private:
     QSet<QByteArray> m_underway; // prototypes whose bodies are being read
     QSet<QByteArray> m_declared; // every prototype name of the file
     QSet<QByteArray> m_emitted;  // library declarations pasted in
+    bool m_toldUnclosed = false;
     struct OwnChunk
     {
         int index;

@@ -93,6 +93,7 @@ private:
     };
     void blank(qsizetype start, qsizetype end);
     void replace(qsizetype start, qsizetype end, const QByteArray &text);
+    void substitute(qsizetype start, qsizetype end, const QByteArray &text); // text in place of a span
     QByteArray textOf(qsizetype start, qsizetype end) const;
     qsizetype originalOffset(qsizetype offset) const;
 
