@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -24,6 +25,7 @@ private slots:
     void drawsPictures_data();
     void drawsPictures();
     void saysSoWhenItCannotDraw();
+    void warnsInItsOwnWords();
 
 private:
     struct Result
@@ -239,6 +241,28 @@ void tst_Convert::saysSoWhenItCannotDraw()
     QVERIFY2(err.startsWith(u"plovera-convert: cannot draw images here"_s), qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(!QFile::exists(resolve(u"@none.png"_s)));
+}
+
+void tst_Convert::warnsInItsOwnWords()
+{
+    // A damaged image: Qt's image plugin complains through its log, which the converter keeps to
+    // itself; what went wrong is the reader's warning.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(&buffer, "PNG"));
+    writeAllTo(m_dir.filePath(u"damaged.png"_s), png.left(png.size() / 2));
+    writeAllTo(m_dir.filePath(u"damaged.wrl"_s), "#VRML V2.0 utf8\nShape{appearance Appearance{texture ImageTexture{url \"damaged.png\"}} geometry Box{}}\n");
+    const Result r = run({u"@damaged.wrl"_s, u"@damaged-picture.png"_s});
+    QCOMPARE(r.exitCode, 0);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.startsWith(u"plovera-convert: warning: %1: texture not loaded: %2: "_s.arg(resolve(u"@damaged.wrl"_s),
+                                                                                           resolve(u"@damaged.png"_s))),
+             qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY(r.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

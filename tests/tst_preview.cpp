@@ -1,6 +1,7 @@
 #include "files/vrmlwriter.h"
 #include "platform/programfolder.h"
 #include "preview/frmpreview.h"
+#include "preview/frmwarnings.h"
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <memory>
@@ -89,6 +91,7 @@ private slots:
     void drawsScenes_data();
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
+    void listsEveryWarning();
     void refusesInlineCycles();
     void keepsTheCameraAcrossNavigateAndRefresh();
     void rebuildsOnlyWhatChanged();
@@ -220,6 +223,45 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
     QCOMPARE(m_browser->statusText(), QString());
+}
+
+void tst_Preview::listsEveryWarning()
+{
+    ScriptedPrompts prompts;
+    QDir().mkpath(path(u"program"_s));
+    PreviewController controller(prompts, [this] { return path(u"program"_s); });
+    frmPreview *preview = controller.window();
+    QCOMPARE(preview->mnuViewWarnings->text(), u"警告の一覧(&W)"_s);
+    const QString file = write(u"odd.wrl"_s, kHeader + "Transform{foo 1\nchildren " + shape("1 0 0", "Box{}") + "}\nNurbsSurface{}\n" +
+                                                 "Inline{url \"nowhere.wrl\"}\n");
+    preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    preview->WebBrowser1->Navigate(file);
+    QCOMPARE(preview->lblStatus->text(), file + u":2: unknown field \"foo\" of Transform, left out (+2 more)"_s);
+    // A click on the status line opens the list: every warning with its file and line.
+    QVERIFY(!preview->warningsWindow());
+    QTest::mouseClick(preview->lblStatus, Qt::LeftButton);
+    frmWarnings *list = preview->warningsWindow();
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->windowTitle(), u"警告の一覧"_s);
+    QCOMPARE(list->lstWarnings->topLevelItemCount(), 3);
+    const auto row = [&](int i) {
+        const QTreeWidgetItem *item = list->lstWarnings->topLevelItem(i);
+        return QStringList{item->text(0), item->text(1), item->text(2)};
+    };
+    QCOMPARE(row(0), (QStringList{u"odd.wrl"_s, u"2"_s, u"unknown field \"foo\" of Transform, left out"_s}));
+    QCOMPARE(row(1), (QStringList{u"odd.wrl"_s, u"5"_s, u"unknown node type \"NurbsSurface\", left out"_s}));
+    QCOMPARE(row(2), (QStringList{u"nowhere.wrl"_s, QString(), u"file not found (inlined by odd.wrl)"_s}));
+    QCOMPARE(list->lstWarnings->topLevelItem(2)->toolTip(0), path(u"nowhere.wrl"_s));
+    // The open list follows the next read; the menu item opens the same list.
+    write(u"odd.wrl"_s, kHeader + shape("1 0 0", "Box{}"));
+    preview->WebBrowser1->Refresh();
+    QCOMPARE(list->lstWarnings->topLevelItemCount(), 0);
+    list->hide();
+    preview->mnuViewWarnings->trigger();
+    QCOMPARE(preview->warningsWindow(), list);
+    QVERIFY(list->isVisible());
+    controller.closeForGood();
 }
 
 void tst_Preview::refusesInlineCycles()
