@@ -363,7 +363,7 @@ std::shared_ptr<const VrmlNodeType> vrml97Type(const QByteArray &name)
         const SoType coinType = SoType::fromName(SbName(("VRML" + name).constData()));
         if (coinType != SoType::badType() && coinType.canCreateInstance()) {
             auto type = std::make_shared<VrmlNodeType>();
-            type->name = type->emitName = name;
+            type->name = type->emitName = QByteArray(name.constData(), name.size());
             type->kind = kind;
             type->builtin = true;
             auto *node = static_cast<SoNode *>(coinType.createInstance());
@@ -396,7 +396,7 @@ std::shared_ptr<const VrmlNodeType> vrml97Type(const QByteArray &name)
             result = type;
         }
     }
-    cache.insert(name, result);
+    cache.insert(QByteArray(name.constData(), name.size()), result); // a copy: name may be borrowed
     return result;
 }
 
@@ -588,6 +588,21 @@ private:
         return out;
     }
 
+    // The text of a token without a copy, for lookups and messages while the text lives.
+    QByteArray raw(const Token &t) const
+    {
+        const QByteArrayView text = m_lex.text(t);
+        return QByteArray::fromRawData(text.data(), text.size());
+    }
+
+    std::shared_ptr<const VrmlNodeType> builtin(const QByteArray &name)
+    {
+        const auto it = m_builtins.constFind(name);
+        if (it != m_builtins.constEnd())
+            return *it;
+        return *m_builtins.insert(QByteArray(name.constData(), name.size()), vrml97Type(name));
+    }
+
     // --- skipping
 
     // Skips one token, or a whole {…} or […] group when it opens one.
@@ -617,7 +632,7 @@ private:
                 return;
             if (t.type == Token::Word) {
                 const QByteArrayView word = m_lex.text(t);
-                if (type.fields.contains(word.toByteArray()) || word == "ROUTE" || word == "PROTO" ||
+                if (type.fields.contains(raw(t)) || word == "ROUTE" || word == "PROTO" ||
                     word == "EXTERNPROTO")
                     return;
             }
@@ -856,7 +871,7 @@ private:
             return {};
         }
         const Token typeToken = m_lex.next();
-        const QByteArray typeName = m_lex.text(typeToken).toByteArray();
+        const QByteArray typeName = raw(typeToken);
         const QByteArray def = hasDef ? m_lex.text(defName).toByteArray() : QByteArray();
 
         const auto leaveOut = [&](const QString &why) {
@@ -874,7 +889,7 @@ private:
         if (!type) {
             if (m_underway.contains(typeName))
                 return leaveOut(QStringLiteral("prototype \"%1\" used inside its own definition, left out").arg(shown(typeName)));
-            type = vrml97Type(typeName);
+            type = builtin(typeName);
             if (!type)
                 return leaveOut(QStringLiteral("unknown node type \"%1\", left out").arg(shown(typeName)));
             // Scripts never run here, and sounds are never heard (Coin would open their files
@@ -951,7 +966,7 @@ private:
                 blank(t.start, m_lex.lastEnd());
                 continue;
             }
-            const QByteArray name = m_lex.text(t).toByteArray();
+            const QByteArray name = raw(t);
             if (name == "ROUTE") {
                 skipRoute();
                 continue;
@@ -1501,6 +1516,7 @@ private:
     QSet<QByteArray> m_declared; // every prototype name of the file
     QSet<QByteArray> m_emitted;  // library declarations pasted in
     bool m_toldUnclosed = false;
+    QHash<QByteArray, std::shared_ptr<const VrmlNodeType>> m_builtins;
     struct OwnChunk
     {
         int index;
