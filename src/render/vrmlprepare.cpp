@@ -109,19 +109,10 @@ private:
         const char c = m_data[pos];
         switch (c) {
         case '{':
-            t.type = Token::OpenBrace;
-            ++pos;
-            break;
         case '}':
-            t.type = Token::CloseBrace;
-            ++pos;
-            break;
         case '[':
-            t.type = Token::OpenBracket;
-            ++pos;
-            break;
         case ']':
-            t.type = Token::CloseBracket;
+            t.type = c == '{' ? Token::OpenBrace : c == '}' ? Token::CloseBrace : c == '[' ? Token::OpenBracket : Token::CloseBracket;
             ++pos;
             break;
         case '"':
@@ -609,8 +600,13 @@ private:
     void skipOne()
     {
         const Token t = m_lex.next();
-        if (t.type != Token::OpenBrace && t.type != Token::OpenBracket)
-            return;
+        if (t.type == Token::OpenBrace || t.type == Token::OpenBracket)
+            skipBody();
+    }
+
+    // Skips to the end of a group whose opening brace or bracket is taken.
+    void skipBody()
+    {
         int level = 1;
         while (level > 0) {
             const Token u = m_lex.next();
@@ -934,20 +930,6 @@ private:
         }
         m_lex.next(); // the closing brace
         return {Outcome::Kept, type->kind, typeName};
-    }
-
-    void skipBody()
-    {
-        int level = 1;
-        while (level > 0) {
-            const Token t = m_lex.next();
-            if (t.type == Token::End)
-                return;
-            if (t.type == Token::OpenBrace || t.type == Token::OpenBracket)
-                ++level;
-            else if (t.type == Token::CloseBrace || t.type == Token::CloseBracket)
-                --level;
-        }
     }
 
     // Reads the fields of a node up to its closing brace (not taken). False at the end of the text.
