@@ -7,7 +7,6 @@
 #include "render/vrmlinput.h"
 #include "render/vrmlloader.h"
 
-#include <QFile>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>

@@ -149,10 +149,11 @@ public:
                 const unsigned kind = vrml97KindOf(vrmlName(link.child));
                 if (kind && !(kind & link.accepts)) {
                     if (link.field)
-                        warn(QStringLiteral("a %1 cannot be the %2 of a %3, left out")
-                                 .arg(nodeLabel(link.child), QString::fromLatin1(link.fieldName), nodeLabel(frame.node)));
+                        warn(QStringLiteral("%1 cannot be the %2 of %3, left out")
+                                 .arg(withArticle(nodeLabel(link.child).toUtf8()), QString::fromLatin1(link.fieldName),
+                                      withArticle(nodeLabel(frame.node).toUtf8())));
                     else
-                        warn(QStringLiteral("a %1 cannot stand at the top level, left out").arg(nodeLabel(link.child)));
+                        warn(QStringLiteral("%1 cannot stand at the top level, left out").arg(withArticle(nodeLabel(link.child).toUtf8())));
                     frame.cut.push_back(link);
                     continue;
                 }

@@ -124,3 +124,10 @@ unsigned vrml97FieldAccepts(QByteArrayView type, QByteArrayView field)
     }
     return Any;
 }
+
+QString withArticle(QByteArrayView type)
+{
+    const QString name = QString::fromUtf8(type);
+    const bool vowel = !name.isEmpty() && QStringLiteral("AEIOUaeiou").contains(name.front());
+    return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + name;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 // The node types of VRML 97 by what they are for, as the standard's node fields take them: a
 // Shape's geometry must be a geometry node, an Appearance's material a Material, a group's
@@ -26,6 +27,9 @@ enum : unsigned {
 // The kind of a VRML 97 node type ("Transform" gives VrmlKind::Child); 0 for a name that is not
 // one of the standard's 54 node types.
 unsigned vrml97KindOf(QByteArrayView type);
+
+// "a Color", "an Appearance": a node type's name with its article, for messages.
+QString withArticle(QByteArrayView type);
 
 // The kinds of node that a node field of a VRML 97 node type may hold ("Shape", "geometry" gives
 // VrmlKind::Geometry); VrmlKind::Any for a field that is not a node field of the standard.

@@ -756,7 +756,7 @@ private:
                 const NodeResult r = parseNode(scope, 1, false);
                 if (r.outcome == Outcome::Kept) {
                     if (!inBody && !(r.kind & VrmlKind::Child)) {
-                        warn(t, QStringLiteral("a %1 cannot stand at the top level, left out").arg(shown(r.type)));
+                        warn(t, QStringLiteral("%1 cannot stand at the top level, left out").arg(withArticle(r.type)));
                         dropDefsSince(scope, mark);
                         blank(t.start, m_lex.lastEnd());
                     } else {
@@ -1038,7 +1038,7 @@ private:
         // What an instance's node fields hold ends up somewhere inside the prototype's body.
         const int childDepth = depth + type.depth;
         const auto wrongKind = [&](const Token &at, const NodeResult &r) {
-            warn(at, QStringLiteral("a %1 cannot be the %2 of a %3, left out").arg(shown(r.type), shown(name), shown(type.name)));
+            warn(at, QStringLiteral("%1 cannot be the %2 of %3, left out").arg(withArticle(r.type), shown(name), withArticle(type.name)));
         };
         if (!multi || m_lex.peek().type != Token::OpenBracket) {
             const size_t mark = scope.log.size();
