@@ -20,11 +20,14 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     setCentralWidget(WebBrowser1);
     lblStatus = new QLabel(this);
     lblStatus->installEventFilter(this);
+    // A long problem is cut at the window's edge rather than widening the window; it is whole in
+    // the tooltip and in the list.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblStatus, 1);
     connect(WebBrowser1, &VrmlBrowser::statusChanged, this, [this](const QString &text) {
         lblStatus->setText(text);
         lblStatus->setCursor(text.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        lblStatus->setToolTip(text.isEmpty() ? QString() : QStringLiteral("クリックすると警告の一覧を開きます"));
+        lblStatus->setToolTip(text.isEmpty() ? QString() : text + QStringLiteral("\nクリックすると警告の一覧を開きます"));
     });
     connect(WebBrowser1, &VrmlBrowser::warningsChanged, this, [this] {
         if (m_warnings)
