@@ -68,6 +68,10 @@ void tst_JsonScene::textsAreUtf8AndEscapedOnlyWhereJsonNeedsIt()
     Scene back;
     QVERIFY(readJsonScene(json, back).ok());
     QCOMPARE(back.front().Name, scene.front().Name);
+
+    // An escaped surrogate pair is one character, in either case of hex digits.
+    QVERIFY(readJsonScene(startupJsonWith("部品 1", "\\uD83D\\ude00 \\\\ud800"), back).ok());
+    QCOMPARE(back.front().Name, u"😀 \\ud800"_s);
 }
 
 void tst_JsonScene::rejectsBadDocuments_data()
@@ -96,6 +100,18 @@ void tst_JsonScene::rejectsBadDocuments_data()
                                      << u"components[0].texture: unknown member \"repeats\""_s;
     QTest::newRow("texture not an object") << startupJsonWith("\"texture\": {", "\"texture\": 0, \"t\": {")
                                            << u"components[0]: unknown member \"t\""_s;
+
+    // A surrogate without its partner is no character: refused, never read as "?".
+    QTest::newRow("lone high surrogate") << startupJsonWith("部品 1", "a\\ud800b")
+                                         << u"components[0].name: the lone UTF-16 surrogate \\ud800 is not valid text"_s;
+    QTest::newRow("high surrogate, then no low one") << startupJsonWith("部品 1", "\\uD800\\u0041")
+                                                     << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
+    QTest::newRow("low surrogate first") << startupJsonWith("height 0.5", "\\ude00\\ud83d")
+                                         << u"components[0].shapeParams: the lone UTF-16 surrogate \\ude00"_s;
+    QTest::newRow("surrogate in a slot") << startupJsonWith("\"angle\": 0", "\"angle\": \"\\udfff\"")
+                                         << u"components[0].rotation.angle: the lone UTF-16 surrogate \\udfff"_s;
+    QTest::newRow("surrogate at the end of a name") << startupJsonWith("部品 1", "x\\ud800")
+                                                    << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
 
     QByteArray many = "{\"components\": [";
     for (int i = 0; i < kMaxComponents + 1; ++i)

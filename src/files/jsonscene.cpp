@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,160 @@ void writeVector(JsonWriter &w, const char *key, const Vector3Setting &v)
 }
 
 // ---- reading ----
+
+// QJsonDocument turns an escaped UTF-16 surrogate without its partner ("\ud800") into "?" without
+// a word, so the text is scanned for one first. The scan follows the (already valid) document's
+// structure to name the member that holds it.
+class SurrogateScan
+{
+public:
+    explicit SurrogateScan(const QByteArray &json) : m_json(json) {}
+
+    // "components[0].name: …" for the first lone surrogate, or the empty text.
+    QString firstProblem()
+    {
+        const char *p = m_json.constData();
+        const char *end = p + m_json.size();
+        while (p < end) {
+            switch (*p) {
+            case '{':
+                m_frames.push_back({true, path(), QString(), 0, true});
+                ++p;
+                break;
+            case '[':
+                m_frames.push_back({false, path(), QString(), 0, false});
+                ++p;
+                break;
+            case '}':
+            case ']':
+                if (!m_frames.empty())
+                    m_frames.pop_back();
+                ++p;
+                break;
+            case ',':
+                if (!m_frames.empty()) {
+                    Frame &f = m_frames.back();
+                    if (f.object)
+                        f.expectKey = true;
+                    else
+                        ++f.index;
+                }
+                ++p;
+                break;
+            case ':':
+                if (!m_frames.empty())
+                    m_frames.back().expectKey = false;
+                ++p;
+                break;
+            case '"': {
+                const bool isKey = !m_frames.empty() && m_frames.back().object && m_frames.back().expectKey;
+                QString key;
+                QString lone;
+                p = string(p + 1, end, isKey ? &key : nullptr, &lone);
+                if (!lone.isEmpty()) {
+                    const QString where = isKey ? joined(path(), key) : path();
+                    return QStringLiteral("%1: the lone UTF-16 surrogate %2 is not valid text")
+                        .arg(where.isEmpty() ? QStringLiteral("(document)") : where, lone);
+                }
+                if (isKey)
+                    m_frames.back().key = key;
+                break;
+            }
+            default:
+                ++p;
+                break;
+            }
+        }
+        return QString();
+    }
+
+private:
+    struct Frame
+    {
+        bool object;
+        QString parent;
+        QString key;
+        int index;
+        bool expectKey;
+    };
+
+    static QString joined(const QString &parent, const QString &key)
+    {
+        return parent.isEmpty() ? key : parent + QLatin1Char('.') + key;
+    }
+
+    QString path() const
+    {
+        if (m_frames.empty())
+            return QString();
+        const Frame &f = m_frames.back();
+        if (f.object)
+            return f.key.isEmpty() ? f.parent : joined(f.parent, f.key);
+        return f.parent + QStringLiteral("[%1]").arg(f.index);
+    }
+
+    static int hex4(const char *p, const char *end)
+    {
+        if (end - p < 4)
+            return -1;
+        bool ok = false;
+        const int value = QByteArray(p, 4).toInt(&ok, 16);
+        return ok ? value : -1;
+    }
+
+    // Reads a string from after its opening quote; returns the position after its closing quote.
+    // key receives the text when wanted; lone the first lone surrogate's escape, if any.
+    static const char *string(const char *p, const char *end, QString *key, QString *lone)
+    {
+        QByteArray raw;
+        int pendingHigh = -1;
+        const auto lonely = [lone](int unit) {
+            if (lone->isEmpty())
+                *lone = QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
+        };
+        while (p < end && *p != '"') {
+            if (*p == '\\' && p + 1 < end) {
+                if (p[1] == 'u') {
+                    const int unit = hex4(p + 2, end);
+                    if (unit >= 0xDC00 && unit <= 0xDFFF && pendingHigh >= 0) {
+                        pendingHigh = -1;
+                    } else {
+                        if (pendingHigh >= 0)
+                            lonely(pendingHigh);
+                        pendingHigh = -1;
+                        if (unit >= 0xD800 && unit <= 0xDBFF)
+                            pendingHigh = unit;
+                        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+                            lonely(unit);
+                    }
+                    p += 6;
+                    continue;
+                }
+                if (pendingHigh >= 0)
+                    lonely(pendingHigh);
+                pendingHigh = -1;
+                if (key)
+                    raw.append(p[1]);
+                p += 2;
+                continue;
+            }
+            if (pendingHigh >= 0)
+                lonely(pendingHigh);
+            pendingHigh = -1;
+            if (key)
+                raw.append(*p);
+            ++p;
+        }
+        if (pendingHigh >= 0)
+            lonely(pendingHigh);
+        if (key)
+            *key = QString::fromUtf8(raw);
+        return p < end ? p + 1 : p;
+    }
+
+    const QByteArray &m_json;
+    std::vector<Frame> m_frames;
+};
 
 // Reads members of one object; the first fault is kept with the member's path.
 class JsonReader
@@ -323,6 +478,11 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     if (parseError.error != QJsonParseError::NoError) {
         result.error = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
         return result;
+    }
+    if (json.contains("\\u")) {
+        result.error = SurrogateScan(json).firstProblem();
+        if (!result.error.isEmpty())
+            return result;
     }
     if (!doc.isObject()) {
         result.error = QStringLiteral("the document is not an object");
