@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -6,6 +7,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +29,9 @@ private slots:
     void drawsPictures_data();
     void drawsPictures();
     void saysSoWhenItCannotDraw();
+    void fullDiskKeepsTheOldOutput_data();
+    void fullDiskKeepsTheOldOutput();
+    void standardOutputIsChecked();
 
 private:
     struct Result
@@ -44,6 +52,7 @@ void tst_Convert::initTestCase()
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
+    writeAllTo(m_dir.filePath(u"surrogate.json"_s), QByteArray(json).replace("部品 1", "a\\ud800b"));
     writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n\nTransform{translation abc 0 0}\n");
     const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
@@ -140,6 +149,10 @@ void tst_Convert::refuses_data()
     QTest::newRow("bad JSON member") << QStringList{u"@badangle.json"_s, u"@x.wrl"_s} << 1
                                      << u"plovera-convert: @badangle.json: components[0].rotation.angle: "_s
                                      << u"@x.wrl"_s;
+    QTest::newRow("lone surrogate in JSON")
+        << QStringList{u"@surrogate.json"_s, u"@x.json"_s} << 1
+        << u"plovera-convert: @surrogate.json: components[0].name: the lone UTF-16 surrogate \\ud800 is not valid text"_s
+        << u"@x.json"_s;
     QTest::newRow("unwritable output") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.wrl"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.wrl: "_s
                                        << u"@folder-is-a-file/x.wrl"_s;
@@ -231,6 +244,68 @@ void tst_Convert::saysSoWhenItCannotDraw()
     QVERIFY2(err.startsWith(u"plovera-convert: cannot draw images here"_s), qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(!QFile::exists(resolve(u"@none.png"_s)));
+}
+
+void tst_Convert::fullDiskKeepsTheOldOutput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("wrl") << u"@startup.qln"_s << u"out.wrl"_s;
+    QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s;
+    QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s;
+    QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s;
+}
+
+void tst_Convert::fullDiskKeepsTheOldOutput()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    const QString file = disk.filePath(output);
+    writeAllTo(file, "the old result");
+    QVERIFY(disk.fill());
+    const Result r = run({input, file});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: %1: no space left on the device\n"_s.arg(file));
+    QCOMPARE(readAllOf(file), "the old result");
+    QCOMPARE(disk.entries(), QStringList{output});
+}
+
+void tst_Convert::standardOutputIsChecked()
+{
+    // A full disk: one line and exit 1.
+    QProcess full;
+    full.setStandardOutputFile(u"/dev/full"_s);
+    for (const QStringList &arguments : {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
+        full.start(QStringLiteral(PLOVERA_CONVERT), arguments);
+        QVERIFY(full.waitForFinished(60000));
+        QCOMPARE(full.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(full.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(full.readAllStandardError()), u"plovera-convert: -: no space left on the device\n"_s);
+    }
+
+    // A reader that has gone: exit 1, quietly, and no death by SIGPIPE.
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    ::close(fds[0]);
+    const QByteArray program = PLOVERA_CONVERT;
+    const QByteArray in = QFile::encodeName(resolve(u"@startup.qln"_s));
+    const QByteArray errPath = QFile::encodeName(m_dir.filePath(u"pipe-err.txt"_s));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(program.constData(), program.constData(), in.constData(), "-", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(readAllOf(m_dir.filePath(u"pipe-err.txt"_s)), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

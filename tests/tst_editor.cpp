@@ -11,6 +11,7 @@
 #include "files/scenefile.h"
 #include "platform/version.h"
 #include "scriptedprompts.h"
+#include "fulldisk.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -83,6 +84,7 @@ private slots:
     void closing();
     void exportWritesTheStartupScene();
     void exportFailureShowsTheSystemText();
+    void fullDiskLosesNothing();
     void afterEditRefreshesAVisiblePreview();
     void shapeDialogKeys();
     void versionTexts_data();
@@ -632,7 +634,45 @@ void tst_Editor::exportFailureShowsTheSystemText()
     m_window->mnuFileMakeVRML->trigger();
     QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
     QCOMPARE(m_prompts->shown.last().icon, Prompts::Icon::None);
-    QCOMPARE(m_prompts->shown.last().text, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    QCOMPARE(m_prompts->shown.last().text, u"パスの途中にフォルダでないものがあります。"_s);
+}
+
+void tst_Editor::fullDiskLosesNothing()
+{
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    const QString scene = disk.filePath(u"a.qln"_s);
+    const QString vrml = disk.filePath(u"a.wrl"_s);
+    m_prompts->answers << scene << vrml;
+    m_window->mnuFileSaveas->trigger();
+    m_window->mnuFileMakeVRML->trigger();
+    const QByteArray savedScene = readAllOf(scene);
+    const QByteArray savedVrml = readAllOf(vrml);
+    QVERIFY(!savedScene.isEmpty() && !savedVrml.isEmpty());
+    answerShape(ShapeKind::Sphere);
+    m_prompts->answers << u"球"_s;
+    m_window->cmdAdd->click();
+    QVERIFY(disk.fill());
+    m_prompts->shown.clear();
+
+    m_window->mnuFileSave->trigger();
+    QCOMPARE(m_prompts->kinds(), QStringList{u"message"_s});
+    QCOMPARE(m_prompts->shown.last().text,
+             u"ファイル「%1」に保存できませんでした。\r\nディスクの空き容量が足りません。"_s.arg(scene));
+    QVERIFY(m_window->isModified());
+    QCOMPARE(readAllOf(scene), savedScene);
+
+    // Closing with Yes tries the save again; it fails, so the window stays open with the work.
+    m_prompts->answers << u"yes"_s;
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->sceneDocument().size(), size_t(2));
+
+    m_prompts->answers << vrml;
+    m_window->mnuFileMakeVRML->trigger();
+    QCOMPARE(m_prompts->shown.last().text, u"ディスクの空き容量が足りません。"_s);
+    QCOMPARE(readAllOf(vrml), savedVrml);
+    QCOMPARE(disk.entries(), (QStringList{u"a.qln"_s, u"a.wrl"_s}));
 }
 
 void tst_Editor::afterEditRefreshesAVisiblePreview()

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -93,6 +96,7 @@ private slots:
     void sameAddressCase_data();
     void sameAddressCase();
     void previewFileFolder();
+    void plantedPreviewFileIsReplaced();
     void writeFailureIsReportedAndTheRefreshGoesOn();
     void closeHidesUntilTheProgramCloses();
     void previewCommandWritesBesideTheScene();
@@ -342,12 +346,12 @@ void tst_Preview::retriesAtMostFiveTimes()
     FlakyBrowser browser;
     browser.navigateFailures = failures;
     bool wasShown = false;
-    QStringList messages;
+    int writeFailures = 0;
     RefreshPreview(startupScene(), m_dir->path(),
-                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const QString &m) { messages << m; }});
+                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const FileWriteResult &) { ++writeFailures; }});
     QCOMPARE(browser.navigates, navigates);
     QCOMPARE(wasShown, shown);
-    QVERIFY(messages.isEmpty());
+    QCOMPARE(writeFailures, 0);
     QCOMPARE(readAllOf(path(u"preview.wrl"_s)), VrmlText(startupScene()));
 }
 
@@ -355,7 +359,7 @@ void tst_Preview::refreshOrNavigateByAddress()
 {
     FlakyBrowser browser;
     int shown = 0;
-    const PreviewTarget target{&browser, [] { return QString(); }, [&] { ++shown; }, [](const QString &) {}};
+    const PreviewTarget target{&browser, [] { return QString(); }, [&] { ++shown; }, [](const FileWriteResult &) {}};
     RefreshPreview(startupScene(), m_dir->path(), target);
     RefreshPreview(startupScene(), m_dir->path(), target);
     QCOMPARE(browser.navigates, 1);
@@ -407,13 +411,13 @@ void tst_Preview::previewFileFolder()
     for (const Case &c : cases) {
         FlakyBrowser browser;
         RefreshPreview(startupScene(), c.folder,
-                       {&browser, [this] { return path(u"program"_s); }, [] {}, [](const QString &) {}});
+                       {&browser, [this] { return path(u"program"_s); }, [] {}, [](const FileWriteResult &) {}});
         QCOMPARE(browser.navigatedTo, c.expected);
     }
     // Without a program folder the refresh gives up silently and shows nothing.
     FlakyBrowser browser;
     bool shown = false;
-    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const QString &) {}});
+    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
     QCOMPARE(browser.navigates, 0);
     QVERIFY(!shown);
 
@@ -423,17 +427,38 @@ void tst_Preview::previewFileFolder()
     QVERIFY(QFileInfo(fallback).isDir());
 }
 
+void tst_Preview::plantedPreviewFileIsReplaced()
+{
+    // A scene folder unpacked from a stranger's archive: preview.wrl is a link out of it, or a pipe.
+    QDir().mkpath(path(u"scene"_s));
+    writeAllTo(path(u"somefile"_s), "keep me");
+    const QByteArray name = QFile::encodeName(path(u"scene/preview.wrl"_s));
+    for (const bool pipe : {false, true}) {
+        QFile::remove(path(u"scene/preview.wrl"_s));
+        QVERIFY(pipe ? ::mkfifo(name.constData(), 0644) == 0 : ::symlink("../somefile", name.constData()) == 0);
+        FlakyBrowser browser;
+        int failures = 0;
+        RefreshPreview(startupScene(), path(u"scene"_s),
+                       {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
+        QCOMPARE(failures, 0);
+        QCOMPARE(browser.navigatedTo, path(u"scene/preview.wrl"_s));
+        QVERIFY(!QFileInfo(path(u"scene/preview.wrl"_s)).isSymLink());
+        QCOMPARE(readAllOf(path(u"scene/preview.wrl"_s)), VrmlText(startupScene()));
+        QCOMPARE(readAllOf(path(u"somefile"_s)), "keep me");
+    }
+}
+
 void tst_Preview::writeFailureIsReportedAndTheRefreshGoesOn()
 {
     writeAllTo(path(u"file"_s), "x");
     FlakyBrowser browser;
-    QStringList messages;
+    QList<int> errors;
     bool shown = false;
     // A program "folder" below a regular file: the writer fails, the browser is still asked.
     RefreshPreview(startupScene(), QString(),
                    {&browser, [this] { return path(u"file/sub"_s); }, [&] { shown = true; },
-                    [&](const QString &m) { messages << m; }});
-    QCOMPARE(messages, QStringList{QString::fromLocal8Bit(std::strerror(ENOTDIR))});
+                    [&](const FileWriteResult &w) { errors << w.systemError; }});
+    QCOMPARE(errors, QList<int>{ENOTDIR});
     QCOMPARE(browser.navigates, 1);
     QVERIFY(shown);
 }

@@ -191,6 +191,15 @@ void tst_SceneFile::refusesTextsCodePage932CannotHold()
     problems.clear();
     encodeScene(startupScene(), Unencodable::Refuse, &problems);
     QVERIFY(problems.isEmpty());
+
+    // A surrogate without its partner is named alone, not with the character after it.
+    scene = startupScene();
+    scene.front().Name = u"a"_s + QChar(0xD800) + u"b"_s;
+    encodeScene(scene, Unencodable::Refuse, &problems);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.front().character, QString(QChar(0xD800)));
+    QCOMPARE(printableCharacter(problems.front().character), u"U+D800"_s);
+    QCOMPARE(printableCharacter(u"€"_s), u"€"_s);
 }
 
 void tst_SceneFile::replacesUnencodableCharactersWhenAsked()

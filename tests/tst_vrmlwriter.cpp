@@ -48,7 +48,7 @@ private slots:
     void records_data();
     void records();
     void skippedRecordsWriteNothing();
-    void writeFailureGivesTheSystemText();
+    void writeFailureSaysWhy();
 };
 
 void tst_VrmlWriter::startupSceneIsTheEighteenLines()
@@ -184,13 +184,13 @@ void tst_VrmlWriter::skippedRecordsWriteNothing()
     QCOMPARE(VrmlText(Scene{deleted, sphere(), noAddress}), VrmlText(Scene{sphere()}));
 }
 
-void tst_VrmlWriter::writeFailureGivesTheSystemText()
+void tst_VrmlWriter::writeFailureSaysWhy()
 {
     QTemporaryDir dir;
     writeAllTo(dir.filePath(u"file"_s), "x");
-    const VrmlWriteResult result = WriteVrml(dir.filePath(u"file/out.wrl"_s), startupScene());
-    QVERIFY(!result.ok());
-    QCOMPARE(result.errorText, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    const FileWriteResult result = WriteVrml(dir.filePath(u"file/out.wrl"_s), startupScene());
+    QCOMPARE(result.systemError, ENOTDIR);
+    QCOMPARE(result.detail, u"a part of the path is not a folder"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_VrmlWriter)

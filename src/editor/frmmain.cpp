@@ -10,6 +10,7 @@
 #include "files/vrmlwriter.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
+#include "platform/systemerror.h"
 #include "platform/units.h"
 #include "scene/paths.h"
 
@@ -292,7 +293,10 @@ bool frmMain::saveTo(const QString &path)
         written = SaveSceneFile(path, ScratchScene, Unencodable::ReplaceWithQuery);
     }
     if (!written.ok()) {
-        m_prompts.message(this, saveFailedText(path, written.detail), Prompts::Icon::Critical);
+        const QString reason = written.error == SceneFileError::CannotWrite
+                                   ? systemErrorMessage(written.systemError, written.detail)
+                                   : written.detail;
+        m_prompts.message(this, saveFailedText(path, reason), Prompts::Icon::Critical);
         return false;
     }
     return true;
@@ -330,9 +334,10 @@ void frmMain::mnuFileMakeVRML_Click()
         m_prompts.saveFileName(this, QStringLiteral("VRMLファイルの出力"), kVrmlFilter, QStringLiteral("wrl"));
     if (path.isEmpty())
         return;
-    const VrmlWriteResult written = WriteVrml(path, SceneDocument);
+    // The user chose the name: a link there is followed, as the save dialog promises.
+    const FileWriteResult written = WriteVrml(path, SceneDocument, LinkPolicy::Follow);
     if (!written.ok())
-        m_prompts.message(this, written.errorText, Prompts::Icon::None);
+        m_prompts.message(this, systemErrorMessage(written.systemError, written.detail), Prompts::Icon::None);
 }
 
 void frmMain::mnuFileReadVRML_Click()

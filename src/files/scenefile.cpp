@@ -1,10 +1,10 @@
 #include "files/scenefile.h"
 
+#include "files/atomicfile.h"
 #include "files/bytebuffer.h"
 #include "scene/cp932.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -221,8 +221,9 @@ public:
         qsizetype bad = -1;
         const qsizetype length = Cp932::encodeTo(value, dst + 2, m_policy == Unencodable::ReplaceWithQuery, &bad);
         if (length < 0) {
-            // A surrogate pair is one character.
-            const qsizetype width = value.at(bad).isHighSurrogate() && bad + 1 < value.size() ? 2 : 1;
+            // A surrogate pair is one character; a surrogate without its partner is one on its own.
+            const qsizetype width =
+                value.at(bad).isHighSurrogate() && bad + 1 < value.size() && value.at(bad + 1).isLowSurrogate() ? 2 : 1;
             report(member, value.mid(bad, width), false);
             return;
         }
@@ -276,6 +277,17 @@ struct ConstWriter
     void slot(const SettingValue &v, const char *member) { w.slot(v, member); }
 };
 
+} // namespace
+
+QString printableCharacter(const QString &character)
+{
+    if (character.size() == 1 && character.front().isSurrogate())
+        return QStringLiteral("U+%1").arg(character.front().unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return character;
+}
+
+namespace {
+
 QString problemSummary(const QList<TextProblem> &problems)
 {
     QStringList lines;
@@ -285,7 +297,7 @@ QString problemSummary(const QList<TextProblem> &problems)
         else
             lines << QStringLiteral("component %1 (%2), %3: \"%4\" cannot be stored in code page 932")
                          .arg(p.index)
-                         .arg(p.name, p.member, p.character);
+                         .arg(p.name, p.member, printableCharacter(p.character));
     }
     return lines.join(QStringLiteral("; "));
 }
@@ -361,21 +373,6 @@ SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
     return readScene(bytes, scratchScene);
 }
 
-QString writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
-}
-
 SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, Unencodable policy)
 {
     SceneWriteResult result;
@@ -385,8 +382,11 @@ SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, U
         result.detail = problemSummary(result.problems);
         return result;
     }
-    result.detail = writeFileAtomically(path, bytes);
-    if (!result.detail.isEmpty())
+    const FileWriteResult written = writeFileAtomically(path, bytes);
+    if (!written.ok()) {
         result.error = SceneFileError::CannotWrite;
+        result.systemError = written.systemError;
+        result.detail = written.detail;
+    }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "preview/previewcontroller.h"
 
 #include "platform/prompts.h"
+#include "platform/systemerror.h"
 #include "preview/frmpreview.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
@@ -81,7 +82,8 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
             preview->show();
         }
     };
-    target.writeFailed = [this, live](const QString &error) {
+    target.writeFailed = [this, live](const FileWriteResult &written) {
+        const QString error = systemErrorMessage(written.systemError, written.detail);
         if (live && error == m_lastLiveFailure)
             return;
         if (live)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/atomicfile.h"
 #include "scene/geometryrecord.h"
 
 #include <QString>
@@ -15,13 +16,14 @@ struct PreviewTarget
     BrowserControl *browser = nullptr;
     std::function<QString()> programFolder;       // empty when there is none
     std::function<void()> showOrFocus;            // shows the preview window, or gives it the focus
-    std::function<void(const QString &)> writeFailed; // the writer's message
+    std::function<void(const FileWriteResult &)> writeFailed; // the writer's failure
 };
 
 // Writes the scene as preview.wrl into folder (the program's folder when folder is empty or cannot
-// be written) and has the browser show it: Refresh when it shows that file already, Navigate
+// take a new file) and has the browser show it: Refresh when it shows that file already, Navigate
 // otherwise. A failing step is tried again, at most 5 retries in one call; after that the call ends
 // silently without showing the window. A failure of the writer is reported and the call goes on.
+// Whatever is at the name preview.wrl (a link, a named pipe) is replaced, never followed or opened.
 void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarget &target);
 
 // True when the browser's address names the file at path: case-sensitive for POSIX paths, and
