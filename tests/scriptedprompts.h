@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/previewport.h"
+#include "preview/previewport.h"
 #include "platform/prompts.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmverinfo.h"
 #include "editor/errortext.h"
-#include "editor/previewport.h"
+#include "preview/previewport.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"

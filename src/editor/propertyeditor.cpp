@@ -8,7 +8,7 @@
 #include "dialogs/livepreview.h"
 #include "dialogs/numbers.h"
 #include "editor/frmmain.h"
-#include "editor/previewport.h"
+#include "preview/previewport.h"
 #include "platform/prompts.h"
 #include "scene/params.h"
 

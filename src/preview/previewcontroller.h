@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/previewport.h"
+#include "preview/previewport.h"
 
 #include <QPointer>
 #include <QString>
