@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "convert/converter.h"
 
 #include <QCoreApplication>
 #include <QFile>

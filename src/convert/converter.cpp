@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "convert/converter.h"
 
 #include "files/atomicfile.h"
 #include "files/jsonscene.h"
