@@ -5,6 +5,7 @@
 #include "dialogs/frmverinfo.h"
 #include "dialogs/frmxyz.h"
 #include "dialogs/frmxyzs.h"
+#include "editor/errortext.h"
 #include "editor/frmmain.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
@@ -80,6 +81,7 @@ private slots:
     void saveAndSaveAs();
     void failedSaveAsKeepsEverything();
     void saveAsksBeforeReplacingCharacters();
+    void messagesNameEveryText();
     void closing_data();
     void closing();
     void exportWritesTheStartupScene();
@@ -554,6 +556,34 @@ void tst_Editor::saveAsksBeforeReplacingCharacters()
     QVERIFY(LoadSceneFile(path(u"c.qln"_s), saved).ok());
     QCOMPARE(saved.back().Name, u"caf?"_s);
     QCOMPARE(m_window->sceneDocument().back().Name, u"café"_s);
+}
+
+void tst_Editor::messagesNameEveryText()
+{
+    // Every text and value slot holds a character code page 932 lacks: each is named as the
+    // property list names it.
+    GeometryRecord r;
+    const QString e = u"é"_s;
+    r.Name = r.Reserved = r.Texture.Url = r.ShapeParams = e;
+    for (Vector3Setting *v : {&r.Position, &r.Scale, &r.Color1, &r.Color2, &r.Color3})
+        v->X = v->Y = v->Z = SettingValue(e);
+    r.Rotation.X = r.Rotation.Y = r.Rotation.Z = r.Rotation.Angle = SettingValue(e);
+    r.Transparency.Value = SettingValue(e);
+    QList<TextProblem> problems;
+    QVERIFY(encodeScene(Scene{r}, Unencodable::Refuse, &problems).isEmpty());
+    QStringList labels;
+    for (const TextProblem &p : problems) {
+        const QString text = textTooLongText(p);
+        const QString prefix = u"部品 1「é」の"_s;
+        const QString suffix = u"が長すぎるため (65535 バイトまで)、保存できません。"_s;
+        QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix), qPrintable(text));
+        labels << text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+    }
+    QCOMPARE(labels, (QStringList{u"名前"_s, u"予備"_s, u"位置 (X)"_s, u"位置 (Y)"_s, u"位置 (Z)"_s, u"回転 (X)"_s,
+                                  u"回転 (Y)"_s, u"回転 (Z)"_s, u"回転 (角度)"_s, u"倍率 (X)"_s, u"倍率 (Y)"_s,
+                                  u"倍率 (Z)"_s, u"通常色 (赤)"_s, u"通常色 (緑)"_s, u"通常色 (青)"_s,
+                                  u"鏡面色 (赤)"_s, u"鏡面色 (緑)"_s, u"鏡面色 (青)"_s, u"発光色 (赤)"_s,
+                                  u"発光色 (緑)"_s, u"発光色 (青)"_s, u"透明度"_s, u"テクスチャ"_s, u"形"_s}));
 }
 
 void tst_Editor::closing_data()
