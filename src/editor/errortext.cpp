@@ -1,6 +1,6 @@
 #include "editor/errortext.h"
 
-#include <QHash>
+#include "scene/recordfields.h"
 
 namespace {
 
@@ -11,41 +11,10 @@ QString where(const SceneReadResult &result)
 
 QString component(const TextProblem &p)
 {
-    return QStringLiteral("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, memberLabel(p.member));
+    return QStringLiteral("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, recordFieldLabel(p.member));
 }
 
 } // namespace
-
-QString memberLabel(const QString &member)
-{
-    static const QHash<QString, QString> groups{
-        {QStringLiteral("Name"), QStringLiteral("名前")},
-        {QStringLiteral("Reserved"), QStringLiteral("予備")},
-        {QStringLiteral("Position"), QStringLiteral("位置")},
-        {QStringLiteral("Rotation"), QStringLiteral("回転")},
-        {QStringLiteral("Scale"), QStringLiteral("倍率")},
-        {QStringLiteral("Color1"), QStringLiteral("通常色")},
-        {QStringLiteral("Color2"), QStringLiteral("鏡面色")},
-        {QStringLiteral("Color3"), QStringLiteral("発光色")},
-        {QStringLiteral("Transparency"), QStringLiteral("透明度")},
-        {QStringLiteral("Texture"), QStringLiteral("テクスチャ")},
-        {QStringLiteral("ShapeParams"), QStringLiteral("形")},
-    };
-    const QString group = member.section(QLatin1Char('.'), 0, 0);
-    const QString part = member.section(QLatin1Char('.'), 1);
-    const QString label = groups.value(group, group);
-    if (part.isEmpty() || part == QLatin1String("Value") || part == QLatin1String("Url"))
-        return label;
-    if (group.startsWith(QLatin1String("Color"))) {
-        static const QHash<QString, QString> rgb{{QStringLiteral("X"), QStringLiteral("赤")},
-                                                 {QStringLiteral("Y"), QStringLiteral("緑")},
-                                                 {QStringLiteral("Z"), QStringLiteral("青")}};
-        return QStringLiteral("%1 (%2)").arg(label, rgb.value(part, part));
-    }
-    if (part == QLatin1String("Angle"))
-        return QStringLiteral("%1 (角度)").arg(label);
-    return QStringLiteral("%1 (%2)").arg(label, part);
-}
 
 QString openFailedText(const QString &path, const SceneReadResult &result)
 {

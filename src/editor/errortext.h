@@ -13,5 +13,3 @@ QString replaceCharactersQuestion(const QList<TextProblem> &problems);
 // Says why a text too long for the scene file keeps the scene from being saved.
 QString textTooLongText(const TextProblem &problem);
 QString tooManyComponentsText();
-// "通常色 (赤)" for "Color1.X": a member as the property list names it.
-QString memberLabel(const QString &member);

@@ -3,6 +3,7 @@
 #include "files/atomicfile.h"
 #include "files/bytebuffer.h"
 #include "scene/cp932.h"
+#include "scene/recordfields.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -21,40 +22,6 @@ constexpr std::int16_t kTagText = 8;
 // The smallest record: four empty texts (2 bytes each), sixteen empty slots (2 each), eleven 16-bit
 // fields (nine flags, two repeat indexes and the kind: 2 each).
 constexpr qint64 kMinRecordSize = 4 * 2 + 16 * 2 + 11 * 2;
-
-void vector3(auto &v, auto &visitor, const char *x, const char *y, const char *z)
-{
-    visitor.slot(v.X, x);
-    visitor.slot(v.Y, y);
-    visitor.slot(v.Z, z);
-    visitor.int16(v.Enabled);
-}
-
-// Visits the members of a record in file order. R is GeometryRecord or const GeometryRecord.
-template <typename R, typename V>
-void forEachMember(R &r, V &v)
-{
-    v.text(r.Name, "Name");
-    v.text(r.Reserved, "Reserved");
-    vector3(r.Position, v, "Position.X", "Position.Y", "Position.Z");
-    v.slot(r.Rotation.X, "Rotation.X");
-    v.slot(r.Rotation.Y, "Rotation.Y");
-    v.slot(r.Rotation.Z, "Rotation.Z");
-    v.slot(r.Rotation.Angle, "Rotation.Angle");
-    v.int16(r.Rotation.Enabled);
-    vector3(r.Scale, v, "Scale.X", "Scale.Y", "Scale.Z");
-    vector3(r.Color1, v, "Color1.X", "Color1.Y", "Color1.Z");
-    vector3(r.Color2, v, "Color2.X", "Color2.Y", "Color2.Z");
-    vector3(r.Color3, v, "Color3.X", "Color3.Y", "Color3.Z");
-    v.slot(r.Transparency.Value, "Transparency.Value");
-    v.int16(r.Transparency.Enabled);
-    v.int16(r.Texture.Enabled);
-    v.text(r.Texture.Url, "Texture.Url");
-    v.int16(r.Texture.RepeatS);
-    v.int16(r.Texture.RepeatT);
-    v.int16(r.ShapeKind);
-    v.text(r.ShapeParams, "ShapeParams");
-}
 
 class Reader
 {
@@ -100,20 +67,22 @@ public:
     qint64 pos() const { return m_pos; }
     qint64 size() const { return m_size; }
 
-    void int16(std::int16_t &value)
+    // A visitor of the field table.
+    void operator()(const RecordField &, std::int16_t &value)
     {
         if (need(2, "a 16-bit field"))
             value = raw<std::int16_t>();
     }
 
-    void text(QString &value, const char *member)
+    void operator()(const RecordField &field, QString &value)
     {
-        m_member = member;
+        m_member = field.name;
         readText(value);
     }
 
-    void slot(SettingValue &value, const char *member)
+    void operator()(const RecordField &field, SettingValue &value)
     {
+        const char *member = field.name;
         m_member = member;
         const qint64 tagOffset = m_pos;
         if (!need(2, member))
@@ -200,6 +169,8 @@ class Writer
 public:
     Writer(Unencodable policy, QList<TextProblem> *problems) : m_policy(policy), m_problems(problems) {}
 
+    bool failed() const { return m_failed; }
+
     ByteBuffer out{1 << 16};
     int index = 0;
     const GeometryRecord *record = nullptr;
@@ -215,6 +186,12 @@ public:
         out.append(reinterpret_cast<const char *>(&le), 4);
     }
 
+    // A visitor of the field table.
+    void operator()(const RecordField &, std::int16_t value) { int16(value); }
+    void operator()(const RecordField &field, const QString &value) { text(value, field.name); }
+    void operator()(const RecordField &field, const SettingValue &value) { slot(value, field.name); }
+
+private:
     void text(const QString &value, const char *member)
     {
         char *dst = out.room(2 + value.size() * 2);
@@ -253,9 +230,6 @@ public:
         }
     }
 
-    bool failed() const { return m_failed; }
-
-private:
     void report(const char *member, const QString &character, bool tooLong)
     {
         m_failed = true;
@@ -266,15 +240,6 @@ private:
     Unencodable m_policy;
     QList<TextProblem> *m_problems;
     bool m_failed = false;
-};
-
-// The visitor interface takes references; the writer only reads.
-struct ConstWriter
-{
-    Writer &w;
-    void int16(const std::int16_t &v) { w.int16(v); }
-    void text(const QString &v, const char *member) { w.text(v, member); }
-    void slot(const SettingValue &v, const char *member) { w.slot(v, member); }
 };
 
 } // namespace
@@ -331,7 +296,7 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
     Scene read;
     read.reserve(count);
     for (r.record = 0; r.record < int(count); ++r.record) {
-        forEachMember(read.emplace_back(), r);
+        forEachField(read.emplace_back(), r);
         if (r.failed())
             return r.result;
     }
@@ -345,10 +310,9 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
     w.int16(1);
     w.int32(std::int32_t(scene.size()));
     w.int32(0);
-    ConstWriter cw{w};
     for (const GeometryRecord &rec : scene) {
         w.record = &rec;
-        forEachMember(rec, cw);
+        forEachField(rec, w);
         ++w.index;
     }
     return w.failed() ? QByteArray() : w.out.take();
