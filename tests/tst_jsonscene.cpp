@@ -52,7 +52,7 @@ void tst_JsonScene::sceneFileSurvivesJsonByteForByte()
     QVERIFY(readScene(qln, fromQln).ok());
     Scene fromJson;
     const JsonReadResult read = readJsonScene(jsonSceneText(fromQln), fromJson);
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.ok(), qPrintable(read.detail));
     QCOMPARE(encodeScene(fromJson, Unencodable::Refuse, nullptr).toHex(' '), qln.toHex(' '));
     QCOMPARE(fromJson.front().Position.X.kind(), SettingValue::Kind::Empty);
     QCOMPARE(fromJson.front().Position.Y.kind(), SettingValue::Kind::Text);
@@ -126,7 +126,7 @@ void tst_JsonScene::rejectsBadDocuments()
     QFETCH(QString, error);
     Scene scene = startupScene();
     const JsonReadResult result = readJsonScene(json, scene);
-    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    QVERIFY2(result.detail.startsWith(error), qPrintable(result.detail));
     QVERIFY(scene == startupScene());
 }
 

@@ -220,7 +220,7 @@ void tst_Preview::refusesInlineCycles()
     const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
     for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
         const VrmlLoadResult result = loadVrml(path(name));
-        QVERIFY2(result.ok(), qPrintable(result.error));
+        QVERIFY2(result.ok(), qPrintable(result.detail));
         QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
     }
     // A deep chain ends at the depth limit instead of exhausting the stack.

@@ -124,7 +124,7 @@ public:
                 return failure(input, file.errorString());
             const JsonReadResult read = readJsonScene(file.readAll(), scene);
             if (!read.ok())
-                return failure(input, read.error);
+                return failure(input, read.detail);
         }
 
         switch (outFormat) {
@@ -134,7 +134,7 @@ public:
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
-            return written(output, writeFileAtomically(output, VrmlText(scene)));
+            return written(output, WriteVrml(output, scene));
         case Format::Json:
             return written(output, writeFileAtomically(output, jsonSceneText(scene)));
         case Format::Scene: {
@@ -165,12 +165,12 @@ private:
     {
         if (!scene.ok()) {
             // The reader's message names the file and the line.
-            say(QStringLiteral("plovera-convert: %1\n").arg(scene.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(scene.detail));
             return 1;
         }
         const OffscreenImage picture = renderOffscreen(scene.root, width, height);
         if (!picture.ok()) {
-            say(QStringLiteral("plovera-convert: %1\n").arg(picture.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(picture.detail));
             return 1;
         }
         QByteArray png;

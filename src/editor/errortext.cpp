@@ -1,5 +1,6 @@
 #include "editor/errortext.h"
 
+#include "platform/systemerror.h"
 #include "scene/recordfields.h"
 
 namespace {
@@ -50,9 +51,17 @@ QString openFailedText(const QString &path, const SceneReadResult &result)
     return QStringLiteral("ファイル「%1」を開けませんでした。\r\n%2").arg(path, reason);
 }
 
-QString saveFailedText(const QString &path, const QString &reason)
+QString saveFailedText(const QString &path, const SceneWriteResult &result)
 {
+    const QString reason = result.error == SceneFileError::CannotWrite
+                               ? systemErrorMessage(result.systemError, result.detail)
+                               : result.detail;
     return QStringLiteral("ファイル「%1」に保存できませんでした。\r\n%2").arg(path, reason);
+}
+
+QString exportFailedText(const FileWriteResult &result)
+{
+    return systemErrorMessage(result.systemError, result.detail);
 }
 
 QString replaceCharactersQuestion(const QList<TextProblem> &problems)

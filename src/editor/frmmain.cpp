@@ -10,7 +10,6 @@
 #include "files/vrmlwriter.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
-#include "platform/systemerror.h"
 #include "platform/units.h"
 #include "scene/paths.h"
 
@@ -293,10 +292,7 @@ bool frmMain::saveTo(const QString &path)
         written = SaveSceneFile(path, ScratchScene, Unencodable::ReplaceWithQuery);
     }
     if (!written.ok()) {
-        const QString reason = written.error == SceneFileError::CannotWrite
-                                   ? systemErrorMessage(written.systemError, written.detail)
-                                   : written.detail;
-        m_prompts.message(this, saveFailedText(path, reason), Prompts::Icon::Critical);
+        m_prompts.message(this, saveFailedText(path, written), Prompts::Icon::Critical);
         return false;
     }
     return true;
@@ -337,7 +333,7 @@ void frmMain::mnuFileMakeVRML_Click()
     // The user chose the name: a link there is followed, as the save dialog promises.
     const FileWriteResult written = WriteVrml(path, SceneDocument, LinkPolicy::Follow);
     if (!written.ok())
-        m_prompts.message(this, systemErrorMessage(written.systemError, written.detail), Prompts::Icon::None);
+        m_prompts.message(this, exportFailedText(written), Prompts::Icon::None);
 }
 
 void frmMain::mnuFileReadVRML_Click()

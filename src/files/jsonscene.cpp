@@ -450,16 +450,16 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        result.error = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        result.detail = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
         return result;
     }
     if (json.contains("\\u")) {
-        result.error = SurrogateScan(json).firstProblem();
-        if (!result.error.isEmpty())
+        result.detail = SurrogateScan(json).firstProblem();
+        if (!result.detail.isEmpty())
             return result;
     }
     if (!doc.isObject()) {
-        result.error = QStringLiteral("the document is not an object");
+        result.detail = QStringLiteral("the document is not an object");
         return result;
     }
     JsonReader r;
@@ -467,20 +467,20 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     r.checkMembers(root, QStringLiteral("(document)"), {"components"});
     const auto it = root.constFind(QLatin1StringView("components"));
     if (r.failed()) {
-        result.error = r.error;
+        result.detail = r.error;
         return result;
     }
     if (it == root.constEnd() || !it->isArray()) {
-        result.error = QStringLiteral("components: expected an array");
+        result.detail = QStringLiteral("components: expected an array");
         return result;
     }
     const QJsonArray components = it->toArray();
     if (components.isEmpty()) {
-        result.error = QStringLiteral("components: the scene holds no components");
+        result.detail = QStringLiteral("components: the scene holds no components");
         return result;
     }
     if (components.size() > kMaxComponents) {
-        result.error = QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
+        result.detail = QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
         return result;
     }
     Scene read;
@@ -494,7 +494,7 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
         read.push_back(readComponent(r, components.at(i).toObject(), path));
     }
     if (r.failed()) {
-        result.error = r.error;
+        result.detail = r.error;
         return result;
     }
     scene = std::move(read);

@@ -59,7 +59,7 @@ void VrmlBrowser::load()
 {
     const VrmlDocument::Status status = m_document.read(m_path);
     if (!status.ok()) {
-        setStatus(status.error);
+        setStatus(status.detail);
         return;
     }
     m_view.setScene(m_document.root(), viewportOf(this));
