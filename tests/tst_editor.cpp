@@ -7,6 +7,7 @@
 #include "dialogs/frmxyzs.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
+#include "editor/propertyeditor.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"
@@ -101,6 +102,8 @@ private slots:
     void boxSize();
     void inputBoxRows();
     void livePreviewLeavesTheSceneAlone();
+    void propertyEditorSaysWhatItDid_data();
+    void propertyEditorSaysWhatItDid();
 
 private:
     void edit(int row)
@@ -1064,6 +1067,58 @@ void tst_Editor::livePreviewLeavesTheSceneAlone()
     QCOMPARE(m_preview->live.size(), 1);
     QCOMPARE(m_preview->live.at(0).record.Rotation.X, SettingValue(u"1"_s));
     QCOMPARE(m_window->sceneDocument().front().Rotation.X, SettingValue(u"1"_s)); // confirmed
+}
+
+void tst_Editor::propertyEditorSaysWhatItDid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("answer"); // to an input box ("" cancels); every dialog is cancelled
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("nameChanged");
+    QTest::addColumn<bool>("changed"); // the record differs afterwards
+    QTest::newRow("name") << 0 << 2 << u"x"_s << true << true << true;
+    QTest::newRow("name cancelled") << 0 << 2 << u""_s << true << false << false;
+    QTest::newRow("texture cancelled") << 8 << 2 << QString() << true << false << false;
+    QTest::newRow("kind cancelled") << 9 << 2 << QString() << false << false << false;
+    QTest::newRow("radius") << 10 << 0 << u"7"_s << true << false << true;
+    QTest::newRow("radius cancelled") << 10 << 0 << u""_s << false << false << false;
+    QTest::newRow("height of a sphere") << 11 << 0 << QString() << false << false << false;
+    QTest::newRow("past the last row") << 12 << 2 << QString() << false << false << false;
+}
+
+void tst_Editor::propertyEditorSaysWhatItDid()
+{
+    QFETCH(int, row);
+    QFETCH(int, kind);
+    QFETCH(QString, answer);
+    QFETCH(bool, edited);
+    QFETCH(bool, nameChanged);
+    QFETCH(bool, changed);
+    ScriptedPrompts prompts;
+    if (!answer.isNull())
+        prompts.answers << answer;
+    int dialogs = 0;
+    PropertyEditor editor(
+        nullptr, prompts,
+        [&dialogs](QDialog &dialog) {
+            ++dialogs;
+            dialog.reject();
+        },
+        {[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}});
+    GeometryRecord record = startupScene().front();
+    record.ShapeKind = std::int16_t(kind);
+    const GeometryRecord before = record;
+
+    const PropertyEdit done = editor.edit(record, row, 0);
+
+    QCOMPARE(done.edited, edited);
+    if (edited)
+        QCOMPARE(done.row, row);
+    QCOMPARE(done.nameChanged, nameChanged);
+    QCOMPARE(record != before, changed);
+    QCOMPARE(prompts.shown.size() + dialogs, row < 11 ? 1 : 0);
+    QVERIFY(prompts.unexpected.isEmpty());
 }
 
 QTEST_MAIN(tst_Editor)

@@ -33,7 +33,8 @@ const QString kDiscardQuestion = QStringLiteral("現在作成中のファイル�
 } // namespace
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts), m_preview(preview)
+    : QMainWindow(parent), m_prompts(prompts), m_preview(preview),
+      m_propertyEditor(this, prompts, [this](QDialog &dialog) { showModal(dialog); }, livePreview())
 {
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -153,6 +154,33 @@ void frmMain::showModal(QDialog &dialog)
         m_dialogHook(dialog);
     else
         dialog.exec();
+}
+
+LivePreview frmMain::livePreview()
+{
+    return {[this] { return m_preview.isVisible(); },
+            [this](int index, const std::function<void(GeometryRecord &)> &change) {
+                if (index < 0 || size_t(index) >= SceneDocument.size())
+                    return;
+                GeometryRecord record = SceneDocument[size_t(index)];
+                change(record);
+                m_preview.showRecordInPlace(SceneDocument, index, record);
+            }};
+}
+
+void frmMain::lstProperty_DblClick()
+{
+    const QList<QListWidgetItem *> rows = lstProperty->selectedItems();
+    const int index = selectedComponent();
+    // After a deletion the list may still show rows while no component is selected.
+    if (rows.isEmpty() || index < 0)
+        return;
+    GeometryRecord &record = SceneDocument[size_t(index)];
+    const PropertyEdit done = m_propertyEditor.edit(record, lstProperty->row(rows.constFirst()), index);
+    if (done.nameChanged)
+        lstGeometry->item(index)->setText(componentListName(record));
+    if (done.edited)
+        AfterEdit(done.row);
 }
 
 void frmMain::setTitle()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/livepreview.h"
+#include "editor/propertyeditor.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
@@ -76,10 +76,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void editBox(GeometryRecord &record, int row);
-    void editVector(Vector3Setting &setting, int row, const QString &name);
-    void editColor(Vector3Setting &setting, int row, int index);
-    void editShapeParam(GeometryRecord &record, int row);
     LivePreview livePreview();
     void createMenus();
     void createControls();
@@ -90,6 +86,7 @@ private:
     Prompts &m_prompts;
     PreviewPort &m_preview;
     std::function<void(QDialog &)> m_dialogHook;
+    PropertyEditor m_propertyEditor;
 
     Scene SceneDocument;
     Scene ScratchScene;
