@@ -1,6 +1,8 @@
+#include "convert/converter.h"
 #include "fulldisk.h"
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -14,8 +16,10 @@
 
 using namespace Qt::StringLiterals;
 
-// Runs the converter program itself. Arguments name files by "@name": a fixture from tests/data
-// when it exists there, otherwise a path in the test's temporary folder.
+// Runs the converter in-process, with buffers for its standard output and error, and the converter
+// program itself where the process matters: exit codes, no display, a full disk, standard output.
+// Arguments name files by "@name": a fixture from tests/data when it exists there, otherwise a path
+// in the test's temporary folder.
 class tst_Convert : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,8 @@ private slots:
     void refuses_data();
     void refuses();
     void helpAndVersion();
+    void processExitCodes_data();
+    void processExitCodes();
     void drawsPictures_data();
     void drawsPictures();
     void saysSoWhenItCannotDraw();
@@ -40,6 +46,7 @@ private:
         QByteArray out, err;
     };
     Result run(const QStringList &arguments);
+    Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
     QTemporaryDir m_dir;
 };
@@ -80,6 +87,20 @@ QString tst_Convert::resolve(const QString &arg) const
 }
 
 tst_Convert::Result tst_Convert::run(const QStringList &arguments)
+{
+    QStringList resolved;
+    for (const QString &arg : arguments)
+        resolved << resolve(arg);
+    Result result;
+    QBuffer out(&result.out);
+    QBuffer err(&result.err);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    result.exitCode = runConverter(resolved, out, err);
+    return result;
+}
+
+tst_Convert::Result tst_Convert::runProcess(const QStringList &arguments)
 {
     QStringList resolved;
     for (const QString &arg : arguments)
@@ -194,6 +215,30 @@ void tst_Convert::helpAndVersion()
     QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch());
 }
 
+void tst_Convert::processExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the start of standard error
+    QTest::newRow("done") << QStringList{u"@startup.qln"_s, u"@process.wrl"_s} << 0 << QString();
+    QTest::newRow("unreadable input") << QStringList{u"@missing.qln"_s, u"@process.wrl"_s} << 1
+                                      << u"plovera-convert: "_s;
+    QTest::newRow("wrong usage") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s;
+}
+
+void tst_Convert::processExitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Result r = runProcess(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+    QCOMPARE(r.err.isEmpty(), message.isEmpty());
+    if (exitCode == 0)
+        QCOMPARE(readAllOf(resolve(u"@process.wrl"_s)), readFixture(u"startup.wrl"_s));
+}
+
 void tst_Convert::drawsPictures_data()
 {
     QTest::addColumn<QString>("input");
@@ -265,7 +310,7 @@ void tst_Convert::fullDiskKeepsTheOldOutput()
     const QString file = disk.filePath(output);
     writeAllTo(file, "the old result");
     QVERIFY(disk.fill());
-    const Result r = run({input, file});
+    const Result r = runProcess({input, file});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: %1: no space left on the device\n"_s.arg(file));
     QCOMPARE(readAllOf(file), "the old result");
