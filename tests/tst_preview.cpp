@@ -4,11 +4,10 @@
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
-#include "render/vrmlloader.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
+#include "vrmlfixtures.h"
 #include "gltestsupport.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
@@ -27,24 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-QByteArray shape(const char *color, const char *geometry)
-{
-    return QByteArray("Shape{appearance Appearance{material Material{diffuseColor ") + color +
-           "}} geometry " + geometry + "}\n";
-}
-
-// The colour at the middle of the picture, and whether it is mostly red, green or grey.
-struct Pixel
-{
-    QColor c;
-    bool red() const { return c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3; }
-    bool green() const { return c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3; }
-    bool lightGrey() const { return c.red() > 90 && qAbs(c.red() - c.green()) < 20 && qAbs(c.red() - c.blue()) < 20; }
-    bool black() const { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
-};
 
 // A browser that fails its first failures calls of each kind, and counts every call.
 class FlakyBrowser : public BrowserControl
@@ -84,12 +65,7 @@ private slots:
     void drawsScenes_data();
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
-    void refusesInlineCycles();
     void keepsTheCameraAcrossNavigateAndRefresh();
-    void rebuildsOnlyWhatChanged();
-    void leavesOutABrokenComponent();
-    void splitsOnlyPlainFiles_data();
-    void splitsOnlyPlainFiles();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
     void refreshOrNavigateByAddress();
@@ -213,29 +189,6 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     QCOMPARE(m_browser->statusText(), QString());
 }
 
-void tst_Preview::refusesInlineCycles()
-{
-    write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    write(u"b.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\n");
-    const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
-        const VrmlLoadResult result = loadVrml(path(name));
-        QVERIFY2(result.ok(), qPrintable(result.detail));
-        QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
-    }
-    // A deep chain ends at the depth limit instead of exhausting the stack.
-    for (int i = 0; i < 40; ++i)
-        write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
-    const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
-    QVERIFY(chain.ok());
-    QVERIFY(chain.warnings.join(u' ').contains(u"deep"_s));
-    m_browser->Navigate(self);
-    QVERIFY(centre(*m_browser).red());
-    // Addresses that are not local files are never fetched.
-    QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
-    QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
-}
-
 void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 {
     const QString first = write(u"one/preview.wrl"_s, VrmlText(startupScene()));
@@ -254,77 +207,6 @@ void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 
     m_browser->fitAll();
     QVERIFY(m_browser->view().camera()->position.getValue() != moved);
-}
-
-void tst_Preview::rebuildsOnlyWhatChanged()
-{
-    Scene scene(3, startupScene().front());
-    scene[1].Position.X = SettingValue(u"1"_s);
-    scene[2].Position.X = SettingValue(u"-1"_s);
-    const QString file = write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Navigate(file);
-    const int built = m_browser->document().nodesBuilt();
-    QCOMPARE(built, 3);
-    QVERIFY(centre(*m_browser).lightGrey());
-
-    scene[0].Color1 = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QVERIFY(centre(*m_browser).red());
-
-    // A component removed before the others: they move up and are kept.
-    scene.erase(scene.begin());
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QCOMPARE(static_cast<SoSeparator *>(m_browser->document().root()->getChild(0))->getNumChildren(), 2);
-    QVERIFY(!centre(*m_browser).red());
-}
-
-void tst_Preview::leavesOutABrokenComponent()
-{
-    const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
-    m_browser->Navigate(file);
-    QVERIFY(centre(*m_browser).red());
-    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
-    // Broken after a good read: only that component is left out.
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
-    m_browser->Refresh();
-    QCOMPARE(m_browser->statusText(), QString());
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
-    m_browser->Refresh();
-    QVERIFY(m_browser->statusText().startsWith(file + u" (line 4): "_s));
-    QVERIFY(centre(*m_browser).red());
-}
-
-void tst_Preview::splitsOnlyPlainFiles_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("nodes"); // -1: read whole
-    QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
-    QTest::newRow("braces in strings and comments")
-        << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n" << 2;
-    QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
-    QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
-    QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
-    QTest::newRow("unbalanced") << kHeader + "Group{\n" << -1;
-    QTest::newRow("no header") << QByteArray("Group{}\n") << -1;
-}
-
-void tst_Preview::splitsOnlyPlainFiles()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(int, nodes);
-    const auto split = splitTopLevel(text);
-    QCOMPARE(split ? int(split->size()) : -1, nodes);
-    // A file that cannot be split is still read and drawn whole.
-    if (nodes < 0 && text.contains("USE")) {
-        m_browser->Navigate(write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
-                                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
-        QCOMPARE(m_browser->statusText(), QString());
-        QVERIFY(centre(*m_browser).red());
-    }
 }
 
 void tst_Preview::retriesAtMostFiveTimes_data()
