@@ -359,7 +359,7 @@ void tst_Preview::closeHidesUntilTheProgramCloses()
     QVERIFY(first && !first->isVisible());
 
     controller.closeForGood();
-    QCOMPARE(controller.AppClosing, kTrue);
+    QCOMPARE(controller.appClosing(), kTrue);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     // A later use makes a new window, hidden and showing nothing; closing it now destroys it.

@@ -45,7 +45,7 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
     // Start-up.
     InitDefaultRecord(DefaultRecord);
     SceneDocument = MakeInitialScene(DefaultRecord);
-    setWindowTitle(QStringLiteral("Plovera - (無題)"));
+    setCurrentFile(QString(), kFalse);
     RefreshGeometryList();
     m_preview.createHidden();
 
@@ -183,10 +183,11 @@ void frmMain::lstProperty_DblClick()
         AfterEdit(done.row);
 }
 
-void frmMain::setTitle()
+void frmMain::setCurrentFile(const QString &path, Flag modified)
 {
-    setWindowTitle(CurrentPath.isEmpty() ? QStringLiteral("Plovera - (無題)")
-                                         : QStringLiteral("Plovera - ") + FileNameOf(CurrentPath));
+    CurrentPath = path;
+    Modified = modified;
+    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? QStringLiteral("(無題)") : FileNameOf(path)));
 }
 
 void frmMain::RefreshGeometryList()
@@ -216,10 +217,9 @@ void frmMain::AfterEdit(int row)
         ShowProperties();
         lstProperty->setCurrentRow(row);
     }
-    setTitle();
+    setCurrentFile(CurrentPath, kTrue);
     if (m_preview.isVisible())
         mnuViewPreview_Click();
-    Modified = kTrue;
 }
 
 void frmMain::mnuGeometryAdd_Click()
@@ -276,9 +276,7 @@ void frmMain::mnuFileNew_Click()
     SceneDocument = MakeInitialScene(DefaultRecord);
     RefreshGeometryList();
     lstProperty->clear();
-    setWindowTitle(QStringLiteral("Plovera - (無題)"));
-    Modified = kFalse;
-    CurrentPath.clear();
+    setCurrentFile(QString(), kFalse);
 }
 
 void frmMain::mnuFileOpen_Click()
@@ -295,14 +293,12 @@ void frmMain::mnuFileOpen_Click()
         return;
     }
     SceneDocument = ScratchScene;
-    Modified = kFalse;
-    CurrentPath = path;
-    setTitle();
+    setCurrentFile(path, kFalse);
     lstProperty->clear();
     RefreshGeometryList();
 }
 
-bool frmMain::saveTo(const QString &path)
+bool frmMain::saveFile(const QString &path)
 {
     ScratchScene = SceneDocument;
     SceneWriteResult written = SaveSceneFile(path, ScratchScene, Unencodable::Refuse);
@@ -323,6 +319,7 @@ bool frmMain::saveTo(const QString &path)
         m_prompts.message(this, saveFailedText(path, written), Prompts::Icon::Critical);
         return false;
     }
+    setCurrentFile(path, kFalse);
     return true;
 }
 
@@ -330,11 +327,7 @@ bool frmMain::mnuFileSave_Click()
 {
     if (CurrentPath.isEmpty())
         return mnuFileSaveas_Click();
-    if (!saveTo(CurrentPath))
-        return false;
-    setTitle();
-    Modified = kFalse;
-    return true;
+    return saveFile(CurrentPath);
 }
 
 bool frmMain::mnuFileSaveas_Click()
@@ -343,13 +336,9 @@ bool frmMain::mnuFileSaveas_Click()
         m_prompts.saveFileName(this, QStringLiteral("ファイルを保存する"), kSceneFilter, QStringLiteral("qln"));
     if (path.isEmpty())
         return false;
-    const QString previous = CurrentPath;
-    CurrentPath = path;
-    if (mnuFileSave_Click())
-        return true;
-    // The next Save must not write silently to a path that failed.
-    CurrentPath = previous;
-    return false;
+    // The scene takes the new name only once it is written there: the next Save must not write
+    // silently to a path that failed.
+    return saveFile(path);
 }
 
 void frmMain::mnuFileMakeVRML_Click()

@@ -79,9 +79,12 @@ private:
     LivePreview livePreview();
     void createMenus();
     void createControls();
-    void setTitle();
+    // The scene's file (empty while untitled) and whether it has changed since, with the title.
+    void setCurrentFile(const QString &path, Flag modified);
     void showModal(QDialog &dialog);
-    bool saveTo(const QString &path);
+    // Writes the scene to path, asking about characters the file cannot hold; on success the scene
+    // takes that name, unmodified. False (and a message) when nothing was written.
+    bool saveFile(const QString &path);
 
     Prompts &m_prompts;
     PreviewPort &m_preview;

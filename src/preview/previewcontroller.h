@@ -28,14 +28,13 @@ public:
     void previewCommand(const Scene &scene, const QString &currentPath) override;
     void closeForGood() override;
 
-    void RefreshPreview(const Scene &scene, const QString &folder);
-
     // For the dialogs' live preview: the scene with one record replaced, written into the program's
     // folder. While it keeps failing the same way, the writer's message is shown once.
     void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record) override;
 
     frmPreview *window();
-    Flag AppClosing = kFalse;
+    // Set once the main window has begun to close: the preview window then closes for good.
+    Flag appClosing() const { return AppClosing; }
 
 private:
     void refresh(const Scene &scene, const QString &folder, bool live);
@@ -45,4 +44,5 @@ private:
     QPointer<frmPreview> m_window;
     QPointer<QWidget> m_editor;
     QString m_lastLiveFailure;
+    Flag AppClosing = kFalse;
 };
