@@ -34,7 +34,7 @@ const QString kDiscardQuestion = QStringLiteral("現在作成中のファイル�
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_preview(preview),
-      m_propertyEditor(this, prompts, [this](QDialog &dialog) { showModal(dialog); }, livePreview())
+      m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), livePreview())
 {
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -61,9 +61,11 @@ PropertyEdit PropertyEditor::edit(GeometryRecord &record, int row, int index)
     case RotationRow:
         return editRotation(record, index);
     case Color1Row:
+        return editColor(record.Color1, row, index);
     case Color2Row:
+        return editColor(record.Color2, row, index);
     case Color3Row:
-        return editColor(row == Color1Row ? record.Color1 : row == Color2Row ? record.Color2 : record.Color3, row, index);
+        return editColor(record.Color3, row, index);
     case TransparencyRow:
         return editTransparency(record);
     case TextureRow:
