@@ -1,7 +1,7 @@
 #pragma once
 
-#include "preview/previewport.h"
 #include "platform/prompts.h"
+#include "preview/previewport.h"
 
 #include <QList>
 #include <QStringList>

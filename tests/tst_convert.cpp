@@ -75,7 +75,8 @@ void tst_Convert::initTestCase()
                QByteArray(json)
                    .replace("\"shapeKind\": 2", "\"shapeKind\": 3")
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
-                   .replace("\"enabled\": 0,\n        \"url\": \"\"", "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+                   .replace("\"enabled\": 0,\n        \"url\": \"\"",
+                            "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -115,13 +116,14 @@ tst_Convert::Result tst_Convert::runProcess(const QStringList &arguments)
 void tst_Convert::converts_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("output");  // "@name" of the file written, or "-" for standard output
+    QTest::addColumn<QString>("output");   // "@name" of the file written, or "-" for standard output
     QTest::addColumn<QString>("expected"); // the fixture it must equal
     QTest::newRow("qln to wrl") << QStringList{u"@startup.qln"_s, u"@a.wrl"_s} << u"@a.wrl"_s << u"startup.wrl"_s;
     QTest::newRow("qln to json") << QStringList{u"@startup.qln"_s, u"@a.json"_s} << u"@a.json"_s << u"startup.json"_s;
     QTest::newRow("json to qln") << QStringList{u"@startup.json"_s, u"@b.qln"_s} << u"@b.qln"_s << u"startup.qln"_s;
     QTest::newRow("json to stdout") << QStringList{u"@startup.json"_s, u"-"_s} << u"-"_s << u"startup.wrl"_s;
-    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s << u"startup.wrl"_s;
+    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s
+                                       << u"startup.wrl"_s;
 }
 
 void tst_Convert::converts()
@@ -152,11 +154,12 @@ void tst_Convert::refuses_data()
     QTest::newRow("size missing") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s} << 2
                                   << u"plovera-convert: --size needs WxH"_s << u"@x.png"_s;
     for (const QString &bad : {u"0x10"_s, u"10"_s, u"axb"_s, u"10x-1"_s, u"9000x10"_s})
-        QTest::newRow(qPrintable(u"size "_s + bad)) << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
-                                                    << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
-    QTest::newRow("wrl input to a scene file") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
-                                               << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s
-                                               << u"@x.qln"_s;
+        QTest::newRow(qPrintable(u"size "_s + bad))
+            << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
+            << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("wrl input to a scene file")
+        << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
+        << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s << u"@x.qln"_s;
     QTest::newRow("malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.png"_s} << 1
                                     << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
@@ -166,7 +169,8 @@ void tst_Convert::refuses_data()
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
     QTest::newRow("broken scene file") << QStringList{u"@broken.qln"_s, u"@x.wrl"_s} << 1
-                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s << u"@x.wrl"_s;
+                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s
+                                       << u"@x.wrl"_s;
     QTest::newRow("bad JSON member") << QStringList{u"@badangle.json"_s, u"@x.wrl"_s} << 1
                                      << u"plovera-convert: @badangle.json: components[0].rotation.angle: "_s
                                      << u"@x.wrl"_s;
@@ -177,9 +181,9 @@ void tst_Convert::refuses_data()
     QTest::newRow("unwritable output") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.wrl"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.wrl: "_s
                                        << u"@folder-is-a-file/x.wrl"_s;
-    QTest::newRow("text code page 932 lacks") << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
-                                              << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s
-                                              << u"@x.qln"_s;
+    QTest::newRow("text code page 932 lacks")
+        << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
+        << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
 }
 
 void tst_Convert::refuses()
@@ -212,7 +216,9 @@ void tst_Convert::helpAndVersion()
     QVERIFY(help.out.startsWith("Usage: plovera-convert INPUT OUTPUT"));
     const Result version = run({u"--version"_s});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch());
+    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s)
+                .match(QString::fromUtf8(version.out))
+                .hasMatch());
 }
 
 void tst_Convert::processExitCodes_data()
@@ -242,7 +248,7 @@ void tst_Convert::processExitCodes()
 void tst_Convert::drawsPictures_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("size"); // "" for the default
+    QTest::addColumn<QString>("size");   // "" for the default
     QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
     QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s;
     QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s;
@@ -262,7 +268,8 @@ void tst_Convert::drawsPictures()
     const Result r = run(arguments);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QImage image(resolve(u"@pic.png"_s));
-    QCOMPARE(image.size(), size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
+    QCOMPARE(image.size(),
+             size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
     if (colour == u"red"_s)
         QVERIFY2(c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3, qPrintable(c.name()));
@@ -322,12 +329,14 @@ void tst_Convert::standardOutputIsChecked()
     // A full disk: one line and exit 1.
     QProcess full;
     full.setStandardOutputFile(u"/dev/full"_s);
-    for (const QStringList &arguments : {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
+    for (const QStringList &arguments :
+         {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
         full.start(QStringLiteral(PLOVERA_CONVERT), arguments);
         QVERIFY(full.waitForFinished(60000));
         QCOMPARE(full.exitStatus(), QProcess::NormalExit);
         QCOMPARE(full.exitCode(), 1);
-        QCOMPARE(QString::fromUtf8(full.readAllStandardError()), u"plovera-convert: -: no space left on the device\n"_s);
+        QCOMPARE(QString::fromUtf8(full.readAllStandardError()),
+                 u"plovera-convert: -: no space left on the device\n"_s);
     }
 
     // A reader that has gone: exit 1, quietly, and no death by SIGPIPE.

@@ -7,25 +7,25 @@
 #include "dialogs/frmxyzs.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
-#include "editor/propertyeditor.h"
 #include "editor/propertydelegate.h"
+#include "editor/propertyeditor.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"
+#include "fulldisk.h"
 #include "platform/version.h"
 #include "scriptedprompts.h"
-#include "fulldisk.h"
 #include "testutil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -42,9 +42,9 @@ const QString kUntitled = u"Plovera - (無題)"_s;
 
 QStringList startupConeRows()
 {
-    return {u"－名前\t\t| 部品 1"_s,  u"－位置\t\t| 0 0 0"_s,  u"×回転\t\t| 0 0 0 0"_s, u"×倍率\t\t| 0 0 0"_s,
-            u"○通常色\t| 1 1 1"_s,  u"×鏡面色\t| 1 1 1"_s, u"×発光色\t| 1 1 1"_s,  u"×透明度\t| 0"_s,
-            u"×テクスチャ\t| "_s,    u"－形\t\t| 円錐"_s,   u"　－半径\t| 0.5"_s,    u"　－高さ\t| 0.5"_s};
+    return {u"－名前\t\t| 部品 1"_s, u"－位置\t\t| 0 0 0"_s, u"×回転\t\t| 0 0 0 0"_s, u"×倍率\t\t| 0 0 0"_s,
+            u"○通常色\t| 1 1 1"_s,   u"×鏡面色\t| 1 1 1"_s,  u"×発光色\t| 1 1 1"_s,   u"×透明度\t| 0"_s,
+            u"×テクスチャ\t| "_s,    u"－形\t\t| 円錐"_s,    u"　－半径\t| 0.5"_s,    u"　－高さ\t| 0.5"_s};
 }
 
 QStringList rowsOf(const QListWidget *list)
@@ -221,8 +221,10 @@ void tst_Editor::propertyRowsByKind_data()
     QTest::newRow("cone without height") << 2 << u"bottomRadius 1"_s
                                          << QStringList{u"－形\t\t| 円錐"_s, u"　－半径\t| 1"_s, u"　－高さ\t| "_s};
     QTest::newRow("box") << 3 << u"size 1 2 3"_s << QStringList{u"－形\t\t| 箱"_s, u"　－サイズ\t| 1 2 3"_s};
-    QTest::newRow("file") << 4 << u"models\\a.wrl"_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| models\\a.wrl"_s};
-    QTest::newRow("file without address") << 4 << u""_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| "_s};
+    QTest::newRow("file") << 4 << u"models\\a.wrl"_s
+                          << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| models\\a.wrl"_s};
+    QTest::newRow("file without address")
+        << 4 << u""_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| "_s};
     QTest::newRow("unknown code") << 9 << u"radius 1"_s << QStringList{};
 }
 
@@ -271,9 +273,9 @@ void tst_Editor::barStartsInColumn16()
 
 void tst_Editor::add_data()
 {
-    QTest::addColumn<int>("selected");    // row selected before, or -1
-    QTest::addColumn<int>("kind");        // answer of the shape dialog, -1 cancels
-    QTest::addColumn<QString>("name");    // answer of the input box ("" cancels); not asked after a cancel
+    QTest::addColumn<int>("selected"); // row selected before, or -1
+    QTest::addColumn<int>("kind");     // answer of the shape dialog, -1 cancels
+    QTest::addColumn<QString>("name"); // answer of the input box ("" cancels); not asked after a cancel
     QTest::addColumn<bool>("added");
     QTest::newRow("cone, nothing selected") << -1 << 2 << u"部品 2"_s << true;
     QTest::newRow("box, first row selected") << 0 << 3 << u"箱"_s << true;
@@ -404,7 +406,7 @@ void tst_Editor::newAndOpen_data()
     QTest::addColumn<bool>("modified");   // an edit made before the command
     QTest::addColumn<QString>("command"); // "new" or "open"
     QTest::addColumn<QStringList>("answers");
-    QTest::addColumn<bool>("replaced");   // the scene was replaced
+    QTest::addColumn<bool>("replaced"); // the scene was replaced
     QTest::newRow("new, unmodified") << false << u"new"_s << QStringList{} << true;
     QTest::newRow("new, modified, yes") << true << u"new"_s << QStringList{u"yes"_s} << true;
     QTest::newRow("new, modified, no") << true << u"new"_s << QStringList{u"no"_s} << false;
@@ -529,7 +531,8 @@ void tst_Editor::failedSaveAsKeepsEverything()
     m_prompts->answers << path(u"file/b.qln"_s);
     m_window->mnuFileSaveas->trigger();
     QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
-    QVERIFY(m_prompts->shown.last().text.startsWith(u"ファイル「%1」に保存できませんでした。"_s.arg(path(u"file/b.qln"_s))));
+    QVERIFY(m_prompts->shown.last().text.startsWith(
+        u"ファイル「%1」に保存できませんでした。"_s.arg(path(u"file/b.qln"_s))));
     QVERIFY(m_window->isModified());
     QCOMPARE(m_window->currentPath(), path(u"a.qln"_s));
     QCOMPARE(m_window->windowTitle(), u"Plovera - a.qln"_s);
@@ -582,11 +585,12 @@ void tst_Editor::messagesNameEveryText()
         QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix), qPrintable(text));
         labels << text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
     }
-    QCOMPARE(labels, (QStringList{u"名前"_s, u"予備"_s, u"位置 (X)"_s, u"位置 (Y)"_s, u"位置 (Z)"_s, u"回転 (X)"_s,
-                                  u"回転 (Y)"_s, u"回転 (Z)"_s, u"回転 (角度)"_s, u"倍率 (X)"_s, u"倍率 (Y)"_s,
-                                  u"倍率 (Z)"_s, u"通常色 (赤)"_s, u"通常色 (緑)"_s, u"通常色 (青)"_s,
-                                  u"鏡面色 (赤)"_s, u"鏡面色 (緑)"_s, u"鏡面色 (青)"_s, u"発光色 (赤)"_s,
-                                  u"発光色 (緑)"_s, u"発光色 (青)"_s, u"透明度"_s, u"テクスチャ"_s, u"形"_s}));
+    QCOMPARE(labels,
+             (QStringList{u"名前"_s,        u"予備"_s,        u"位置 (X)"_s,    u"位置 (Y)"_s,    u"位置 (Z)"_s,
+                          u"回転 (X)"_s,    u"回転 (Y)"_s,    u"回転 (Z)"_s,    u"回転 (角度)"_s, u"倍率 (X)"_s,
+                          u"倍率 (Y)"_s,    u"倍率 (Z)"_s,    u"通常色 (赤)"_s, u"通常色 (緑)"_s, u"通常色 (青)"_s,
+                          u"鏡面色 (赤)"_s, u"鏡面色 (緑)"_s, u"鏡面色 (青)"_s, u"発光色 (赤)"_s, u"発光色 (緑)"_s,
+                          u"発光色 (青)"_s, u"透明度"_s,      u"テクスチャ"_s,  u"形"_s}));
 }
 
 void tst_Editor::closing_data()
@@ -737,10 +741,12 @@ void tst_Editor::shapeDialogKeys()
         {"Enter", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Return); }, kFalse},
         {"Esc", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Escape); }, kTrue},
         {"close box", [](frmGeometrySelect &d) { d.close(); }, kTrue},
-        {"Alt+B then OK", [](frmGeometrySelect &d) {
+        {"Alt+B then OK",
+         [](frmGeometrySelect &d) {
              QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
              d.cmdOK->click();
-         }, kFalse},
+         },
+         kFalse},
     };
     for (const Case &c : cases) {
         frmGeometrySelect dialog;
@@ -884,78 +890,95 @@ void tst_Editor::dialogRows()
     GeometryRecord expected = before;
     switch (row) {
     case 1:
-        answer<frmXYZ>([](frmXYZ &d) {
-            QVERIFY(!d.chkEnabled->isVisibleTo(&d));
-            QCOMPARE(d.windowTitle(), u"座標の入力 - 部品 1"_s);
-            QCOMPARE(d.lblCapX->text(), u"X座標(&X)："_s);
-            d.txtX->setText(u"1.5"_s);
-            d.txtY->setText(u"abc"_s);
-            d.txtZ->clear();
-        }, ok);
+        answer<frmXYZ>(
+            [](frmXYZ &d) {
+                QVERIFY(!d.chkEnabled->isVisibleTo(&d));
+                QCOMPARE(d.windowTitle(), u"座標の入力 - 部品 1"_s);
+                QCOMPARE(d.lblCapX->text(), u"X座標(&X)："_s);
+                d.txtX->setText(u"1.5"_s);
+                d.txtY->setText(u"abc"_s);
+                d.txtZ->clear();
+            },
+            ok);
         expected.Position = {SettingValue(u"1.5"_s), SettingValue(u"abc"_s), SettingValue(u""_s), kTrue};
         break;
     case 2:
-        answer<frmXYZS>([](frmXYZS &d) {
-            QCOMPARE(d.SelectedObj, 0);
-            QCOMPARE(d.windowTitle(), u"回転方向・倍率の入力 - 部品 1"_s);
-            QCOMPARE(d.txtS->text(), u"0"_s);
-            d.txtY->setText(u"1"_s);
-            d.txtS->setText(u"1.57"_s);
-            d.chkEnabled->setChecked(true);
-        }, ok);
-        expected.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s), kTrue};
+        answer<frmXYZS>(
+            [](frmXYZS &d) {
+                QCOMPARE(d.SelectedObj, 0);
+                QCOMPARE(d.windowTitle(), u"回転方向・倍率の入力 - 部品 1"_s);
+                QCOMPARE(d.txtS->text(), u"0"_s);
+                d.txtY->setText(u"1"_s);
+                d.txtS->setText(u"1.57"_s);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
+        expected.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s),
+                             kTrue};
         break;
     case 3:
-        answer<frmXYZ>([](frmXYZ &d) {
-            QVERIFY(d.chkEnabled->isVisibleTo(&d));
-            QCOMPARE(d.windowTitle(), u"倍率の入力 - 部品 1"_s);
-            QCOMPARE(d.lblCapZ->text(), u"Z方向(&Z)："_s);
-            for (QLineEdit *box : {d.txtX, d.txtY, d.txtZ})
-                box->setText(u"2"_s);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmXYZ>(
+            [](frmXYZ &d) {
+                QVERIFY(d.chkEnabled->isVisibleTo(&d));
+                QCOMPARE(d.windowTitle(), u"倍率の入力 - 部品 1"_s);
+                QCOMPARE(d.lblCapZ->text(), u"Z方向(&Z)："_s);
+                for (QLineEdit *box : {d.txtX, d.txtY, d.txtZ})
+                    box->setText(u"2"_s);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Scale = {SettingValue(u"2"_s), SettingValue(u"2"_s), SettingValue(u"2"_s), kTrue};
         break;
     case 4:
     case 5:
     case 6:
-        answer<frmMakeColor>([row](frmMakeColor &d) {
-            QCOMPARE(d.ColorType, row - 3);
-            QCOMPARE(d.SelectedObj, 0);
-            QCOMPARE(d.hscRed->value(), 200);
-            QCOMPARE(d.swatchColor(), QColor(Qt::white));
-            d.hscRed->setValue(40);
-            d.hscGreen->setValue(80);
-            d.hscBlue->setValue(120);
-            d.chkEnabled->setChecked(row == 6);
-        }, ok);
-        (row == 4 ? expected.Color1 : row == 5 ? expected.Color2 : expected.Color3) =
-            Vector3Setting{SettingValue(u"0.2"_s), SettingValue(u"0.4"_s), SettingValue(u"0.6"_s), row == 6 ? kTrue : kFalse};
+        answer<frmMakeColor>(
+            [row](frmMakeColor &d) {
+                QCOMPARE(d.ColorType, row - 3);
+                QCOMPARE(d.SelectedObj, 0);
+                QCOMPARE(d.hscRed->value(), 200);
+                QCOMPARE(d.swatchColor(), QColor(Qt::white));
+                d.hscRed->setValue(40);
+                d.hscGreen->setValue(80);
+                d.hscBlue->setValue(120);
+                d.chkEnabled->setChecked(row == 6);
+            },
+            ok);
+        (row == 4   ? expected.Color1
+         : row == 5 ? expected.Color2
+                    : expected.Color3) = Vector3Setting{SettingValue(u"0.2"_s), SettingValue(u"0.4"_s),
+                                                        SettingValue(u"0.6"_s), row == 6 ? kTrue : kFalse};
         break;
     case 7:
-        answer<frmTransparency>([](frmTransparency &d) {
-            QCOMPARE(d.txtTransparency->text(), u"0"_s);
-            QCOMPARE(d.hscTransparency->value(), 0);
-            d.hscTransparency->setValue(50);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmTransparency>(
+            [](frmTransparency &d) {
+                QCOMPARE(d.txtTransparency->text(), u"0"_s);
+                QCOMPARE(d.hscTransparency->value(), 0);
+                d.hscTransparency->setValue(50);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Transparency = {SettingValue(u"0.25"_s), kTrue};
         break;
     case 8:
-        answer<frmTexture>([](frmTexture &d) {
-            QCOMPARE(d.cboRepeatS->currentIndex(), 0);
-            d.txtUrl->setText(u"wood.jpg"_s);
-            d.cboRepeatS->setCurrentIndex(2);
-            d.cboRepeatT->setCurrentIndex(1);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmTexture>(
+            [](frmTexture &d) {
+                QCOMPARE(d.cboRepeatS->currentIndex(), 0);
+                d.txtUrl->setText(u"wood.jpg"_s);
+                d.cboRepeatS->setCurrentIndex(2);
+                d.cboRepeatT->setCurrentIndex(1);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Texture = {kTrue, u"wood.jpg"_s, 2, 1};
         break;
     case 9:
-        answer<frmGeometrySelect>([](frmGeometrySelect &d) {
-            QVERIFY(d.optCone->isChecked());
-            d.optSphere->setChecked(true);
-        }, ok);
+        answer<frmGeometrySelect>(
+            [](frmGeometrySelect &d) {
+                QVERIFY(d.optCone->isChecked());
+                d.optSphere->setChecked(true);
+            },
+            ok);
         expected.ShapeKind = ShapeKind::Sphere;
         expected.ShapeParams = u"radius 1"_s;
         break;
@@ -1008,15 +1031,17 @@ void tst_Editor::inputBoxRows()
         int kind;
         QString params;
         int row;
-        QString title;   // empty: no box is shown
+        QString title; // empty: no box is shown
         QString offered;
-        QString result;  // ShapeParams after answering "7"
+        QString result; // ShapeParams after answering "7"
     };
     const QList<Case> cases{
         {ShapeKind::Sphere, u"radius 3"_s, 10, u"半径の入力 - 部品 1"_s, u"3"_s, u"radius 7"_s},
         {ShapeKind::Sphere, u"x 1"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"x 1\r\nradius 7"_s},
-        {ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"bottomRadius 7\r\nheight 2"_s},
-        {ShapeKind::Cylinder, u"radius 1\r\nheight 2"_s, 11, u"高さの入力 - 部品 1"_s, u"2"_s, u"radius 1\r\nheight 7"_s},
+        {ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s,
+         u"bottomRadius 7\r\nheight 2"_s},
+        {ShapeKind::Cylinder, u"radius 1\r\nheight 2"_s, 11, u"高さの入力 - 部品 1"_s, u"2"_s,
+         u"radius 1\r\nheight 7"_s},
         {ShapeKind::External, u"a.wrl"_s, 10, u"アドレスの入力 - 部品 1"_s, u"a.wrl"_s, u"7"_s},
         {ShapeKind::Sphere, u"radius 3"_s, 11, QString(), QString(), u"radius 3"_s},
     };
@@ -1048,10 +1073,12 @@ void tst_Editor::inputBoxRows()
 void tst_Editor::livePreviewLeavesTheSceneAlone()
 {
     m_preview->visible = true;
-    answer<frmMakeColor>([](frmMakeColor &d) {
-        QVERIFY(d.chkRealTimePreview->isChecked());
-        d.hscBlue->setValue(0);
-    }, false);
+    answer<frmMakeColor>(
+        [](frmMakeColor &d) {
+            QVERIFY(d.chkRealTimePreview->isChecked());
+            d.hscBlue->setValue(0);
+        },
+        false);
     edit(4);
     QVERIFY(!m_preview->live.isEmpty());
     const auto &last = m_preview->live.last();
@@ -1099,13 +1126,12 @@ void tst_Editor::propertyEditorSaysWhatItDid()
     if (!answer.isNull())
         prompts.answers << answer;
     int dialogs = 0;
-    PropertyEditor editor(
-        nullptr, prompts,
-        [&dialogs](QDialog &dialog) {
-            ++dialogs;
-            dialog.reject();
-        },
-        {[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}});
+    PropertyEditor editor(nullptr, prompts,
+                          [&dialogs](QDialog &dialog) {
+                              ++dialogs;
+                              dialog.reject();
+                          },
+                          {[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}});
     GeometryRecord record = startupScene().front();
     record.ShapeKind = std::int16_t(kind);
     const GeometryRecord before = record;

@@ -1,4 +1,5 @@
 #include "files/vrmlwriter.h"
+#include "gltestsupport.h"
 #include "platform/programfolder.h"
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
@@ -8,7 +9,6 @@
 #include "scriptedprompts.h"
 #include "testutil.h"
 #include "vrmlfixtures.h"
-#include "gltestsupport.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
@@ -129,7 +129,8 @@ void tst_Preview::drawsScenes_data()
         << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex\\\\green.png\"}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("JPEG texture, repeated")
-        << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
+        << kHeader +
+               "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("inlined file in a subfolder") << kHeader + "Inline{url \"parts\\\\red.wrl\"}\n" << u"red"_s;
     QTest::newRow("transparent shape in front")
@@ -171,16 +172,18 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
 
-    m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
+    m_browser->Navigate(
+        write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
     QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
     QVERIFY(m_browser->statusText().contains(u"nowhere.wrl"_s));
-    m_browser->Navigate(write(u"missing-texture.wrl"_s,
-                              kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
-                                        "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
+    m_browser->Navigate(
+        write(u"missing-texture.wrl"_s, kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
+                                                  "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
     QVERIFY(centre(*m_browser).red());
     QVERIFY(m_browser->statusText().contains(u"nowhere.png"_s));
     // Many faults make one line: the first and a count.
-    m_browser->Navigate(write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
+    m_browser->Navigate(
+        write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
     QVERIFY2(m_browser->statusText().contains(u"a.wrl"_s) && m_browser->statusText().endsWith(u" (+2 more)"_s),
              qPrintable(m_browser->statusText()));
 
@@ -230,7 +233,8 @@ void tst_Preview::retriesAtMostFiveTimes()
     bool wasShown = false;
     int writeFailures = 0;
     RefreshPreview(startupScene(), m_dir->path(),
-                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const FileWriteResult &) { ++writeFailures; }});
+                   {&browser, [] { return QString(); }, [&] { wasShown = true; },
+                    [&](const FileWriteResult &) { ++writeFailures; }});
     QCOMPARE(browser.navigates, navigates);
     QCOMPARE(wasShown, shown);
     QCOMPARE(writeFailures, 0);
@@ -259,7 +263,8 @@ void tst_Preview::sameAddressCase_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("same");
-    QTest::newRow("windows, case differs") << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
+    QTest::newRow("windows, case differs")
+        << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
     QTest::newRow("windows, other file") << u"file:///C:/a/preview.wrl"_s << u"C:\\b\\preview.wrl"_s << false;
     QTest::newRow("posix, same") << u"file:///a%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << true;
     QTest::newRow("posix, case differs") << u"file:///A%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << false;
@@ -299,7 +304,8 @@ void tst_Preview::previewFileFolder()
     // Without a program folder the refresh gives up silently and shows nothing.
     FlakyBrowser browser;
     bool shown = false;
-    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
+    RefreshPreview(startupScene(), QString(),
+                   {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
     QCOMPARE(browser.navigates, 0);
     QVERIFY(!shown);
 
@@ -320,8 +326,9 @@ void tst_Preview::plantedPreviewFileIsReplaced()
         QVERIFY(pipe ? ::mkfifo(name.constData(), 0644) == 0 : ::symlink("../somefile", name.constData()) == 0);
         FlakyBrowser browser;
         int failures = 0;
-        RefreshPreview(startupScene(), path(u"scene"_s),
-                       {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
+        RefreshPreview(
+            startupScene(), path(u"scene"_s),
+            {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
         QCOMPARE(failures, 0);
         QCOMPARE(browser.navigatedTo, path(u"scene/preview.wrl"_s));
         QVERIFY(!QFileInfo(path(u"scene/preview.wrl"_s)).isSymLink());

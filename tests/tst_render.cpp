@@ -137,8 +137,8 @@ void tst_Render::splitsOnlyPlainFiles_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("nodes"); // -1: read whole
     QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
-    QTest::newRow("braces in strings and comments")
-        << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n" << 2;
+    QTest::newRow("braces in strings and comments") << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n"
+                                                    << 2;
     QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
     QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
     QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
@@ -155,9 +155,9 @@ void tst_Render::splitsOnlyPlainFiles()
     // A file that cannot be split is still read and drawn whole.
     if (nodes < 0 && text.contains("USE")) {
         VrmlDocument document;
-        const VrmlDocument::Status status =
-            document.read(write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
-                                                        "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
+        const VrmlDocument::Status status = document.read(
+            write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
+                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
         QVERIFY(status.ok());
         QCOMPARE(status.warnings, QStringList());
         QVERIFY(centre(document.root()).red());

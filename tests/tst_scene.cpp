@@ -220,7 +220,8 @@ void tst_Scene::pathHelpers_data()
     QTest::addColumn<QString>("withBackslash");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("windows file") << u"C:\\Scenes\\a.qln"_s << u"C:\\Scenes\\a.qln\\"_s << u"a.qln"_s << u"C:\\Scenes"_s;
+    QTest::newRow("windows file") << u"C:\\Scenes\\a.qln"_s << u"C:\\Scenes\\a.qln\\"_s << u"a.qln"_s
+                                  << u"C:\\Scenes"_s;
     QTest::newRow("windows root file") << u"C:\\a.qln"_s << u"C:\\a.qln\\"_s << u"a.qln"_s << u"C:\\"_s;
     QTest::newRow("windows folder") << u"C:\\Scenes"_s << u"C:\\Scenes\\"_s << u"Scenes"_s << u"C:\\"_s;
     QTest::newRow("windows bare root") << u"C:\\"_s << u"C:\\"_s << u"C:\\"_s << QString();
@@ -229,7 +230,8 @@ void tst_Scene::pathHelpers_data()
     QTest::newRow("UNC") << u"\\\\server\\share\\a.qln"_s << u"\\\\server\\share\\a.qln\\"_s << u"a.qln"_s
                          << u"\\\\server\\share"_s;
     QTest::newRow("trailing backslash") << u"C:\\Scenes\\"_s << u"C:\\Scenes\\"_s << u"Scenes\\"_s << u"C:\\Scenes"_s;
-    QTest::newRow("japanese, 0x5C trail byte") << u"C:\\表\\ソ.qln"_s << u"C:\\表\\ソ.qln\\"_s << u"ソ.qln"_s << u"C:\\表"_s;
+    QTest::newRow("japanese, 0x5C trail byte")
+        << u"C:\\表\\ソ.qln"_s << u"C:\\表\\ソ.qln\\"_s << u"ソ.qln"_s << u"C:\\表"_s;
     QTest::newRow("empty") << QString() << u"\\"_s << QString() << QString();
     QTest::newRow("bare name") << u"a.qln"_s << u"a.qln/"_s << u"a.qln"_s << QString();
     QTest::newRow("posix file") << u"/home/a/b.qln"_s << u"/home/a/b.qln/"_s << u"b.qln"_s << u"/home/a"_s;

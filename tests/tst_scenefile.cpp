@@ -18,7 +18,8 @@ GeometryRecord unusualRecord()
     r.Name = u"部品 ソ表"_s;
     r.Reserved = u"kept"_s;
     r.Position = {SettingValue(u"1.5"_s), SettingValue(), SettingValue(std::int16_t(-7)), 5};
-    r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s), kTrue};
+    r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s),
+                  kTrue};
     r.Color2.Enabled = 1;
     r.Transparency = {SettingValue(u"0.5"_s), kTrue};
     r.Texture = {kTrue, u"C:\\tex\\木.png"_s, 2, -1};
@@ -130,16 +131,16 @@ void tst_SceneFile::rejectsDamagedInput_data()
     QTest::newRow("32,769 records") << withInt(good, 2, 32769, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("4 billion records") << withInt(good, 2, -2, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("more records than bytes") << withInt(good, 2, 3, 4) << SceneFileError::TooManyRecords << qint64(2);
-    QTest::newRow("second record missing") << withInt(good + QByteArray(60, 0), 2, 2, 4) << SceneFileError::Truncated
-                                           << qint64(154 + 60);
+    QTest::newRow("second record missing")
+        << withInt(good + QByteArray(60, 0), 2, 2, 4) << SceneFileError::Truncated << qint64(154 + 60);
     QTest::newRow("last byte missing") << good.left(153) << SceneFileError::Truncated << qint64(124);
     QTest::newRow("tag cut in half") << good.left(81) << SceneFileError::Truncated << qint64(80);
     QTest::newRow("name runs past end") << withInt(good, 10, 0xFFFF, 2) << SceneFileError::Truncated << qint64(10);
     QTest::newRow("tag 5") << withInt(good, 20, 5, 2) << SceneFileError::BadTag << qint64(20);
     QTest::newRow("tag -1 in transparency") << withInt(good, 108, -1, 2) << SceneFileError::BadTag << qint64(108);
     QTest::newRow("not code page 932") << withInt(good, 14, 0x4085, 2) << SceneFileError::BadText << qint64(14);
-    QTest::newRow("lead byte at end of text") << withInt(good, 16, 0x8120, 2).replace(17, 1, "\x81", 1)
-                                              << SceneFileError::BadText << qint64(17);
+    QTest::newRow("lead byte at end of text")
+        << withInt(good, 16, 0x8120, 2).replace(17, 1, "\x81", 1) << SceneFileError::BadText << qint64(17);
 }
 
 void tst_SceneFile::rejectsDamagedInput()

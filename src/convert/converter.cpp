@@ -7,8 +7,8 @@
 #include "render/offscreen.h"
 #include "render/vrmlloader.h"
 
-#include <QFile>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 

@@ -46,5 +46,4 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     grid->addWidget(cmdCancel, 5, 1);
     grid->addWidget(cmdOK, 5, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-
 }

@@ -69,7 +69,8 @@ QString replaceCharactersQuestion(const QList<TextProblem> &problems)
     constexpr int kShown = 5;
     QString text = QStringLiteral("次の文字は Shift_JIS で保存できません。\r\n");
     for (int i = 0; i < problems.size() && i < kShown; ++i)
-        text += QStringLiteral("・%1：「%2」\r\n").arg(component(problems.at(i)), printableCharacter(problems.at(i).character));
+        text += QStringLiteral("・%1：「%2」\r\n")
+                    .arg(component(problems.at(i)), printableCharacter(problems.at(i).character));
     if (problems.size() > kShown)
         text += QStringLiteral("ほか %1 か所\r\n").arg(problems.size() - kShown);
     text += QStringLiteral("これらの文字は「?」として保存されます。よろしいですか？");

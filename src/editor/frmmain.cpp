@@ -3,7 +3,6 @@
 #include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmverinfo.h"
 #include "editor/errortext.h"
-#include "preview/previewport.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"
@@ -11,6 +10,7 @@
 #include "platform/programicon.h"
 #include "platform/prompts.h"
 #include "platform/units.h"
+#include "preview/previewport.h"
 #include "scene/paths.h"
 
 #include <QCloseEvent>
@@ -63,10 +63,13 @@ void frmMain::createMenus()
         return action;
     };
     QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFileNew = item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen = item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileNew =
+        item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen =
+        item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator();
-    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveas = item(mnuFile, QStringLiteral("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click);
     mnuFile->addSeparator();
     mnuFileMakeVRML = item(mnuFile, QStringLiteral("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
@@ -237,9 +240,9 @@ void frmMain::mnuGeometryAdd_Click()
         record.ShapeKind = dialog.selectedKind();
         record.ShapeParams = DefaultShapeParams(record.ShapeKind);
     }
-    const QString name = m_prompts.inputBox(
-        this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
-        QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
+    const QString name =
+        m_prompts.inputBox(this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
+                           QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
     if (name.isEmpty())
         return;
     record.Name = name;

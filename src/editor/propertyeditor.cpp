@@ -17,8 +17,20 @@
 
 namespace {
 
-enum Row { NameRow, PositionRow, RotationRow, ScaleRow, Color1Row, Color2Row, Color3Row, TransparencyRow,
-           TextureRow, KindRow, FirstParamRow, HeightRow };
+enum Row {
+    NameRow,
+    PositionRow,
+    RotationRow,
+    ScaleRow,
+    Color1Row,
+    Color2Row,
+    Color3Row,
+    TransparencyRow,
+    TextureRow,
+    KindRow,
+    FirstParamRow,
+    HeightRow
+};
 
 // Rows 1 to 7 tick their box for -1 only; the texture row for anything but 0.
 Qt::CheckState ticked(Flag flag, bool anyNonZero = false)
@@ -203,8 +215,9 @@ PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
     if (row == FirstParamRow && kind == ShapeKind::Box)
         return editBox(record, row);
     if (row == FirstParamRow && kind == ShapeKind::External) {
-        const QString answer = m_prompts.inputBox(m_parent, QStringLiteral("URLを入力してください。") + kCancelHint,
-                                                  QStringLiteral("アドレスの入力 - ") + record.Name, record.ShapeParams);
+        const QString answer =
+            m_prompts.inputBox(m_parent, QStringLiteral("URLを入力してください。") + kCancelHint,
+                               QStringLiteral("アドレスの入力 - ") + record.Name, record.ShapeParams);
         if (answer.isEmpty())
             return {};
         record.ShapeParams = answer;

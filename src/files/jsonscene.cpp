@@ -2,9 +2,9 @@
 
 #include "scene/recordfields.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHash>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -92,13 +92,27 @@ private:
         // UTF-8 bytes of non-ASCII characters are all 0x80 or above, so they pass unchanged.
         for (const char c : value.toUtf8()) {
             switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20)
                     out.append("\\u00").append(QByteArray::number(int(c), 16).rightJustified(2, '0'));
@@ -342,7 +356,10 @@ public:
         out = SettingValue(value);
     }
 
-    static QString join(const QString &path, const char *key) { return path + QLatin1Char('.') + QLatin1StringView(key); }
+    static QString join(const QString &path, const char *key)
+    {
+        return path + QLatin1Char('.') + QLatin1StringView(key);
+    }
 
 private:
     QJsonValue member(const QJsonObject &obj, const QString &path, const char *key)
@@ -450,7 +467,8 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        result.detail = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        result.detail =
+            QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
         return result;
     }
     if (json.contains("\\u")) {
@@ -480,7 +498,8 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
         return result;
     }
     if (components.size() > kMaxComponents) {
-        result.detail = QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
+        result.detail =
+            QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
         return result;
     }
     Scene read;

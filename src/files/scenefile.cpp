@@ -47,8 +47,9 @@ public:
         if (failed())
             return false;
         if (m_size - m_pos < count) {
-            const QString where = record < 0 ? QLatin1StringView(what)
-                                             : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
+            const QString where = record < 0
+                                      ? QLatin1StringView(what)
+                                      : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
             fail(SceneFileError::Truncated, m_pos, QStringLiteral("the file ends inside %1").arg(where));
             return false;
         }
@@ -112,7 +113,9 @@ private:
         const qint64 length = raw<std::uint16_t>();
         if (m_size - m_pos < length) {
             fail(SceneFileError::Truncated, lengthOffset,
-                 QStringLiteral("%1 (%2 bytes) runs past the end of the file").arg(QLatin1StringView(m_member)).arg(length));
+                 QStringLiteral("%1 (%2 bytes) runs past the end of the file")
+                     .arg(QLatin1StringView(m_member))
+                     .arg(length));
             return false;
         }
         const std::string_view raw(m_data + m_pos, size_t(length));
@@ -258,7 +261,8 @@ QString problemSummary(const QList<TextProblem> &problems)
     QStringList lines;
     for (const TextProblem &p : problems) {
         if (p.tooLong)
-            lines << QStringLiteral("component %1 (%2), %3: longer than 65,535 bytes").arg(p.index).arg(p.name, p.member);
+            lines
+                << QStringLiteral("component %1 (%2), %3: longer than 65,535 bytes").arg(p.index).arg(p.name, p.member);
         else
             lines << QStringLiteral("component %1 (%2), %3: \"%4\" cannot be stored in code page 932")
                          .arg(p.index)

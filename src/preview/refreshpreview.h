@@ -24,8 +24,8 @@ public:
 struct PreviewTarget
 {
     BrowserControl *browser = nullptr;
-    std::function<QString()> programFolder;       // empty when there is none
-    std::function<void()> showOrFocus;            // shows the preview window, or gives it the focus
+    std::function<QString()> programFolder;                   // empty when there is none
+    std::function<void()> showOrFocus;                        // shows the preview window, or gives it the focus
     std::function<void(const FileWriteResult &)> writeFailed; // the writer's failure
 };
 

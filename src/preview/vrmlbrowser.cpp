@@ -12,7 +12,8 @@ namespace {
 SbViewportRegion viewportOf(const QWidget *widget)
 {
     const qreal ratio = widget->devicePixelRatioF();
-    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)), short(std::max(1.0, widget->height() * ratio)));
+    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)),
+                            short(std::max(1.0, widget->height() * ratio)));
 }
 
 } // namespace

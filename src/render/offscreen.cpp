@@ -149,7 +149,8 @@ OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int
     {
         Framebuffer framebuffer(width, height);
         if (!framebuffer.complete()) {
-            result.detail = QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
+            result.detail =
+                QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
             return result;
         }
         SceneView view;

@@ -23,8 +23,9 @@ template <typename Record, typename Visit>
 void forEachField(Record &r, Visit &&visit)
 {
     static_assert(std::is_same_v<std::remove_const_t<Record>, GeometryRecord>);
-    const auto field = [&visit](const char *name, const char *group, const char *key, const char *label,
-                                auto &value) { visit(RecordField{name, group, key, label}, value); };
+    const auto field = [&visit](const char *name, const char *group, const char *key, const char *label, auto &value) {
+        visit(RecordField{name, group, key, label}, value);
+    };
     // clang-format off
     field("Name",               nullptr,        "name",        "名前",                          r.Name);
     field("Reserved",           nullptr,        "reserved",    "予備",                          r.Reserved);
