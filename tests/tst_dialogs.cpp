@@ -68,6 +68,11 @@ void tst_Dialogs::numbers_data()
     QTest::addColumn<double>("value");
     QTest::newRow("point") << u"0.5"_s << true << 0.5;
     QTest::newRow("locale comma") << u"0,5"_s << true << 0.5;
+    QTest::newRow("comma and three digits") << u"0,125"_s << true << 0.125;
+    QTest::newRow("1,500 is not 1500") << u"1,500"_s << true << 1.5;
+    QTest::newRow("point and three digits") << u"1.500"_s << true << 1.5;
+    QTest::newRow("group separator") << u"1.000,5"_s << false << 0.0;
+    QTest::newRow("two commas") << u"1,000,000"_s << false << 0.0;
     QTest::newRow("negative") << u"-3.14"_s << true << -3.14;
     QTest::newRow("letters") << u"abc"_s << false << 0.0;
     QTest::newRow("lone minus") << u"-"_s << false << 0.0;
@@ -105,6 +110,8 @@ void tst_Dialogs::rotationTextToSlider_data()
     QTest::newRow("0.125 halves to even") << u"x"_s << u"0.125"_s << 12 << u"0.12"_s;
     QTest::newRow("0.135 halves to even") << u"x"_s << u"0.135"_s << 14 << u"0.14"_s;
     QTest::newRow("comma typed") << u"x"_s << u"0,5"_s << 50 << u"0.5"_s;
+    QTest::newRow("comma and three digits") << u"x"_s << u"0,125"_s << 12 << u"0.12"_s;
+    QTest::newRow("1,500 angle") << u"s"_s << u"1,500"_s << 150 << u"1.5"_s;
     QTest::newRow("negative angle") << u"s"_s << u"-1.57"_s << -157 << u"-1.57"_s;
     QTest::newRow("angle out of range") << u"s"_s << u"4"_s << 0 << u"4"_s;
 }
@@ -206,6 +213,7 @@ void tst_Dialogs::colourRules_data()
     QTest::newRow("2 leaves the slider") << u"2"_s << 100 << u"2"_s;
     QTest::newRow("empty becomes 0") << u""_s << 0 << u"0"_s;
     QTest::newRow("comma typed") << u"0,3"_s << 60 << u"0.3"_s;
+    QTest::newRow("comma and three digits") << u"0,125"_s << 25 << u"0.125"_s;
 }
 
 void tst_Dialogs::colourRules()
@@ -280,6 +288,7 @@ void tst_Dialogs::transparencyFilling_data()
     QTest::newRow("0.5 untouched") << u"0.5"_s << u"0.5"_s << 100;
     QTest::newRow("1.5 kept") << u"1.5"_s << u"1.5"_s << 100;
     QTest::newRow("letters kept") << u"abc"_s << u"abc"_s << 100;
+    QTest::newRow("comma and three digits") << u"0,125"_s << u"0.125"_s << 25;
 }
 
 void tst_Dialogs::transparencyFilling()

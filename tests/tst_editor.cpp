@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -907,12 +908,17 @@ void tst_Editor::boxSize_data()
     QTest::newRow("four parts") << u"size 1 2 3 4"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("no size line") << u"radius 1"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("not numbers kept") << u"size a  70000"_s << QStringList{u"a"_s, u""_s, u"70000"_s};
+    QTest::newRow("comma and three digits") << u"size 1,500 2 3"_s << QStringList{u"2"_s, u"2"_s, u"3"_s};
 }
 
 void tst_Editor::boxSize()
 {
     QFETCH(QString, params);
     QFETCH(QStringList, shown);
+    // A locale whose decimal separator is the comma, which also groups digits with ".".
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     Scene scene = startupScene();
     scene.front().ShapeKind = ShapeKind::Box;
     scene.front().ShapeParams = params + u"\r\nother 1"_s;
