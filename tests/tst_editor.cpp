@@ -98,6 +98,7 @@ private slots:
     void boxSize();
     void inputBoxRows();
     void livePreviewLeavesTheSceneAlone();
+    void clickOnTheSelectedComponentShowsItsProperties();
 
 private:
     void edit(int row)
@@ -1000,6 +1001,17 @@ void tst_Editor::livePreviewLeavesTheSceneAlone()
     QCOMPARE(m_preview->live.size(), 1);
     QCOMPARE(m_preview->live.at(0).record.Rotation.X, SettingValue(u"1"_s));
     QCOMPARE(m_window->sceneDocument().front().Rotation.X, SettingValue(u"1"_s)); // confirmed
+}
+
+void tst_Editor::clickOnTheSelectedComponentShowsItsProperties()
+{
+    selectComponent(0);
+    m_window->lstProperty->setCurrentRow(3);
+    const QRect row = m_window->lstGeometry->visualItemRect(m_window->lstGeometry->item(0));
+    QTest::mouseClick(m_window->lstGeometry->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_window->selectedComponent(), 0);
+    QCOMPARE(rowsOf(m_window->lstProperty), startupConeRows());
+    QCOMPARE(m_window->lstProperty->currentRow(), -1); // the list was built anew
 }
 
 QTEST_MAIN(tst_Editor)

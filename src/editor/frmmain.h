@@ -74,6 +74,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void editBox(GeometryRecord &record, int row);
@@ -96,4 +97,5 @@ private:
     GeometryRecord DefaultRecord;
     QString CurrentPath;
     Flag Modified = kFalse;
+    int m_selectedBeforeClick = -1; // the selected component when the mouse was last pressed on the list
 };
