@@ -81,7 +81,9 @@ private:
     void editVector(Vector3Setting &setting, int row, const QString &name);
     void editColor(Vector3Setting &setting, int row, int index);
     void editShapeParam(GeometryRecord &record, int row);
-    LivePreview livePreview();
+    // The live preview of one dialog; shown becomes true once it has shown the dialog's values.
+    LivePreview livePreview(bool &shown);
+    void afterLivePreviewCancel(bool shown);
     void createMenus();
     void createControls();
     void setTitle();
