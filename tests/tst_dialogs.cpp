@@ -431,7 +431,8 @@ void tst_Dialogs::tabOrder_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("frmXYZ") << u"frmXYZ"_s
-                            << QStringList{u"txtX"_s, u"txtY"_s, u"txtZ"_s, u"chkEnabled"_s, u"cmdCancel"_s, u"cmdOK"_s};
+                            << QStringList{u"txtX"_s, u"txtY"_s, u"txtZ"_s, u"chkEnabled"_s, u"cmdCancel"_s,
+                                           u"cmdOK"_s};
     QTest::newRow("frmXYZS") << u"frmXYZS"_s
                              << QStringList{u"txtX"_s, u"hscX"_s, u"txtY"_s, u"hscY"_s, u"txtZ"_s, u"hscZ"_s,
                                             u"txtS"_s, u"hscS"_s, u"chkEnabled"_s, u"chkRealTimePreview"_s,

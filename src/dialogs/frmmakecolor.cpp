@@ -68,7 +68,7 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
                   {hscGreen, "hscGreen"}, {hscBlue, "hscBlue"}, {picMakedColor, "picMakedColor"},
                   {chkEnabled, "chkEnabled"}, {chkRealTimePreview, "chkRealTimePreview"}});
     chainTabOrder({txtRed, txtGreen, txtBlue, hscRed, hscGreen, hscBlue, cmdOK, cmdCancel, chkEnabled,
-                 chkRealTimePreview});
+                   chkRealTimePreview});
 
     for (auto [box, slider] : {std::pair{txtRed, hscRed}, {txtGreen, hscGreen}, {txtBlue, hscBlue}}) {
         connect(slider, &QScrollBar::valueChanged, this, [this, box](int value) { sliderToText(box, value); });

@@ -32,7 +32,8 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     Label1->setBuddy(cboRepeatT);
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
-    nameControls({{txtUrl, "txtUrl"}, {cboRepeatS, "cboRepeatS"}, {cboRepeatT, "cboRepeatT"}, {chkEnabled, "chkEnabled"}});
+    nameControls(
+        {{txtUrl, "txtUrl"}, {cboRepeatS, "cboRepeatS"}, {cboRepeatT, "cboRepeatT"}, {chkEnabled, "chkEnabled"}});
     chainTabOrder({txtUrl, cboRepeatS, cboRepeatT, chkEnabled, cmdCancel, cmdOK});
 
     auto *grid = new QGridLayout(this);

@@ -20,7 +20,8 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
     hscTransparency = newSlider(this, 0, 200, 100, 4335, true); // the text follows a drag
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
-    nameControls({{txtTransparency, "txtTransparency"}, {hscTransparency, "hscTransparency"}, {chkEnabled, "chkEnabled"}});
+    nameControls(
+        {{txtTransparency, "txtTransparency"}, {hscTransparency, "hscTransparency"}, {chkEnabled, "chkEnabled"}});
     chainTabOrder({txtTransparency, hscTransparency, chkEnabled, cmdCancel, cmdOK});
 
     auto *grid = new QGridLayout(this);
