@@ -136,7 +136,14 @@ void frmMain::createControls()
     outer->addWidget(line);
     outer->addLayout(columns);
 
+    // The property list is rebuilt on every change of the selection, and on a click of the row that
+    // is already selected too.
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    lstGeometry->viewport()->installEventFilter(this);
+    connect(lstGeometry, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() == m_selectedBeforeClick)
+            ShowProperties();
+    });
     connect(lstProperty, &QListWidget::itemActivated, this, &frmMain::lstProperty_DblClick);
     connect(cmdAdd, &QPushButton::clicked, this, &frmMain::mnuGeometryAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::mnuGeometryDel_Click);
@@ -359,6 +366,13 @@ void frmMain::mnuHelpVerinfo_Click()
 {
     frmVerinfo about(this);
     showModal(about);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstGeometry->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_selectedBeforeClick = selectedComponent();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

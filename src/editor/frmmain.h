@@ -74,13 +74,16 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void editBox(GeometryRecord &record, int row);
     void editVector(Vector3Setting &setting, int row, const QString &name);
     void editColor(Vector3Setting &setting, int row, int index);
     void editShapeParam(GeometryRecord &record, int row);
-    LivePreview livePreview();
+    // The live preview of one dialog; shown becomes true once it has shown the dialog's values.
+    LivePreview livePreview(bool &shown);
+    void afterLivePreviewCancel(bool shown);
     void createMenus();
     void createControls();
     void setTitle();
@@ -96,4 +99,5 @@ private:
     GeometryRecord DefaultRecord;
     QString CurrentPath;
     Flag Modified = kFalse;
+    int m_selectedBeforeClick = -1; // the selected component when the mouse was last pressed on the list
 };

@@ -43,16 +43,27 @@ const QString kCancelHint = QStringLiteral("\r\n(空白はキャンセルにな�
 
 } // namespace
 
-LivePreview frmMain::livePreview()
+LivePreview frmMain::livePreview(bool &shown)
 {
+    // A failure of an earlier dialog's live preview is reported again in this one.
+    m_preview.liveDialogOpened();
+    shown = false;
     return {[this] { return m_preview.isVisible(); },
-            [this](int index, const std::function<void(GeometryRecord &)> &change) {
+            [this, &shown](int index, const std::function<void(GeometryRecord &)> &change) {
                 if (index < 0 || size_t(index) >= SceneDocument.size())
                     return;
                 GeometryRecord record = SceneDocument[size_t(index)];
                 change(record);
                 m_preview.showRecordInPlace(SceneDocument, index, record);
+                shown = true;
             }};
+}
+
+void frmMain::afterLivePreviewCancel(bool shown)
+{
+    // The preview must not keep showing values that never reached the scene.
+    if (shown && m_preview.isVisible())
+        mnuViewPreview_Click();
 }
 
 void frmMain::lstProperty_DblClick()
@@ -83,7 +94,8 @@ void frmMain::lstProperty_DblClick()
         editVector(row == PositionRow ? record.Position : record.Scale, row, record.Name);
         break;
     case RotationRow: {
-        frmXYZS dialog(livePreview(), this);
+        bool previewed = false;
+        frmXYZS dialog(livePreview(previewed), this);
         dialog.SelectedObj = index;
         dialog.txtX->setText(record.Rotation.X.toText());
         dialog.txtY->setText(record.Rotation.Y.toText());
@@ -96,6 +108,8 @@ void frmMain::lstProperty_DblClick()
             record.Rotation = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), typed(dialog.txtS),
                                flagOf(dialog.chkEnabled)};
             AfterEdit(RotationRow);
+        } else {
+            afterLivePreviewCancel(previewed);
         }
         break;
     }
@@ -182,7 +196,8 @@ void frmMain::editVector(Vector3Setting &setting, int row, const QString &name)
 
 void frmMain::editColor(Vector3Setting &setting, int row, int index)
 {
-    frmMakeColor dialog(livePreview(), this);
+    bool previewed = false;
+    frmMakeColor dialog(livePreview(previewed), this);
     dialog.SelectedObj = index;
     dialog.ColorType = row - Color1Row + 1;
     dialog.txtRed->setText(setting.X.toText());
@@ -194,6 +209,8 @@ void frmMain::editColor(Vector3Setting &setting, int row, int index)
     if (dialog.Canceled == kFalse) {
         setting = {typed(dialog.txtRed), typed(dialog.txtGreen), typed(dialog.txtBlue), flagOf(dialog.chkEnabled)};
         AfterEdit(row);
+    } else {
+        afterLivePreviewCancel(previewed);
     }
 }
 
