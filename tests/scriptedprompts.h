@@ -121,4 +121,6 @@ public:
     {
         live.append({scene, index, record});
     }
+    int liveDialogs = 0;
+    void liveDialogOpened() override { ++liveDialogs; }
 };

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,9 @@ private slots:
     void boxSize();
     void inputBoxRows();
     void livePreviewLeavesTheSceneAlone();
+    void previewAfterALiveDialog_data();
+    void previewAfterALiveDialog();
+    void clickOnTheSelectedComponentShowsItsProperties();
     void propertyEditorSaysWhatItDid_data();
     void propertyEditorSaysWhatItDid();
 
@@ -1003,12 +1007,17 @@ void tst_Editor::boxSize_data()
     QTest::newRow("four parts") << u"size 1 2 3 4"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("no size line") << u"radius 1"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("not numbers kept") << u"size a  70000"_s << QStringList{u"a"_s, u""_s, u"70000"_s};
+    QTest::newRow("comma and three digits") << u"size 1,500 2 3"_s << QStringList{u"2"_s, u"2"_s, u"3"_s};
 }
 
 void tst_Editor::boxSize()
 {
     QFETCH(QString, params);
     QFETCH(QStringList, shown);
+    // A locale whose decimal separator is the comma, which also groups digits with ".".
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     Scene scene = startupScene();
     scene.front().ShapeKind = ShapeKind::Box;
     scene.front().ShapeParams = params + u"\r\nother 1"_s;
@@ -1096,6 +1105,61 @@ void tst_Editor::livePreviewLeavesTheSceneAlone()
     QCOMPARE(m_window->sceneDocument().front().Rotation.X, SettingValue(u"1"_s)); // confirmed
 }
 
+void tst_Editor::previewAfterALiveDialog_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("visible"); // the preview window, when the dialog opens
+    QTest::addColumn<bool>("moveSlider");
+    QTest::addColumn<QString>("close"); // "ok", "cancel" or "close box"
+    QTest::addColumn<int>("refreshes"); // preview commands from the scene afterwards
+    QTest::newRow("rotation previewed, Cancel") << 2 << true << true << u"cancel"_s << 1;
+    QTest::newRow("rotation previewed, close box") << 2 << true << true << u"close box"_s << 1;
+    QTest::newRow("rotation not previewed, Cancel") << 2 << true << false << u"cancel"_s << 0;
+    QTest::newRow("rotation previewed, OK") << 2 << true << true << u"ok"_s << 1;
+    QTest::newRow("colour previewed, Cancel") << 4 << true << false << u"cancel"_s << 1;
+    QTest::newRow("colour, no preview window") << 4 << false << true << u"cancel"_s << 0;
+}
+
+void tst_Editor::previewAfterALiveDialog()
+{
+    // A Cancel puts back the scene in a preview that showed the dialog's values.
+    QFETCH(int, row);
+    QFETCH(bool, visible);
+    QFETCH(bool, moveSlider);
+    QFETCH(QString, close);
+    QFETCH(int, refreshes);
+    m_preview->visible = visible;
+    m_dialogAnswers << [moveSlider, close](QDialog &dialog) {
+        if (moveSlider) {
+            if (auto *rotation = qobject_cast<frmXYZS *>(&dialog))
+                rotation->hscX->setValue(100);
+            else
+                qobject_cast<frmMakeColor *>(&dialog)->hscRed->setValue(0);
+        }
+        if (close == u"close box"_s)
+            dialog.close();
+        else
+            dialog.findChild<QPushButton *>(close == u"ok"_s ? u"cmdOK"_s : u"cmdCancel"_s)->click();
+    };
+    edit(row);
+    QCOMPARE(m_preview->liveDialogs, 1); // a failure already reported is reported again
+    QCOMPARE(m_preview->commands, refreshes);
+    QCOMPARE(m_window->isModified(), close == u"ok"_s);
+    if (close != u"ok"_s)
+        QVERIFY(m_window->sceneDocument() == startupScene());
+}
+
+void tst_Editor::clickOnTheSelectedComponentShowsItsProperties()
+{
+    selectComponent(0);
+    m_window->lstProperty->setCurrentRow(3);
+    const QRect row = m_window->lstGeometry->visualItemRect(m_window->lstGeometry->item(0));
+    QTest::mouseClick(m_window->lstGeometry->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_window->selectedComponent(), 0);
+    QCOMPARE(rowsOf(m_window->lstProperty), startupConeRows());
+    QCOMPARE(m_window->lstProperty->currentRow(), -1); // the list was built anew
+}
+
 void tst_Editor::propertyEditorSaysWhatItDid_data()
 {
     QTest::addColumn<int>("row");
@@ -1126,12 +1190,13 @@ void tst_Editor::propertyEditorSaysWhatItDid()
     if (!answer.isNull())
         prompts.answers << answer;
     int dialogs = 0;
-    PropertyEditor editor(nullptr, prompts,
-                          [&dialogs](QDialog &dialog) {
-                              ++dialogs;
-                              dialog.reject();
-                          },
-                          {[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}});
+    PropertyEditor editor(
+        nullptr, prompts,
+        [&dialogs](QDialog &dialog) {
+            ++dialogs;
+            dialog.reject();
+        },
+        {{[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}}, [] {}, [] {}});
     GeometryRecord record = startupScene().front();
     record.ShapeKind = std::int16_t(kind);
     const GeometryRecord before = record;

@@ -418,8 +418,12 @@ void tst_Preview::livePreviewShowsTheRecordAndReportsAFailureOnce()
         controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), QStringList{u"message"_s});
     QCOMPARE(prompts.shown.at(0).icon, Prompts::Icon::None);
-    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    controller.liveDialogOpened(); // the next dialog reports again
+    controller.showRecordInPlace(document, 0, red);
+    controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s}));
+    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s, u"message"_s}));
 }
 
 QTEST_MAIN(tst_Preview)

@@ -40,6 +40,13 @@ QByteArray withInt(QByteArray bytes, int offset, std::int32_t value, int size)
     return bytes;
 }
 
+// A file of count records of 70 bytes, the smallest there are: every text empty, every slot
+// holding nothing, every flag and number 0.
+QByteArray smallestRecords(int count)
+{
+    return withInt(QByteArray::fromHex("0100 00000000 00000000"), 2, count, 4) + QByteArray(count * 70, '\0');
+}
+
 } // namespace
 
 class tst_SceneFile : public QObject
@@ -51,6 +58,7 @@ private slots:
     void everySlotKindSurvivesSaveAndLoad();
     void recordsFollowOneAnother();
     void bytesAfterTheLastRecordAreIgnored();
+    void smallestRecordsAre70Bytes();
     void saveOverALongerFileLeavesOnlyTheNewContent();
     void rejectsDamagedInput_data();
     void rejectsDamagedInput();
@@ -109,6 +117,14 @@ void tst_SceneFile::bytesAfterTheLastRecordAreIgnored()
     QVERIFY(loaded == startupScene());
 }
 
+void tst_SceneFile::smallestRecordsAre70Bytes()
+{
+    Scene loaded;
+    QVERIFY(readScene(smallestRecords(3), loaded).ok());
+    QCOMPARE(loaded.size(), size_t(3));
+    QCOMPARE(loaded.back().Scale.Z.kind(), SettingValue::Kind::Empty);
+}
+
 void tst_SceneFile::saveOverALongerFileLeavesOnlyTheNewContent()
 {
     const QString file = path(u"b.qln"_s);
@@ -131,6 +147,8 @@ void tst_SceneFile::rejectsDamagedInput_data()
     QTest::newRow("32,769 records") << withInt(good, 2, 32769, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("4 billion records") << withInt(good, 2, -2, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("more records than bytes") << withInt(good, 2, 3, 4) << SceneFileError::TooManyRecords << qint64(2);
+    QTest::newRow("a byte short of 3 smallest records")
+        << smallestRecords(3).chopped(1) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("second record missing")
         << withInt(good + QByteArray(60, 0), 2, 2, 4) << SceneFileError::Truncated << qint64(154 + 60);
     QTest::newRow("last byte missing") << good.left(153) << SceneFileError::Truncated << qint64(124);

@@ -34,7 +34,7 @@ const QString kDiscardQuestion = QStringLiteral("現在作成中のファイル�
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_preview(preview),
-      m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), livePreview())
+      m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview())
 {
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -139,7 +139,14 @@ void frmMain::createControls()
     outer->addWidget(line);
     outer->addLayout(columns);
 
+    // The property list is rebuilt on every change of the selection, and on a click of the row that
+    // is already selected too.
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    lstGeometry->viewport()->installEventFilter(this);
+    connect(lstGeometry, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() == m_selectedBeforeClick)
+            ShowProperties();
+    });
     connect(lstProperty, &QListWidget::itemActivated, this, &frmMain::lstProperty_DblClick);
     connect(cmdAdd, &QPushButton::clicked, this, &frmMain::mnuGeometryAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::mnuGeometryDel_Click);
@@ -159,16 +166,28 @@ void frmMain::showModal(QDialog &dialog)
         dialog.exec();
 }
 
-LivePreview frmMain::livePreview()
+PropertyPreview frmMain::propertyPreview()
 {
-    return {[this] { return m_preview.isVisible(); },
-            [this](int index, const std::function<void(GeometryRecord &)> &change) {
-                if (index < 0 || size_t(index) >= SceneDocument.size())
-                    return;
-                GeometryRecord record = SceneDocument[size_t(index)];
-                change(record);
-                m_preview.showRecordInPlace(SceneDocument, index, record);
-            }};
+    const LivePreview live{[this] { return m_preview.isVisible(); },
+                           [this](int index, const std::function<void(GeometryRecord &)> &change) {
+                               if (index < 0 || size_t(index) >= SceneDocument.size())
+                                   return;
+                               GeometryRecord record = SceneDocument[size_t(index)];
+                               change(record);
+                               m_preview.showRecordInPlace(SceneDocument, index, record);
+                               m_livePreviewShown = true;
+                           }};
+    // A failure of an earlier dialog's live preview is reported again in this one.
+    const auto opened = [this] {
+        m_preview.liveDialogOpened();
+        m_livePreviewShown = false;
+    };
+    // The preview must not keep showing values that never reached the scene.
+    const auto cancelled = [this] {
+        if (m_livePreviewShown && m_preview.isVisible())
+            mnuViewPreview_Click();
+    };
+    return {live, opened, cancelled};
 }
 
 void frmMain::lstProperty_DblClick()
@@ -375,6 +394,13 @@ void frmMain::mnuHelpVerinfo_Click()
 {
     frmVerinfo about(this);
     showModal(about);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstGeometry->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_selectedBeforeClick = selectedComponent();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

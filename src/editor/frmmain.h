@@ -74,9 +74,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    LivePreview livePreview();
+    // The live preview of the rotation and colour dialogs.
+    PropertyPreview propertyPreview();
     void createMenus();
     void createControls();
     // The scene's file (empty while untitled) and whether it has changed since, with the title.
@@ -96,4 +98,6 @@ private:
     GeometryRecord DefaultRecord;
     QString CurrentPath;
     Flag Modified = kFalse;
+    int m_selectedBeforeClick = -1;  // the selected component when the mouse was last pressed on the list
+    bool m_livePreviewShown = false; // the open dialog's live preview has shown its values
 };

@@ -57,8 +57,8 @@ PropertyEdit edited(int row)
 
 } // namespace
 
-PropertyEditor::PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner runDialog, LivePreview livePreview)
-    : m_parent(parent), m_prompts(prompts), m_runDialog(std::move(runDialog)), m_livePreview(std::move(livePreview))
+PropertyEditor::PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner runDialog, PropertyPreview preview)
+    : m_parent(parent), m_prompts(prompts), m_runDialog(std::move(runDialog)), m_preview(std::move(preview))
 {
 }
 
@@ -134,7 +134,8 @@ PropertyEdit PropertyEditor::editVector(Vector3Setting &setting, int row, const 
 
 PropertyEdit PropertyEditor::editRotation(GeometryRecord &record, int index)
 {
-    frmXYZS dialog(m_livePreview, m_parent);
+    m_preview.dialogOpened();
+    frmXYZS dialog(m_preview.live, m_parent);
     dialog.SelectedObj = index;
     dialog.txtX->setText(record.Rotation.X.toText());
     dialog.txtY->setText(record.Rotation.Y.toText());
@@ -143,8 +144,10 @@ PropertyEdit PropertyEditor::editRotation(GeometryRecord &record, int index)
     dialog.chkEnabled->setCheckState(ticked(record.Rotation.Enabled));
     dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" - ") + record.Name);
     m_runDialog(dialog);
-    if (dialog.Calceled != kFalse)
+    if (dialog.Calceled != kFalse) {
+        m_preview.dialogCancelled();
         return {};
+    }
     record.Rotation = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), typed(dialog.txtS),
                        flagOf(dialog.chkEnabled)};
     return edited(RotationRow);
@@ -152,7 +155,8 @@ PropertyEdit PropertyEditor::editRotation(GeometryRecord &record, int index)
 
 PropertyEdit PropertyEditor::editColor(Vector3Setting &setting, int row, int index)
 {
-    frmMakeColor dialog(m_livePreview, m_parent);
+    m_preview.dialogOpened();
+    frmMakeColor dialog(m_preview.live, m_parent);
     dialog.SelectedObj = index;
     dialog.ColorType = row - Color1Row + 1;
     dialog.txtRed->setText(setting.X.toText());
@@ -161,8 +165,10 @@ PropertyEdit PropertyEditor::editColor(Vector3Setting &setting, int row, int ind
     dialog.chkEnabled->setCheckState(ticked(setting.Enabled));
     dialog.MakeColor();
     m_runDialog(dialog);
-    if (dialog.Canceled != kFalse)
+    if (dialog.Canceled != kFalse) {
+        m_preview.dialogCancelled();
         return {};
+    }
     setting = {typed(dialog.txtRed), typed(dialog.txtGreen), typed(dialog.txtBlue), flagOf(dialog.chkEnabled)};
     return edited(row);
 }

@@ -9,6 +9,14 @@ class Prompts;
 class QDialog;
 class QWidget;
 
+// The live preview of the rotation and colour dialogs, as the main window offers it.
+struct PropertyPreview
+{
+    LivePreview live;                      // handed to the dialog
+    std::function<void()> dialogOpened;    // such a dialog opens (a live-preview failure is reported afresh)
+    std::function<void()> dialogCancelled; // it was cancelled: the preview must not keep its values
+};
+
 // What editing a property row did, for the main window's AfterEdit.
 struct PropertyEdit
 {
@@ -26,11 +34,11 @@ public:
     // Shows a dialog modally (tests answer in place of a user).
     using DialogRunner = std::function<void(QDialog &)>;
 
-    PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner runDialog, LivePreview livePreview);
+    PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner runDialog, PropertyPreview preview);
 
     // Edits the property of row for record, the component at index of the scene. The record changes
     // only when the user confirms; the live preview of the rotation and colour dialogs never
-    // touches it.
+    // touches it, and a cancelled dialog leaves the preview showing the scene.
     PropertyEdit edit(GeometryRecord &record, int row, int index);
 
 private:
@@ -47,5 +55,5 @@ private:
     QWidget *m_parent;
     Prompts &m_prompts;
     DialogRunner m_runDialog;
-    LivePreview m_livePreview;
+    PropertyPreview m_preview;
 };

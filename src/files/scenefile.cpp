@@ -19,9 +19,9 @@ constexpr qint64 kMaxTextBytes = 0xFFFF;
 constexpr std::int16_t kTagEmpty = 0;
 constexpr std::int16_t kTagInteger = 2;
 constexpr std::int16_t kTagText = 8;
-// The smallest record: four empty texts (2 bytes each), sixteen empty slots (2 each), eleven 16-bit
-// fields (nine flags, two repeat indexes and the kind: 2 each).
-constexpr qint64 kMinRecordSize = 4 * 2 + 16 * 2 + 11 * 2;
+// The smallest record, 70 bytes: four empty texts (2 bytes each), twenty empty slots (2 each), eleven
+// 16-bit fields (eight flags, two repeat indexes and the kind: 2 each).
+constexpr qint64 kMinRecordSize = 4 * 2 + 20 * 2 + 11 * 2;
 
 class Reader
 {

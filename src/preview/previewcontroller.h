@@ -29,8 +29,10 @@ public:
     void closeForGood() override;
 
     // For the dialogs' live preview: the scene with one record replaced, written into the program's
-    // folder. While it keeps failing the same way, the writer's message is shown once.
+    // folder. While it keeps failing the same way, the writer's message is shown once until the next
+    // dialog opens or the preview command runs.
     void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record) override;
+    void liveDialogOpened() override { m_lastLiveFailure.clear(); }
 
     frmPreview *window();
     // Set once the main window has begun to close: the preview window then closes for good.
