@@ -62,19 +62,20 @@ void tst_VrmlWriter::startupSceneIsTheEighteenLines()
 
 void tst_VrmlWriter::records_data()
 {
+    // Wrapped by hand, so that the expected lines read as a block.
+    // clang-format off
     QTest::addColumn<GeometryRecord>("record");
     QTest::addColumn<QString>("expected");
 
     GeometryRecord cone = startupScene().front();
     cone.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s), kTrue};
     cone.Scale = {SettingValue(std::int16_t(2)), SettingValue(std::int16_t(2)), SettingValue(std::int16_t(2)), kTrue};
-    QTest::newRow("rotation and scale") << cone
-                                        << vrml({u"# 部品 1"_s, u"Transform{"_s, u"|translation 0 0 0"_s,
-                                                 u"|rotation 0 1 0 1.57"_s, u"|scale 2 2 2"_s, u"|children["_s,
-                                                 u"||Shape{"_s, u"|||appearance Appearance{"_s,
-                                                 u"||||material Material{"_s, u"|||||diffuseColor 1 1 1"_s, u"||||}"_s,
-                                                 u"|||}"_s, u"|||geometry Cone{"_s, u"||||bottomRadius 0.5"_s,
-                                                 u"||||height 0.5"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+    QTest::newRow("rotation and scale")
+        << cone
+        << vrml({u"# 部品 1"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|rotation 0 1 0 1.57"_s, u"|scale 2 2 2"_s,
+                 u"|children["_s, u"||Shape{"_s, u"|||appearance Appearance{"_s, u"||||material Material{"_s,
+                 u"|||||diffuseColor 1 1 1"_s, u"||||}"_s, u"|||}"_s, u"|||geometry Cone{"_s, u"||||bottomRadius 0.5"_s,
+                 u"||||height 0.5"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
 
     GeometryRecord house = startupScene().front();
     house.Name = u"house"_s;
@@ -95,10 +96,10 @@ void tst_VrmlWriter::records_data()
         << vrml({u"# house"_s, u"Transform{"_s, u"|translation 1 0 2"_s, u"|children["_s, u"||Inline{"_s,
                  u"|||url \"a\\\" } Script { url \\\"x\""_s, u"||}"_s, u"|]"_s, u"}"_s});
 
-    QTest::newRow("no appearance") << sphere()
-                                   << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s,
-                                            u"||Shape{"_s, u"|||geometry Sphere{"_s, u"||||radius 1"_s, u"|||}"_s,
-                                            u"||}"_s, u"|]"_s, u"}"_s});
+    QTest::newRow("no appearance")
+        << sphere()
+        << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
+                 u"|||geometry Sphere{"_s, u"||||radius 1"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
 
     GeometryRecord addressOnly = sphere();
     addressOnly.Texture.Url = u"wood.jpg"_s;
@@ -120,35 +121,20 @@ void tst_VrmlWriter::records_data()
     box.ShapeParams = u"size 1 1 1"_s;
     box.Color1.Enabled = kTrue;
     box.Texture = {kTrue, u"C:\\tex\\wood.jpg"_s, 2, 1};
-    QTest::newRow("texture with both repeats") << box
-                                               << vrml({u"# s"_s,
-                                                        u"Transform{"_s,
-                                                        u"|translation 0 0 0"_s,
-                                                        u"|children["_s,
-                                                        u"||Shape{"_s,
-                                                        u"|||appearance Appearance{"_s,
-                                                        u"||||material Material{"_s,
-                                                        u"|||||diffuseColor 1 1 1"_s,
-                                                        u"||||}"_s,
-                                                        u"||||texture ImageTexture{"_s,
-                                                        u"|||||url \"C:\\\\tex\\\\wood.jpg\""_s,
-                                                        u"|||||repeatS TRUE"_s,
-                                                        u"|||||repeatT FALSE"_s,
-                                                        u"||||}"_s,
-                                                        u"|||}"_s,
-                                                        u"|||geometry Box{"_s,
-                                                        u"||||size 1 1 1"_s,
-                                                        u"|||}"_s,
-                                                        u"||}"_s,
-                                                        u"|]"_s,
-                                                        u"}"_s});
+    QTest::newRow("texture with both repeats")
+        << box
+        << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
+                 u"|||appearance Appearance{"_s, u"||||material Material{"_s, u"|||||diffuseColor 1 1 1"_s,
+                 u"||||}"_s, u"||||texture ImageTexture{"_s, u"|||||url \"C:\\\\tex\\\\wood.jpg\""_s,
+                 u"|||||repeatS TRUE"_s, u"|||||repeatT FALSE"_s, u"||||}"_s, u"|||}"_s, u"|||geometry Box{"_s,
+                 u"||||size 1 1 1"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
 
     box.Texture = {-1, u"wood.jpg"_s, 0, -1};
     QTest::newRow("repeat choices 0 and -1 write nothing")
         << box
         << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
-                 u"|||appearance Appearance{"_s, u"||||material Material{"_s, u"|||||diffuseColor 1 1 1"_s, u"||||}"_s,
-                 u"||||texture ImageTexture{"_s, u"|||||url \"wood.jpg\""_s, u"||||}"_s, u"|||}"_s,
+                 u"|||appearance Appearance{"_s, u"||||material Material{"_s, u"|||||diffuseColor 1 1 1"_s,
+                 u"||||}"_s, u"||||texture ImageTexture{"_s, u"|||||url \"wood.jpg\""_s, u"||||}"_s, u"|||}"_s,
                  u"|||geometry Box{"_s, u"||||size 1 1 1"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
 
     GeometryRecord material = sphere();
@@ -157,27 +143,13 @@ void tst_VrmlWriter::records_data()
     material.Color1 = {SettingValue(u"1,5"_s), SettingValue(), SettingValue(u"abc"_s), kTrue};
     material.Color2.Enabled = material.Color3.Enabled = kTrue;
     material.Transparency = {SettingValue(u"0.5"_s), kTrue};
-    QTest::newRow("material order, texts as typed, params ending in CR LF") << material
-                                                                            << vrml({u"# s"_s,
-                                                                                     u"Transform{"_s,
-                                                                                     u"|translation 0 0 0"_s,
-                                                                                     u"|children["_s,
-                                                                                     u"||Shape{"_s,
-                                                                                     u"|||appearance Appearance{"_s,
-                                                                                     u"||||material Material{"_s,
-                                                                                     u"|||||diffuseColor 1,5  abc"_s,
-                                                                                     u"|||||emissiveColor 1 1 1"_s,
-                                                                                     u"|||||specularColor 1 1 1"_s,
-                                                                                     u"|||||transparency 0.5"_s,
-                                                                                     u"||||}"_s,
-                                                                                     u"|||}"_s,
-                                                                                     u"|||geometry Cylinder{"_s,
-                                                                                     u"||||radius 1"_s,
-                                                                                     u"||||"_s,
-                                                                                     u"|||}"_s,
-                                                                                     u"||}"_s,
-                                                                                     u"|]"_s,
-                                                                                     u"}"_s});
+    QTest::newRow("material order, texts as typed, params ending in CR LF")
+        << material
+        << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
+                 u"|||appearance Appearance{"_s, u"||||material Material{"_s, u"|||||diffuseColor 1,5  abc"_s,
+                 u"|||||emissiveColor 1 1 1"_s, u"|||||specularColor 1 1 1"_s, u"|||||transparency 0.5"_s,
+                 u"||||}"_s, u"|||}"_s, u"|||geometry Cylinder{"_s, u"||||radius 1"_s, u"||||"_s, u"|||}"_s,
+                 u"||}"_s, u"|]"_s, u"}"_s});
 
     GeometryRecord oddText = sphere();
     oddText.Name = u"a\r\nb\rc\nd"_s;
@@ -194,6 +166,7 @@ void tst_VrmlWriter::records_data()
         << unnamed
         << vrml({u"# "_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
                  u"|||geometry Sphere{"_s, u"||||"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+    // clang-format on
 }
 
 void tst_VrmlWriter::records()
