@@ -1,16 +1,18 @@
-#include "converter.h"
+#include "convert/converter.h"
+#include "convert/standardoutput.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cstdio>
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
+    // A reader that goes away makes writes fail with EPIPE instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-    QFile out;
+    StandardOutput out;
     QFile err;
-    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     QStringList arguments = app.arguments();
     arguments.removeFirst();

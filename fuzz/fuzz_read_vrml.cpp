@@ -40,18 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Shapes make their triangles, lines and points the way drawing them does.
     long primitives = 0;
     SoCallbackAction action(viewport);
-    action.addTriangleCallback(SoNode::getClassTypeId(),
-                               [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *,
-                                  const SoPrimitiveVertex *) { ++*static_cast<long *>(data); },
-                               &primitives);
-    action.addLineSegmentCallback(SoNode::getClassTypeId(),
-                                  [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
-                                      ++*static_cast<long *>(data);
-                                  },
-                                  &primitives);
-    action.addPointCallback(SoNode::getClassTypeId(),
-                            [](void *data, SoCallbackAction *, const SoPrimitiveVertex *) { ++*static_cast<long *>(data); },
-                            &primitives);
+    action.addTriangleCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *,
+           const SoPrimitiveVertex *) { ++*static_cast<long *>(data); },
+        &primitives);
+    action.addLineSegmentCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
+            ++*static_cast<long *>(data);
+        },
+        &primitives);
+    action.addPointCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *) { ++*static_cast<long *>(data); }, &primitives);
     action.addPreCallback(SoNode::getClassTypeId(), count, &primitives);
     action.apply(view.top());
     return 0;

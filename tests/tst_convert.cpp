@@ -1,3 +1,5 @@
+#include "convert/converter.h"
+#include "fulldisk.h"
 #include "testutil.h"
 
 #include <QBuffer>
@@ -8,10 +10,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
-// Runs the converter program itself. Arguments name files by "@name": a fixture from tests/data
-// when it exists there, otherwise a path in the test's temporary folder.
+// Runs the converter in-process, with buffers for its standard output and error, and the converter
+// program itself where the process matters: exit codes, no display, a full disk, standard output.
+// Arguments name files by "@name": a fixture from tests/data when it exists there, otherwise a path
+// in the test's temporary folder.
 class tst_Convert : public QObject
 {
     Q_OBJECT
@@ -22,9 +31,14 @@ private slots:
     void refuses_data();
     void refuses();
     void helpAndVersion();
+    void processExitCodes_data();
+    void processExitCodes();
     void drawsPictures_data();
     void drawsPictures();
     void saysSoWhenItCannotDraw();
+    void fullDiskKeepsTheOldOutput_data();
+    void fullDiskKeepsTheOldOutput();
+    void standardOutputIsChecked();
     void warnsInItsOwnWords();
 
 private:
@@ -34,6 +48,7 @@ private:
         QByteArray out, err;
     };
     Result run(const QStringList &arguments);
+    Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
     QTemporaryDir m_dir;
 };
@@ -43,12 +58,17 @@ void tst_Convert::initTestCase()
     QVERIFY(m_dir.isValid());
     writeAllTo(m_dir.filePath(u"folder-is-a-file"_s), "x");
     writeAllTo(m_dir.filePath(u"broken.qln"_s), readFixture(u"startup.qln"_s).left(100));
+    // Inputs that would never end or would block a plain read.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(u"pipe.qln"_s)).constData(), 0600), 0);
+    QVERIFY(QFile::link(u"/dev/zero"_s, m_dir.filePath(u"zero.qln"_s)));
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
+    writeAllTo(m_dir.filePath(u"surrogate.json"_s), QByteArray(json).replace("部品 1", "a\\ud800b"));
     writeAllTo(m_dir.filePath(u"notvrml.wrl"_s), "Transform{}\n");
     const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
-    writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
+    writeAllTo(m_dir.filePath(u"bad.wrl"_s),
+               "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
     QDir().mkpath(m_dir.filePath(u"parts"_s));
     writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
@@ -62,7 +82,8 @@ void tst_Convert::initTestCase()
                QByteArray(json)
                    .replace("\"shapeKind\": 2", "\"shapeKind\": 3")
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
-                   .replace("\"enabled\": 0,\n        \"url\": \"\"", "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+                   .replace("\"enabled\": 0,\n        \"url\": \"\"",
+                            "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -78,6 +99,20 @@ tst_Convert::Result tst_Convert::run(const QStringList &arguments)
     QStringList resolved;
     for (const QString &arg : arguments)
         resolved << resolve(arg);
+    Result result;
+    QBuffer out(&result.out);
+    QBuffer err(&result.err);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    result.exitCode = runConverter(resolved, out, err);
+    return result;
+}
+
+tst_Convert::Result tst_Convert::runProcess(const QStringList &arguments)
+{
+    QStringList resolved;
+    for (const QString &arg : arguments)
+        resolved << resolve(arg);
     QProcess p;
     p.start(QStringLiteral(PLOVERA_CONVERT), resolved);
     if (!p.waitForFinished(60000))
@@ -88,13 +123,14 @@ tst_Convert::Result tst_Convert::run(const QStringList &arguments)
 void tst_Convert::converts_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("output");  // "@name" of the file written, or "-" for standard output
+    QTest::addColumn<QString>("output");   // "@name" of the file written, or "-" for standard output
     QTest::addColumn<QString>("expected"); // the fixture it must equal
     QTest::newRow("qln to wrl") << QStringList{u"@startup.qln"_s, u"@a.wrl"_s} << u"@a.wrl"_s << u"startup.wrl"_s;
     QTest::newRow("qln to json") << QStringList{u"@startup.qln"_s, u"@a.json"_s} << u"@a.json"_s << u"startup.json"_s;
     QTest::newRow("json to qln") << QStringList{u"@startup.json"_s, u"@b.qln"_s} << u"@b.qln"_s << u"startup.qln"_s;
     QTest::newRow("json to stdout") << QStringList{u"@startup.json"_s, u"-"_s} << u"-"_s << u"startup.wrl"_s;
-    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s << u"startup.wrl"_s;
+    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s
+                                       << u"startup.wrl"_s;
 }
 
 void tst_Convert::converts()
@@ -125,11 +161,12 @@ void tst_Convert::refuses_data()
     QTest::newRow("size missing") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s} << 2
                                   << u"plovera-convert: --size needs WxH"_s << u"@x.png"_s;
     for (const QString &bad : {u"0x10"_s, u"10"_s, u"axb"_s, u"10x-1"_s, u"9000x10"_s})
-        QTest::newRow(qPrintable(u"size "_s + bad)) << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
-                                                    << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
-    QTest::newRow("wrl input to a scene file") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
-                                               << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s
-                                               << u"@x.qln"_s;
+        QTest::newRow(qPrintable(u"size "_s + bad))
+            << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
+            << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("wrl input to a scene file")
+        << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
+        << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s << u"@x.qln"_s;
     QTest::newRow("not VRML") << QStringList{u"@notvrml.wrl"_s, u"@x.png"_s} << 1
                               << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
@@ -138,17 +175,28 @@ void tst_Convert::refuses_data()
                                     << u"@x.txt"_s;
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
+    QTest::newRow("named pipe as a scene file")
+        << QStringList{u"@pipe.qln"_s, u"@x.wrl"_s} << 1 << u"plovera-convert: @pipe.qln: a named pipe, not read"_s
+        << u"@x.wrl"_s;
+    QTest::newRow("link to /dev/zero as a scene file")
+        << QStringList{u"@zero.qln"_s, u"@x.wrl"_s} << 1 << u"plovera-convert: @zero.qln: a device, not read"_s
+        << u"@x.wrl"_s;
     QTest::newRow("broken scene file") << QStringList{u"@broken.qln"_s, u"@x.wrl"_s} << 1
-                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s << u"@x.wrl"_s;
+                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s
+                                       << u"@x.wrl"_s;
     QTest::newRow("bad JSON member") << QStringList{u"@badangle.json"_s, u"@x.wrl"_s} << 1
                                      << u"plovera-convert: @badangle.json: components[0].rotation.angle: "_s
                                      << u"@x.wrl"_s;
+    QTest::newRow("lone surrogate in JSON")
+        << QStringList{u"@surrogate.json"_s, u"@x.json"_s} << 1
+        << u"plovera-convert: @surrogate.json: components[0].name: the lone UTF-16 surrogate \\ud800 is not valid text"_s
+        << u"@x.json"_s;
     QTest::newRow("unwritable output") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.wrl"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.wrl: "_s
                                        << u"@folder-is-a-file/x.wrl"_s;
-    QTest::newRow("text code page 932 lacks") << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
-                                              << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s
-                                              << u"@x.qln"_s;
+    QTest::newRow("text code page 932 lacks")
+        << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
+        << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
 }
 
 void tst_Convert::refuses()
@@ -181,13 +229,39 @@ void tst_Convert::helpAndVersion()
     QVERIFY(help.out.startsWith("Usage: plovera-convert INPUT OUTPUT"));
     const Result version = run({u"--version"_s});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch());
+    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s)
+                .match(QString::fromUtf8(version.out))
+                .hasMatch());
+}
+
+void tst_Convert::processExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the start of standard error
+    QTest::newRow("done") << QStringList{u"@startup.qln"_s, u"@process.wrl"_s} << 0 << QString();
+    QTest::newRow("unreadable input") << QStringList{u"@missing.qln"_s, u"@process.wrl"_s} << 1
+                                      << u"plovera-convert: "_s;
+    QTest::newRow("wrong usage") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s;
+}
+
+void tst_Convert::processExitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Result r = runProcess(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+    QCOMPARE(r.err.isEmpty(), message.isEmpty());
+    if (exitCode == 0)
+        QCOMPARE(readAllOf(resolve(u"@process.wrl"_s)), readFixture(u"startup.wrl"_s));
 }
 
 void tst_Convert::drawsPictures_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("size"); // "" for the default
+    QTest::addColumn<QString>("size");   // "" for the default
     QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
     QTest::addColumn<QString>("err");    // all of standard error, after resolving "@name"
     QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s << QString();
@@ -214,7 +288,8 @@ void tst_Convert::drawsPictures()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(QString::fromUtf8(r.err), QString(err).replace(input, resolve(input)));
     const QImage image(resolve(u"@pic.png"_s));
-    QCOMPARE(image.size(), size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
+    QCOMPARE(image.size(),
+             size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
     if (colour == u"red"_s)
         QVERIFY2(c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3, qPrintable(c.name()));
@@ -243,10 +318,75 @@ void tst_Convert::saysSoWhenItCannotDraw()
     QVERIFY(!QFile::exists(resolve(u"@none.png"_s)));
 }
 
+void tst_Convert::fullDiskKeepsTheOldOutput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("wrl") << u"@startup.qln"_s << u"out.wrl"_s;
+    QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s;
+    QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s;
+    QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s;
+}
+
+void tst_Convert::fullDiskKeepsTheOldOutput()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    const QString file = disk.filePath(output);
+    writeAllTo(file, "the old result");
+    QVERIFY(disk.fill());
+    const Result r = runProcess({input, file});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: %1: no space left on the device\n"_s.arg(file));
+    QCOMPARE(readAllOf(file), "the old result");
+    QCOMPARE(disk.entries(), QStringList{output});
+}
+
+void tst_Convert::standardOutputIsChecked()
+{
+    // A full disk: one line and exit 1.
+    QProcess full;
+    full.setStandardOutputFile(u"/dev/full"_s);
+    for (const QStringList &arguments :
+         {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
+        full.start(QStringLiteral(PLOVERA_CONVERT), arguments);
+        QVERIFY(full.waitForFinished(60000));
+        QCOMPARE(full.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(full.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(full.readAllStandardError()),
+                 u"plovera-convert: -: no space left on the device\n"_s);
+    }
+
+    // A reader that has gone: exit 1, quietly, and no death by SIGPIPE.
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    ::close(fds[0]);
+    const QByteArray program = PLOVERA_CONVERT;
+    const QByteArray in = QFile::encodeName(resolve(u"@startup.qln"_s));
+    const QByteArray errPath = QFile::encodeName(m_dir.filePath(u"pipe-err.txt"_s));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(program.constData(), program.constData(), in.constData(), "-", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(readAllOf(m_dir.filePath(u"pipe-err.txt"_s)), QByteArray());
+}
+
 void tst_Convert::warnsInItsOwnWords()
 {
     // A damaged image: Qt's image plugin complains through its log, which the converter keeps to
-    // itself; what went wrong is the reader's warning.
+    // itself; what went wrong is the reader's warning. The log would go to the process's own
+    // standard error, so this runs the program.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -254,12 +394,14 @@ void tst_Convert::warnsInItsOwnWords()
     image.fill(Qt::green);
     QVERIFY(image.save(&buffer, "PNG"));
     writeAllTo(m_dir.filePath(u"damaged.png"_s), png.left(png.size() / 2));
-    writeAllTo(m_dir.filePath(u"damaged.wrl"_s), "#VRML V2.0 utf8\nShape{appearance Appearance{texture ImageTexture{url \"damaged.png\"}} geometry Box{}}\n");
-    const Result r = run({u"@damaged.wrl"_s, u"@damaged-picture.png"_s});
+    writeAllTo(
+        m_dir.filePath(u"damaged.wrl"_s),
+        "#VRML V2.0 utf8\nShape{appearance Appearance{texture ImageTexture{url \"damaged.png\"}} geometry Box{}}\n");
+    const Result r = runProcess({u"@damaged.wrl"_s, u"@damaged-picture.png"_s});
     QCOMPARE(r.exitCode, 0);
     const QString err = QString::fromUtf8(r.err);
-    QVERIFY2(err.startsWith(u"plovera-convert: warning: %1: texture not loaded: %2: "_s.arg(resolve(u"@damaged.wrl"_s),
-                                                                                           resolve(u"@damaged.png"_s))),
+    QVERIFY2(err.startsWith(u"plovera-convert: warning: %1: texture not loaded: %2: "_s.arg(
+                 resolve(u"@damaged.wrl"_s), resolve(u"@damaged.png"_s))),
              qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(r.out.isEmpty());

@@ -1,16 +1,15 @@
 #include "files/vrmlwriter.h"
+#include "gltestsupport.h"
 #include "platform/programfolder.h"
 #include "preview/frmpreview.h"
 #include "preview/frmwarnings.h"
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
-#include "render/vrmlloader.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
-#include "gltestsupport.h"
+#include "vrmlfixtures.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
@@ -18,40 +17,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-QByteArray shape(const char *color, const char *geometry)
-{
-    return QByteArray("Shape{appearance Appearance{material Material{diffuseColor ") + color +
-           "}} geometry " + geometry + "}\n";
-}
-
-QString allText(const VrmlWarnings &warnings)
-{
-    QStringList lines;
-    for (const VrmlWarning &w : warnings)
-        lines << w.toString();
-    return lines.join(u'\n');
-}
-
-// The colour at the middle of the picture, and whether it is mostly red, green or grey.
-struct Pixel
-{
-    QColor c;
-    bool red() const { return c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3; }
-    bool green() const { return c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3; }
-    bool lightGrey() const { return c.red() > 90 && qAbs(c.red() - c.green()) < 20 && qAbs(c.red() - c.blue()) < 20; }
-    bool black() const { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
-};
 
 // A browser that fails its first failures calls of each kind, and counts every call.
 class FlakyBrowser : public BrowserControl
@@ -92,18 +68,14 @@ private slots:
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
     void listsEveryWarning();
-    void refusesInlineCycles();
     void keepsTheCameraAcrossNavigateAndRefresh();
-    void rebuildsOnlyWhatChanged();
-    void leavesOutABrokenComponent();
-    void splitsOnlyPlainFiles_data();
-    void splitsOnlyPlainFiles();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
     void refreshOrNavigateByAddress();
     void sameAddressCase_data();
     void sameAddressCase();
     void previewFileFolder();
+    void plantedPreviewFileIsReplaced();
     void writeFailureIsReportedAndTheRefreshGoesOn();
     void closeHidesUntilTheProgramCloses();
     void previewCommandWritesBesideTheScene();
@@ -160,7 +132,8 @@ void tst_Preview::drawsScenes_data()
         << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex\\\\green.png\"}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("JPEG texture, repeated")
-        << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
+        << kHeader +
+               "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("inlined file in a subfolder") << kHeader + "Inline{url \"parts\\\\red.wrl\"}\n" << u"red"_s;
     QTest::newRow("transparent shape in front")
@@ -202,21 +175,25 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     QVERIFY2(m_browser->statusText().startsWith(file + u": a VRML 1.0 file"_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
     // A file read whole (DEF) loses only what the reader cannot take.
-    write(u"scene.wrl"_s, kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0 children " + shape("0 1 0", "Box{}") + "}\n");
+    write(u"scene.wrl"_s,
+          kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0 children " + shape("0 1 0", "Box{}") + "}\n");
     QVERIFY(m_browser->Refresh());
-    QVERIFY2(m_browser->statusText().startsWith(file + u":4: bad value for field \"translation\""_s), qPrintable(m_browser->statusText()));
+    QVERIFY2(m_browser->statusText().startsWith(file + u":4: bad value for field \"translation\""_s),
+             qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).green());
 
-    m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
+    m_browser->Navigate(
+        write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
     QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
     QVERIFY(m_browser->statusText().contains(u"nowhere.wrl"_s));
-    m_browser->Navigate(write(u"missing-texture.wrl"_s,
-                              kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
-                                        "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
+    m_browser->Navigate(
+        write(u"missing-texture.wrl"_s, kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
+                                                  "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
     QVERIFY(centre(*m_browser).red());
     QVERIFY(m_browser->statusText().contains(u"nowhere.png"_s));
     // Many faults make one line: the first and a count.
-    m_browser->Navigate(write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
+    m_browser->Navigate(
+        write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
     QVERIFY2(m_browser->statusText().contains(u"a.wrl"_s) && m_browser->statusText().endsWith(u" (+2 more)"_s),
              qPrintable(m_browser->statusText()));
 
@@ -232,8 +209,8 @@ void tst_Preview::listsEveryWarning()
     PreviewController controller(prompts, [this] { return path(u"program"_s); });
     frmPreview *preview = controller.window();
     QCOMPARE(preview->mnuViewWarnings->text(), u"警告の一覧(&W)"_s);
-    const QString file = write(u"odd.wrl"_s, kHeader + "Transform{foo 1\nchildren " + shape("1 0 0", "Box{}") + "}\nNurbsSurface{}\n" +
-                                                 "Inline{url \"nowhere.wrl\"}\n");
+    const QString file = write(u"odd.wrl"_s, kHeader + "Transform{foo 1\nchildren " + shape("1 0 0", "Box{}") +
+                                                 "}\nNurbsSurface{}\n" + "Inline{url \"nowhere.wrl\"}\n");
     preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     preview->WebBrowser1->Navigate(file);
@@ -264,29 +241,6 @@ void tst_Preview::listsEveryWarning()
     controller.closeForGood();
 }
 
-void tst_Preview::refusesInlineCycles()
-{
-    write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    write(u"b.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\n");
-    const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
-        const VrmlLoadResult result = loadVrml(path(name));
-        QVERIFY2(result.ok(), qPrintable(result.detail));
-        QVERIFY2(allText(result.warnings).contains(u"includes itself"_s), qPrintable(allText(result.warnings)));
-    }
-    // A deep chain ends at the depth limit instead of exhausting the stack.
-    for (int i = 0; i < 40; ++i)
-        write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
-    const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
-    QVERIFY(chain.ok());
-    QVERIFY(allText(chain.warnings).contains(u"deep"_s));
-    m_browser->Navigate(self);
-    QVERIFY(centre(*m_browser).red());
-    // Addresses that are not local files are never fetched.
-    QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
-    QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
-}
-
 void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 {
     const QString first = write(u"one/preview.wrl"_s, VrmlText(startupScene()));
@@ -305,77 +259,6 @@ void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 
     m_browser->fitAll();
     QVERIFY(m_browser->view().camera()->position.getValue() != moved);
-}
-
-void tst_Preview::rebuildsOnlyWhatChanged()
-{
-    Scene scene(3, startupScene().front());
-    scene[1].Position.X = SettingValue(u"1"_s);
-    scene[2].Position.X = SettingValue(u"-1"_s);
-    const QString file = write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Navigate(file);
-    const int built = m_browser->document().nodesBuilt();
-    QCOMPARE(built, 3);
-    QVERIFY(centre(*m_browser).lightGrey());
-
-    scene[0].Color1 = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QVERIFY(centre(*m_browser).red());
-
-    // A component removed before the others: they move up and are kept.
-    scene.erase(scene.begin());
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QCOMPARE(static_cast<SoSeparator *>(m_browser->document().root()->getChild(0))->getNumChildren(), 2);
-    QVERIFY(!centre(*m_browser).red());
-}
-
-void tst_Preview::leavesOutABrokenComponent()
-{
-    const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
-    m_browser->Navigate(file);
-    QVERIFY(centre(*m_browser).red());
-    QVERIFY2(m_browser->statusText().startsWith(file + u":4: "_s), qPrintable(m_browser->statusText()));
-    // Broken after a good read: only that component is left out.
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
-    m_browser->Refresh();
-    QCOMPARE(m_browser->statusText(), QString());
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
-    m_browser->Refresh();
-    QVERIFY(m_browser->statusText().startsWith(file + u":4: "_s));
-    QVERIFY(centre(*m_browser).red());
-}
-
-void tst_Preview::splitsOnlyPlainFiles_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("nodes"); // -1: read whole
-    QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
-    QTest::newRow("braces in strings and comments")
-        << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n" << 2;
-    QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
-    QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
-    QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
-    QTest::newRow("unbalanced") << kHeader + "Group{\n" << -1;
-    QTest::newRow("no header") << QByteArray("Group{}\n") << -1;
-}
-
-void tst_Preview::splitsOnlyPlainFiles()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(int, nodes);
-    const auto split = splitTopLevel(text);
-    QCOMPARE(split ? int(split->size()) : -1, nodes);
-    // A file that cannot be split is still read and drawn whole.
-    if (nodes < 0 && text.contains("USE")) {
-        m_browser->Navigate(write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
-                                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
-        QCOMPARE(m_browser->statusText(), QString());
-        QVERIFY(centre(*m_browser).red());
-    }
 }
 
 void tst_Preview::retriesAtMostFiveTimes_data()
@@ -397,12 +280,13 @@ void tst_Preview::retriesAtMostFiveTimes()
     FlakyBrowser browser;
     browser.navigateFailures = failures;
     bool wasShown = false;
-    QStringList messages;
+    int writeFailures = 0;
     RefreshPreview(startupScene(), m_dir->path(),
-                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const QString &m) { messages << m; }});
+                   {&browser, [] { return QString(); }, [&] { wasShown = true; },
+                    [&](const FileWriteResult &) { ++writeFailures; }});
     QCOMPARE(browser.navigates, navigates);
     QCOMPARE(wasShown, shown);
-    QVERIFY(messages.isEmpty());
+    QCOMPARE(writeFailures, 0);
     QCOMPARE(readAllOf(path(u"preview.wrl"_s)), VrmlText(startupScene()));
 }
 
@@ -410,7 +294,7 @@ void tst_Preview::refreshOrNavigateByAddress()
 {
     FlakyBrowser browser;
     int shown = 0;
-    const PreviewTarget target{&browser, [] { return QString(); }, [&] { ++shown; }, [](const QString &) {}};
+    const PreviewTarget target{&browser, [] { return QString(); }, [&] { ++shown; }, [](const FileWriteResult &) {}};
     RefreshPreview(startupScene(), m_dir->path(), target);
     RefreshPreview(startupScene(), m_dir->path(), target);
     QCOMPARE(browser.navigates, 1);
@@ -428,7 +312,8 @@ void tst_Preview::sameAddressCase_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("same");
-    QTest::newRow("windows, case differs") << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
+    QTest::newRow("windows, case differs")
+        << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
     QTest::newRow("windows, other file") << u"file:///C:/a/preview.wrl"_s << u"C:\\b\\preview.wrl"_s << false;
     QTest::newRow("posix, same") << u"file:///a%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << true;
     QTest::newRow("posix, case differs") << u"file:///A%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << false;
@@ -462,13 +347,14 @@ void tst_Preview::previewFileFolder()
     for (const Case &c : cases) {
         FlakyBrowser browser;
         RefreshPreview(startupScene(), c.folder,
-                       {&browser, [this] { return path(u"program"_s); }, [] {}, [](const QString &) {}});
+                       {&browser, [this] { return path(u"program"_s); }, [] {}, [](const FileWriteResult &) {}});
         QCOMPARE(browser.navigatedTo, c.expected);
     }
     // Without a program folder the refresh gives up silently and shows nothing.
     FlakyBrowser browser;
     bool shown = false;
-    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const QString &) {}});
+    RefreshPreview(startupScene(), QString(),
+                   {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
     QCOMPARE(browser.navigates, 0);
     QVERIFY(!shown);
 
@@ -478,17 +364,39 @@ void tst_Preview::previewFileFolder()
     QVERIFY(QFileInfo(fallback).isDir());
 }
 
+void tst_Preview::plantedPreviewFileIsReplaced()
+{
+    // A scene folder unpacked from a stranger's archive: preview.wrl is a link out of it, or a pipe.
+    QDir().mkpath(path(u"scene"_s));
+    writeAllTo(path(u"somefile"_s), "keep me");
+    const QByteArray name = QFile::encodeName(path(u"scene/preview.wrl"_s));
+    for (const bool pipe : {false, true}) {
+        QFile::remove(path(u"scene/preview.wrl"_s));
+        QVERIFY(pipe ? ::mkfifo(name.constData(), 0644) == 0 : ::symlink("../somefile", name.constData()) == 0);
+        FlakyBrowser browser;
+        int failures = 0;
+        RefreshPreview(
+            startupScene(), path(u"scene"_s),
+            {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
+        QCOMPARE(failures, 0);
+        QCOMPARE(browser.navigatedTo, path(u"scene/preview.wrl"_s));
+        QVERIFY(!QFileInfo(path(u"scene/preview.wrl"_s)).isSymLink());
+        QCOMPARE(readAllOf(path(u"scene/preview.wrl"_s)), VrmlText(startupScene()));
+        QCOMPARE(readAllOf(path(u"somefile"_s)), "keep me");
+    }
+}
+
 void tst_Preview::writeFailureIsReportedAndTheRefreshGoesOn()
 {
     writeAllTo(path(u"file"_s), "x");
     FlakyBrowser browser;
-    QStringList messages;
+    QList<int> errors;
     bool shown = false;
     // A program "folder" below a regular file: the writer fails, the browser is still asked.
     RefreshPreview(startupScene(), QString(),
                    {&browser, [this] { return path(u"file/sub"_s); }, [&] { shown = true; },
-                    [&](const QString &m) { messages << m; }});
-    QCOMPARE(messages, QStringList{QString::fromLocal8Bit(std::strerror(ENOTDIR))});
+                    [&](const FileWriteResult &w) { errors << w.systemError; }});
+    QCOMPARE(errors, QList<int>{ENOTDIR});
     QCOMPARE(browser.navigates, 1);
     QVERIFY(shown);
 }
@@ -507,7 +415,7 @@ void tst_Preview::closeHidesUntilTheProgramCloses()
     QVERIFY(first && !first->isVisible());
 
     controller.closeForGood();
-    QCOMPARE(controller.AppClosing, kTrue);
+    QCOMPARE(controller.appClosing(), kTrue);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     // A later use makes a new window, hidden and showing nothing; closing it now destroys it.
@@ -559,8 +467,12 @@ void tst_Preview::livePreviewShowsTheRecordAndReportsAFailureOnce()
         controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), QStringList{u"message"_s});
     QCOMPARE(prompts.shown.at(0).icon, Prompts::Icon::None);
-    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    controller.liveDialogOpened(); // the next dialog reports again
+    controller.showRecordInPlace(document, 0, red);
+    controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s}));
+    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s, u"message"_s}));
 }
 
 QTEST_MAIN(tst_Preview)

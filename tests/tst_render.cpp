@@ -1,8 +1,12 @@
+#include "files/vrmlwriter.h"
 #include "render/offscreen.h"
 #include "render/sceneview.h"
+#include "render/vrmldocument.h"
 #include "render/vrmlloader.h"
 #include "render/vrmlprepare.h"
+#include "render/vrmlsplit.h"
 #include "testutil.h"
+#include "vrmlfixtures.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -10,9 +14,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -21,13 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kHeader = "#VRML V2.0 utf8\n";
 const QByteArray kBox = "Shape{geometry Box{}}";
-
-QByteArray coloured(const char *color, const QByteArray &geometry)
-{
-    return "Shape{appearance Appearance{material Material{diffuseColor " + QByteArray(color) + "}} geometry " + geometry + "}";
-}
 
 QString allText(const VrmlWarnings &warnings)
 {
@@ -80,9 +81,8 @@ bool drawsSomething(const VrmlLoadResult &result)
     SoCallbackAction action(viewport);
     action.addTriangleCallback(
         SoNode::getClassTypeId(),
-        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
-            ++*static_cast<int *>(data);
-        },
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *,
+           const SoPrimitiveVertex *) { ++*static_cast<int *>(data); },
         &triangles);
     action.apply(result.root.get());
     return !box.getBoundingBox().isEmpty() && triangles > 0;
@@ -106,15 +106,26 @@ QString colourName(const QColor &c)
     return c.name();
 }
 
+// The colour at the middle of a picture of the scene, its camera fitted to it.
+Pixel centre(const CoinRef<SoSeparator> &scene)
+{
+    const OffscreenImage picture = renderOffscreen(scene, 200, 200);
+    if (!picture.ok())
+        qFatal("cannot draw: %s", qPrintable(picture.detail));
+    return {picture.image.pixelColor(100, 100)};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
 
+// Reading VRML the program's way and drawing it, with no display: pictures are drawn offscreen.
 class tst_Render : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void init();
+
     void readsWhatItCan_data();
     void readsWhatItCan();
     void cutsWhatTheReaderRefuses();
@@ -124,17 +135,23 @@ private slots:
     void camerasAndLights_data();
     void camerasAndLights();
     void drawsFilesOfOtherTools();
+    void refusesInlineCycles();
+    void rebuildsOnlyWhatChanged();
+    void leavesOutABrokenComponent();
+    void splitsOnlyPlainFiles_data();
+    void splitsOnlyPlainFiles();
 
 private:
     QString write(const QString &name, const QByteArray &text);
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
     QImage picture(const VrmlLoadResult &result, int width = 100, int height = 100);
-    QTemporaryDir m_dir;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void tst_Render::initTestCase()
+void tst_Render::init()
 {
-    QVERIFY(m_dir.isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
 }
 
 QString tst_Render::write(const QString &name, const QByteArray &text)
@@ -149,29 +166,35 @@ QImage tst_Render::picture(const VrmlLoadResult &result, int width, int height)
 {
     const OffscreenImage image = renderOffscreen(result.root, width, height);
     if (!image.ok())
-        qWarning("%s", qPrintable(image.error));
+        qWarning("%s", qPrintable(image.detail));
     return image.image;
 }
 
 void tst_Render::readsWhatItCan_data()
 {
-    QTest::addColumn<QByteArray>("bytes");   // the file; text after the header starts on line 2
-    QTest::addColumn<QString>("warning");    // a warning holds this; empty: no warning at all
+    QTest::addColumn<QByteArray>("bytes"); // the file; text after the header starts on line 2
+    QTest::addColumn<QString>("warning");  // a warning holds this; empty: no warning at all
     QTest::addColumn<Outcome>("outcome");
     const auto row = [](const char *name, const QByteArray &text, const QString &warning, Outcome outcome) {
         QTest::newRow(name) << text << warning << outcome;
     };
     const QByteArray h = kHeader;
     // What other tools write and Coin alone refuses.
-    row("unknown field", h + "Transform{foo 1 2 3 children " + kBox + "}", u":2: unknown field \"foo\" of Transform"_s, Outcome::Drawn);
-    row("unknown node", h + "NurbsSurface{uDimension 2 knot [0 1]} " + kBox, u":2: unknown node type \"NurbsSurface\""_s, Outcome::Drawn);
+    row("unknown field", h + "Transform{foo 1 2 3 children " + kBox + "}", u":2: unknown field \"foo\" of Transform"_s,
+        Outcome::Drawn);
+    row("unknown node", h + "NurbsSurface{uDimension 2 knot [0 1]} " + kBox,
+        u":2: unknown node type \"NurbsSurface\""_s, Outcome::Drawn);
     row("extension field of Viewpoint", h + "Viewpoint{position 0 0 9 centerOfRotation 0 0 0} " + kBox,
         u"unknown field \"centerOfRotation\" of Viewpoint"_s, Outcome::Drawn);
     row("X3D statement", h + "EXPORT A AS B\n" + kBox, u":2: EXPORT is an X3D statement"_s, Outcome::Drawn);
-    row("bad value", h + "Transform{translation abc 0 0 children " + kBox + "}", u"bad value for field \"translation\""_s, Outcome::Drawn);
-    row("event written as a field", h + "Viewpoint{set_bind TRUE} " + kBox, u"\"set_bind\" of Viewpoint is an event"_s, Outcome::Drawn);
-    row("type X3D added", h + "PROTO P [field SFColorRGBA c 1 0 0 1] {" + kBox + "} P{}", u"SFColorRGBA"_s, Outcome::Drawn);
-    row("undefined USE", h + "Transform{children USE Nothing} " + kBox, u"undefined name \"Nothing\""_s, Outcome::Drawn);
+    row("bad value", h + "Transform{translation abc 0 0 children " + kBox + "}",
+        u"bad value for field \"translation\""_s, Outcome::Drawn);
+    row("event written as a field", h + "Viewpoint{set_bind TRUE} " + kBox, u"\"set_bind\" of Viewpoint is an event"_s,
+        Outcome::Drawn);
+    row("type X3D added", h + "PROTO P [field SFColorRGBA c 1 0 0 1] {" + kBox + "} P{}", u"SFColorRGBA"_s,
+        Outcome::Drawn);
+    row("undefined USE", h + "Transform{children USE Nothing} " + kBox, u"undefined name \"Nothing\""_s,
+        Outcome::Drawn);
     row("geometry at the top", h + "Box{} " + kBox, u"a Box cannot stand at the top level"_s, Outcome::Drawn);
     row("control characters", h + kBox + "\x01\x02", u"control characters"_s, Outcome::Drawn);
     row("string not closed", h + kBox + " WorldInfo{title \"abc", u"WorldInfo not closed"_s, Outcome::Drawn);
@@ -182,45 +205,56 @@ void tst_Render::readsWhatItCan_data()
     row("upper-case hexadecimal", h + "Switch{whichChoice 0X0 choice [" + kBox + "]}", QString(), Outcome::Drawn);
     // Routes and scripts do nothing in a picture: they go without a word.
     row("route to nowhere", h + kBox + " ROUTE A.b TO C.d", QString(), Outcome::Drawn);
-    row("script", h + "DEF S Script{url \"javascript:x\" field SFNode n NULL eventIn SFBool go} " + kBox + " ROUTE S.a TO S.go", QString(),
-        Outcome::Drawn);
-    row("sound", h + "Sound{source AudioClip{url \"/dev/zero\"}} PROTO P [field SFNode a AudioClip{}] {" + kBox + "} P{}", QString(),
-        Outcome::Drawn);
+    row("script",
+        h + "DEF S Script{url \"javascript:x\" field SFNode n NULL eventIn SFBool go} " + kBox + " ROUTE S.a TO S.go",
+        QString(), Outcome::Drawn);
+    row("sound",
+        h + "Sound{source AudioClip{url \"/dev/zero\"}} PROTO P [field SFNode a AudioClip{}] {" + kBox + "} P{}",
+        QString(), Outcome::Drawn);
     // What crashed Coin.
     row("nesting thousands deep", h + nested(5000, kBox) + kBox, u"nested more than 256 deep"_s, Outcome::Drawn);
-    row("prototype holding itself", h + "PROTO P [] {Group{children [P{}]}} P{} " + kBox, u"prototype \"P\" used inside its own definition"_s,
+    row("prototype holding itself", h + "PROTO P [] {Group{children [P{}]}} P{} " + kBox,
+        u"prototype \"P\" used inside its own definition"_s, Outcome::Drawn);
+    row("prototypes expanding without end", h + expandingPrototypes(9) + kBox, u"would take more than 16 MiB"_s,
         Outcome::Drawn);
-    row("prototypes expanding without end", h + expandingPrototypes(9) + kBox, u"would take more than 16 MiB"_s, Outcome::Drawn);
-    row("node holding itself", h + "DEF A Group{children [USE A " + kBox + "]}", u"USE of \"A\" inside that node itself"_s, Outcome::Drawn);
+    row("node holding itself", h + "DEF A Group{children [USE A " + kBox + "]}",
+        u"USE of \"A\" inside that node itself"_s, Outcome::Drawn);
     row("wrong node in a node field", h + "Shape{geometry Text{string \"a\" fontStyle Color{}}} " + kBox,
         u":2: a Color cannot be the fontStyle of a Text"_s, Outcome::Drawn);
-    row("wrong node as points", h + "Shape{geometry PointSet{coord Material{}}} " + kBox, u"a Material cannot be the coord of a PointSet"_s,
-        Outcome::Drawn);
-    row("wrong node through a prototype", h + "PROTO T [field SFNode f NULL] {Shape{geometry Text{string \"a\" fontStyle IS f}}} T{f Color{}} " + kBox,
+    row("wrong node as points", h + "Shape{geometry PointSet{coord Material{}}} " + kBox,
+        u"a Material cannot be the coord of a PointSet"_s, Outcome::Drawn);
+    row("wrong node through a prototype",
+        h + "PROTO T [field SFNode f NULL] {Shape{geometry Text{string \"a\" fontStyle IS f}}} T{f Color{}} " + kBox,
         u"a Color cannot be the fontStyle of a Text"_s, Outcome::Drawn);
-    row("image side past 16 bits", h + "Shape{appearance Appearance{texture PixelTexture{image 40000 1 1 0}} geometry Box{}}",
+    row("image side past 16 bits",
+        h + "Shape{appearance Appearance{texture PixelTexture{image 40000 1 1 0}} geometry Box{}}",
         u"bad value for field \"image\" of PixelTexture"_s, Outcome::Drawn);
     row("index past the points",
-        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2000000000 -1, 0 1 2 -1]}}",
+        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2000000000 "
+            "-1, 0 1 2 -1]}}",
         u"1 of 2 faces refer to points past the 3 given"_s, Outcome::Drawn);
     row("colour index past the colours",
-        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2 -1] color Color{color [1 0 0]} "
+        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2 -1] color "
+            "Color{color [1 0 0]} "
             "colorIndex [0 5 0 -1]}}",
         u"its colors (1) do not cover"_s, Outcome::Drawn);
     row("too few heights",
-        h + "Shape{geometry ElevationGrid{xDimension 100000 zDimension 100000 height [0 0]}} " + kBox, u"2 heights for a grid of 100000 x 100000"_s,
-        Outcome::Drawn);
+        h + "Shape{geometry ElevationGrid{xDimension 100000 zDimension 100000 height [0 0]}} " + kBox,
+        u"2 heights for a grid of 100000 x 100000"_s, Outcome::Drawn);
     row("external prototype on the net", h + "EXTERNPROTO E [] \"http://example.com/e.wrl#E\" E{} " + kBox,
         u"\"http://example.com/e.wrl#E\" is not a local file"_s, Outcome::Drawn);
     // Gzip, inflated by the viewer.
     row("gzip", gzip(h + kBox), QString(), Outcome::Drawn);
-    row("gzip cut short", gzip(h + kBox + " " + kBox).left(30), u"the compressed data ends too early"_s, Outcome::Refused);
-    row("gzip too large inflated", gzip(h + kBox + QByteArray(40 << 20, ' ')), u"larger than 32 MiB when uncompressed"_s, Outcome::Refused);
+    row("gzip cut short", gzip(h + kBox + " " + kBox).left(30), u"the compressed data ends too early"_s,
+        Outcome::Refused);
+    row("gzip too large inflated", gzip(h + kBox + QByteArray(40 << 20, ' ')),
+        u"larger than 32 MiB when uncompressed"_s, Outcome::Refused);
     row("gzip in gzip", gzip(gzip(h + kBox)), u"compressed twice"_s, Outcome::Refused);
     // Files that are not VRML 2.0.
     row("VRML 1.0", "#VRML V1.0 ascii\nSeparator{Cube{}}\n", u"a VRML 1.0 file"_s, Outcome::Refused);
     row("no header", kBox, u"not a VRML 2.0 file"_s, Outcome::Refused);
-    row("byte order mark and a longer header", "\xEF\xBB\xBF#VRML V2.0 utf8 CosmoWorlds V1.0\n" + kBox, QString(), Outcome::Drawn);
+    row("byte order mark and a longer header", "\xEF\xBB\xBF#VRML V2.0 utf8 CosmoWorlds V1.0\n" + kBox, QString(),
+        Outcome::Drawn);
 }
 
 void tst_Render::readsWhatItCan()
@@ -242,7 +276,8 @@ void tst_Render::readsWhatItCan()
     if (outcome == Outcome::Drawn)
         QVERIFY(drawsSomething(result));
     else
-        QVERIFY2(result.detail.startsWith(u"one.wrl: "_s) && result.detail.contains(warning), qPrintable(result.detail));
+        QVERIFY2(result.detail.startsWith(u"one.wrl: "_s) && result.detail.contains(warning),
+                 qPrintable(result.detail));
 }
 
 void tst_Render::cutsWhatTheReaderRefuses()
@@ -300,14 +335,15 @@ void tst_Render::readsRegularFilesOnly()
     QVERIFY2(direct.detail.endsWith(why), qPrintable(direct.detail));
     // Inlined, as a texture and as a file of prototypes: left out, the rest drawn.
     const QByteArray url = "\"" + address.toUtf8() + "\"";
-    const QByteArray text = kHeader + "Inline{url " + url + "}\nShape{appearance Appearance{texture ImageTexture{url " + url +
-                            "}} geometry Box{}}\nEXTERNPROTO E [] " + url + " E{}\n";
+    const QByteArray text = kHeader + "Inline{url " + url + "}\nShape{appearance Appearance{texture ImageTexture{url " +
+                            url + "}} geometry Box{}}\nEXTERNPROTO E [] " + url + " E{}\n";
     const VrmlLoadResult result = loadVrml(write(u"uses.wrl"_s, text), limits);
     QVERIFY(result.ok());
     QVERIFY(drawsSomething(result));
     const QString warnings = allText(result.warnings);
     QCOMPARE(warnings.count(why), 3);
-    QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s), qPrintable(warnings));
+    QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s),
+             qPrintable(warnings));
 }
 
 void tst_Render::resolvesExternProtosBesideTheirFile()
@@ -317,14 +353,21 @@ void tst_Render::resolvesExternProtosBesideTheirFile()
     QDir().mkpath(path(u"scene/lib/tex"_s));
     QVERIFY(green.save(path(u"scene/lib/tex/green.png"_s)));
     // The prototype's texture lies beside the prototype's file, not beside the scene.
-    write(u"scene/lib/protos.wrl"_s, kHeader + "PROTO Helper [] {Appearance{texture ImageTexture{url \"tex\\\\green.png\"}}}\n"
-                                               "PROTO Tile [field SFVec3f size 2 2 2] {Shape{appearance Helper{} geometry Box{size IS size}}}\n"
-                                               "PROTO Other [] {" + coloured("0 0 1", "Box{}") + "}\n");
+    write(u"scene/lib/protos.wrl"_s,
+          kHeader +
+              "PROTO Helper [] {Appearance{texture ImageTexture{url \"tex\\\\green.png\"}}}\n"
+              "PROTO Tile [field SFVec3f size 2 2 2] {Shape{appearance Helper{} geometry Box{size IS size}}}\n"
+              "PROTO Other [] {" +
+              shape("0 0 1", "Box{}") + "}\n");
     // A file of the same name in the current folder is never used.
-    write(u"decoy/lib/protos.wrl"_s, kHeader + "PROTO Tile [field SFVec3f size 2 2 2] {" + coloured("1 0 0", "Box{}") + "}\n");
-    const QString scene = write(u"scene/main.wrl"_s, kHeader + "EXTERNPROTO Tile [field SFVec3f size] \"lib/protos.wrl#Tile\"\nTile{size 3 3 3}\n");
+    write(u"decoy/lib/protos.wrl"_s,
+          kHeader + "PROTO Tile [field SFVec3f size 2 2 2] {" + shape("1 0 0", "Box{}") + "}\n");
+    const QString scene =
+        write(u"scene/main.wrl"_s,
+              kHeader + "EXTERNPROTO Tile [field SFVec3f size] \"lib/protos.wrl#Tile\"\nTile{size 3 3 3}\n");
     // An inlined file's prototypes resolve against that file's folder.
-    write(u"scene/parts/part.wrl"_s, kHeader + "EXTERNPROTO Tile [] [\"missing.wrl#Tile\" \"../lib/protos.wrl#Tile\"]\nTile{}\n");
+    write(u"scene/parts/part.wrl"_s,
+          kHeader + "EXTERNPROTO Tile [] [\"missing.wrl#Tile\" \"../lib/protos.wrl#Tile\"]\nTile{}\n");
     const QString inlining = write(u"scene/inlining.wrl"_s, kHeader + "Inline{url \"parts/part.wrl\"}\n");
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(path(u"decoy"_s)));
@@ -337,17 +380,20 @@ void tst_Render::resolvesExternProtosBesideTheirFile()
     QCOMPARE(colourName(picture(inlined).pixelColor(50, 50)), u"green"_s);
 
     // Not found: its instances are empty and the rest is drawn.
-    const VrmlLoadResult missing = loadVrml(write(u"scene/missing.wrl"_s, kHeader + "EXTERNPROTO T [] \"lib/protos.wrl#Nothing\"\nT{} " +
-                                                                             coloured("1 0 0", "Sphere{}") + "\n"));
+    const VrmlLoadResult missing =
+        loadVrml(write(u"scene/missing.wrl"_s, kHeader + "EXTERNPROTO T [] \"lib/protos.wrl#Nothing\"\nT{} " +
+                                                   shape("1 0 0", "Sphere{}") + "\n"));
     QVERIFY(missing.ok());
-    QVERIFY2(allText(missing.warnings).contains(u"missing.wrl:2: EXTERNPROTO \"T\": "_s + path(u"scene/lib/protos.wrl"_s) +
-                                                u" declares no prototype \"Nothing\"; its instances left out"_s),
+    QVERIFY2(allText(missing.warnings)
+                 .contains(u"missing.wrl:2: EXTERNPROTO \"T\": "_s + path(u"scene/lib/protos.wrl"_s) +
+                           u" declares no prototype \"Nothing\"; its instances left out"_s),
              qPrintable(allText(missing.warnings)));
     QCOMPARE(colourName(picture(missing).pixelColor(50, 50)), u"red"_s);
     // Files of prototypes that name each other.
     write(u"scene/a.wrl"_s, kHeader + "EXTERNPROTO B [] \"b.wrl\"\nPROTO A [] {B{}}\n");
     write(u"scene/b.wrl"_s, kHeader + "EXTERNPROTO A [] \"a.wrl\"\nPROTO B [] {A{}}\n");
-    const VrmlLoadResult loop = loadVrml(write(u"scene/loop.wrl"_s, kHeader + "EXTERNPROTO A [] \"a.wrl\"\nA{} " + kBox + "\n"));
+    const VrmlLoadResult loop =
+        loadVrml(write(u"scene/loop.wrl"_s, kHeader + "EXTERNPROTO A [] \"a.wrl\"\nA{} " + kBox + "\n"));
     QVERIFY(drawsSomething(loop));
     QVERIFY2(allText(loop.warnings).contains(u"refers back to itself"_s), qPrintable(allText(loop.warnings)));
 }
@@ -356,21 +402,24 @@ void tst_Render::camerasAndLights_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("centre"); // the colour at the centre: "red", "dark"…
-    const QByteArray red = coloured("1 0 0", "Box{}");
-    const QByteArray white = coloured("1 1 1", "Box{}");
+    const QByteArray red = shape("1 0 0", "Box{}");
+    const QByteArray white = shape("1 1 1", "Box{}");
     QTest::newRow("Viewpoint inside a Transform")
         << kHeader + "Transform{translation 0 0 20 children Viewpoint{position 0 0 0}} " + red << u"red"_s;
     QTest::newRow("Viewpoint inside a turned Transform")
         << kHeader + "Transform{rotation 0 1 0 1.5708 children Viewpoint{position 0 0 10}} " + red << u"red"_s;
     QTest::newRow("Viewpoint turned inside a turned Transform")
-        << kHeader + "Transform{rotation 1 0 0 -1.5708 children Transform{translation 0 0 30 children Viewpoint{position 0 0 0 "
-                     "orientation 0 0 1 0.3}}} " + red
+        << kHeader +
+               "Transform{rotation 1 0 0 -1.5708 children Transform{translation 0 0 30 children Viewpoint{position 0 0 "
+               "0 "
+               "orientation 0 0 1 0.3}}} " +
+               red
         << u"red"_s;
     QTest::newRow("far from the scene") << kHeader + "Viewpoint{position 0 0 20} " + red << u"red"_s;
     QTest::newRow("very far from a large scene")
-        << kHeader + "Viewpoint{position 0 0 50000} " + coloured("1 0 0", "Box{size 500 500 500}") << u"red"_s;
+        << kHeader + "Viewpoint{position 0 0 50000} " + shape("1 0 0", "Box{size 500 500 500}") << u"red"_s;
     QTest::newRow("close to a small shape in a large scene")
-        << kHeader + "Viewpoint{position 0 0 0.5} " + coloured("1 0 0", "Box{size 0.2 0.2 0.2}") +
+        << kHeader + "Viewpoint{position 0 0 0.5} " + shape("1 0 0", "Box{size 0.2 0.2 0.2}") +
                " Transform{translation 0 0 -5000 children Shape{geometry Sphere{radius 10}}}"
         << u"red"_s;
     QTest::newRow("headlight switched off") << kHeader + "NavigationInfo{headlight FALSE} " + white << u"dark"_s;
@@ -416,7 +465,8 @@ void tst_Render::drawsFilesOfOtherTools()
         for (const int n : std::as_const(counts))
             most = std::max(most, n);
         // Something drawn: at least 1 % of the picture differs from its commonest colour.
-        const bool drawn = !image.isNull() && image.width() * image.height() - most >= image.width() * image.height() / 100;
+        const bool drawn =
+            !image.isNull() && image.width() * image.height() - most >= image.width() * image.height() / 100;
         qInfo("%-34s %-5s %3d warnings%s", qPrintable(QFileInfo(file).fileName()), drawn ? "drawn" : "FLAT",
               int(result.warnings.size()), result.ok() ? "" : qPrintable(u", refused: "_s + result.detail));
         if (!drawn)
@@ -425,6 +475,109 @@ void tst_Render::drawsFilesOfOtherTools()
     const double ratio = double(files.size() - flat.size()) / double(files.size());
     qInfo("%d of %d files drawn (%.0f %%)", int(files.size() - flat.size()), int(files.size()), ratio * 100);
     QVERIFY2(ratio >= 0.95, qPrintable(flat.join(u", "_s)));
+}
+
+void tst_Render::refusesInlineCycles()
+{
+    write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
+    write(u"b.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\n");
+    const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
+    for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
+        const VrmlLoadResult result = loadVrml(path(name));
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QVERIFY2(allText(result.warnings).contains(u"includes itself"_s), qPrintable(allText(result.warnings)));
+    }
+    // A deep chain ends at the depth limit instead of exhausting the stack.
+    for (int i = 0; i < 40; ++i)
+        write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
+    const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
+    QVERIFY(chain.ok());
+    QVERIFY(allText(chain.warnings).contains(u"deep"_s));
+    VrmlDocument document;
+    QVERIFY(document.read(self).ok());
+    QVERIFY(centre(document.root()).red());
+    // Addresses that are not local files are never fetched.
+    QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
+    QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
+}
+
+void tst_Render::rebuildsOnlyWhatChanged()
+{
+    Scene scene(3, startupScene().front());
+    scene[1].Position.X = SettingValue(u"1"_s);
+    scene[2].Position.X = SettingValue(u"-1"_s);
+    const QString file = write(u"preview.wrl"_s, VrmlText(scene));
+    VrmlDocument document;
+    QVERIFY(document.read(file).ok());
+    const int built = document.nodesBuilt();
+    QCOMPARE(built, 3);
+    QVERIFY(centre(document.root()).lightGrey());
+
+    scene[0].Color1 = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    write(u"preview.wrl"_s, VrmlText(scene));
+    QVERIFY(document.read(file).ok());
+    QCOMPARE(document.nodesBuilt(), built + 1);
+    QVERIFY(centre(document.root()).red());
+
+    // A component removed before the others: they move up and are kept.
+    scene.erase(scene.begin());
+    write(u"preview.wrl"_s, VrmlText(scene));
+    QVERIFY(document.read(file).ok());
+    QCOMPARE(document.nodesBuilt(), built + 1);
+    QCOMPARE(static_cast<SoSeparator *>(document.root()->getChild(0))->getNumChildren(), 2);
+    QVERIFY(!centre(document.root()).red());
+}
+
+void tst_Render::leavesOutABrokenComponent()
+{
+    const QString file =
+        write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
+    VrmlDocument document;
+    VrmlDocument::Status status = document.read(file);
+    QVERIFY(status.ok());
+    QVERIFY(centre(document.root()).red());
+    QCOMPARE(status.warnings.size(), 1);
+    QVERIFY2(status.warnings.front().toString().startsWith(file + u":4: "_s), qPrintable(allText(status.warnings)));
+    // Broken after a good read: only that component is left out.
+    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
+    QVERIFY(document.read(file).warnings.isEmpty());
+    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
+    status = document.read(file);
+    QCOMPARE(status.warnings.size(), 1);
+    QVERIFY(status.warnings.front().toString().startsWith(file + u":4: "_s));
+    QVERIFY(centre(document.root()).red());
+}
+
+void tst_Render::splitsOnlyPlainFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("nodes"); // -1: read whole
+    QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
+    QTest::newRow("braces in strings and comments") << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n"
+                                                    << 2;
+    QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
+    QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
+    QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
+    QTest::newRow("unbalanced") << kHeader + "Group{\n" << -1;
+    QTest::newRow("no header") << QByteArray("Group{}\n") << -1;
+}
+
+void tst_Render::splitsOnlyPlainFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, nodes);
+    const auto split = splitTopLevel(text);
+    QCOMPARE(split ? int(split->size()) : -1, nodes);
+    // A file that cannot be split is still read and drawn whole.
+    if (nodes < 0 && text.contains("USE")) {
+        VrmlDocument document;
+        const VrmlDocument::Status status = document.read(
+            write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
+                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
+        QVERIFY(status.ok());
+        QVERIFY(status.warnings.isEmpty());
+        QVERIFY(centre(document.root()).red());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Render)

@@ -48,7 +48,7 @@ private slots:
     void records_data();
     void records();
     void skippedRecordsWriteNothing();
-    void writeFailureGivesTheSystemText();
+    void writeFailureSaysWhy();
 };
 
 void tst_VrmlWriter::startupSceneIsTheEighteenLines()
@@ -62,6 +62,8 @@ void tst_VrmlWriter::startupSceneIsTheEighteenLines()
 
 void tst_VrmlWriter::records_data()
 {
+    // Wrapped by hand, so that the expected lines read as a block.
+    // clang-format off
     QTest::addColumn<GeometryRecord>("record");
     QTest::addColumn<QString>("expected");
 
@@ -164,6 +166,7 @@ void tst_VrmlWriter::records_data()
         << unnamed
         << vrml({u"# "_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
                  u"|||geometry Sphere{"_s, u"||||"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+    // clang-format on
 }
 
 void tst_VrmlWriter::records()
@@ -184,13 +187,13 @@ void tst_VrmlWriter::skippedRecordsWriteNothing()
     QCOMPARE(VrmlText(Scene{deleted, sphere(), noAddress}), VrmlText(Scene{sphere()}));
 }
 
-void tst_VrmlWriter::writeFailureGivesTheSystemText()
+void tst_VrmlWriter::writeFailureSaysWhy()
 {
     QTemporaryDir dir;
     writeAllTo(dir.filePath(u"file"_s), "x");
-    const VrmlWriteResult result = WriteVrml(dir.filePath(u"file/out.wrl"_s), startupScene());
-    QVERIFY(!result.ok());
-    QCOMPARE(result.errorText, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    const FileWriteResult result = WriteVrml(dir.filePath(u"file/out.wrl"_s), startupScene());
+    QCOMPARE(result.systemError, ENOTDIR);
+    QCOMPARE(result.detail, u"a part of the path is not a folder"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_VrmlWriter)

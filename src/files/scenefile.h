@@ -43,10 +43,15 @@ struct TextProblem
     bool tooLong = false;
 };
 
+// The character as a message shows it: itself, or "U+D800" for a surrogate without its partner,
+// which no font can draw and no UTF-8 text can hold.
+QString printableCharacter(const QString &character);
+
 struct SceneWriteResult
 {
     SceneFileError error = SceneFileError::None;
-    QString detail;              // the system's error text, or a summary of the problems
+    int systemError = 0;         // with CannotWrite: the errno of the step that failed
+    QString detail;              // why the file could not be written, or a summary of the problems
     QList<TextProblem> problems; // with BadCharacters
     bool ok() const { return error == SceneFileError::None; }
 };
@@ -70,7 +75,3 @@ SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene);
 // complete, so a failure leaves the old file as it was.
 SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene,
                                Unencodable policy = Unencodable::Refuse);
-
-// Writes bytes to path through a file beside it that replaces the old one only when complete.
-// Returns the system's error text, or the empty text on success.
-QString writeFileAtomically(const QString &path, const QByteArray &bytes);

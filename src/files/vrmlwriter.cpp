@@ -2,8 +2,6 @@
 
 #include "files/bytebuffer.h"
 
-#include <QFile>
-
 namespace {
 
 const char kTabs[] = "\t\t\t\t\t";
@@ -176,21 +174,7 @@ QByteArray VrmlText(const Scene &scene)
     return out.out.take();
 }
 
-VrmlWriteResult WriteVrml(const QString &path, const Scene &scene)
+FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)
 {
-    const QByteArray bytes = VrmlText(scene);
-    QFile file(path);
-    VrmlWriteResult result;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        result.errorText = file.errorString();
-        return result;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        result.errorText = file.errorString();
-        return result;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        result.errorText = file.errorString();
-    return result;
+    return writeFileAtomically(path, VrmlText(scene), links, durability);
 }

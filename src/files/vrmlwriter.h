@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/atomicfile.h"
 #include "scene/geometryrecord.h"
 
 #include <QByteArray>
@@ -10,11 +11,8 @@
 // Components of kind -1, and external files without an address, are left out.
 QByteArray VrmlText(const Scene &scene);
 
-struct VrmlWriteResult
-{
-    QString errorText; // the system's error text; empty on success
-    bool ok() const { return errorText.isEmpty(); }
-};
-
-// Writes the scene's VRML text (UTF-8) to path in one step, creating or replacing the file.
-VrmlWriteResult WriteVrml(const QString &path, const Scene &scene);
+// Writes the scene's VRML text (UTF-8) to path, creating or replacing the file through a new file
+// that takes the name only when complete (see writeFileAtomically), so a failure leaves the old
+// file whole.
+FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links = LinkPolicy::Follow,
+                          Durability durability = Durability::Synced);

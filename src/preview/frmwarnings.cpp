@@ -2,11 +2,11 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,7 +38,8 @@ void frmWarnings::setWarnings(const VrmlWarnings &warnings)
     lstWarnings->clear();
     QList<QTreeWidgetItem *> rows;
     for (const VrmlWarning &w : warnings) {
-        auto *row = new QTreeWidgetItem({QFileInfo(w.file).fileName(), w.line > 0 ? QString::number(w.line) : QString(), w.text});
+        auto *row = new QTreeWidgetItem(
+            {QFileInfo(w.file).fileName(), w.line > 0 ? QString::number(w.line) : QString(), w.text});
         row->setToolTip(0, w.file);
         row->setToolTip(2, w.text);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);

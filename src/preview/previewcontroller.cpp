@@ -1,6 +1,7 @@
 #include "preview/previewcontroller.h"
 
 #include "platform/prompts.h"
+#include "platform/systemerror.h"
 #include "preview/frmpreview.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
@@ -45,7 +46,7 @@ bool PreviewController::isVisible()
 void PreviewController::previewCommand(const Scene &scene, const QString &currentPath)
 {
     m_lastLiveFailure.clear();
-    RefreshPreview(scene, currentPath.isEmpty() ? QString() : FolderOf(currentPath));
+    refresh(scene, currentPath.isEmpty() ? QString() : FolderOf(currentPath), false);
 }
 
 void PreviewController::closeForGood()
@@ -53,11 +54,6 @@ void PreviewController::closeForGood()
     AppClosing = kTrue;
     if (m_window)
         m_window->close();
-}
-
-void PreviewController::RefreshPreview(const Scene &scene, const QString &folder)
-{
-    refresh(scene, folder, false);
 }
 
 void PreviewController::showRecordInPlace(const Scene &document, int index, const GeometryRecord &record)
@@ -81,12 +77,13 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
             preview->show();
         }
     };
-    target.writeFailed = [this, live](const QString &error) {
+    target.writeFailed = [this, live](const FileWriteResult &written) {
+        const QString error = systemErrorMessage(written.systemError, written.detail);
         if (live && error == m_lastLiveFailure)
             return;
         if (live)
             m_lastLiveFailure = error;
         m_prompts.message(nullptr, error, Prompts::Icon::None);
     };
-    ::RefreshPreview(scene, folder, target);
+    RefreshPreview(scene, folder, target);
 }

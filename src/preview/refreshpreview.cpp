@@ -1,7 +1,6 @@
 #include "preview/refreshpreview.h"
 
 #include "files/vrmlwriter.h"
-#include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
 
 #include <QFileInfo>
@@ -45,8 +44,10 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
         return;
 
     const QString path = AddBackslash(where) + QStringLiteral("preview.wrl");
-    if (const VrmlWriteResult written = WriteVrml(path, scene); !written.ok())
-        target.writeFailed(written.errorText);
+    // The name is the program's: a link or a pipe planted there is replaced, not written through.
+    if (const FileWriteResult written = WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient);
+        !written.ok())
+        target.writeFailed(written);
 
     QString address;
     if (!step([&] {

@@ -12,7 +12,8 @@ namespace {
 SbViewportRegion viewportOf(const QWidget *widget)
 {
     const qreal ratio = widget->devicePixelRatioF();
-    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)), short(std::max(1.0, widget->height() * ratio)));
+    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)),
+                            short(std::max(1.0, widget->height() * ratio)));
 }
 
 } // namespace
@@ -68,8 +69,8 @@ void VrmlBrowser::load()
 void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
     // One line: why the file was refused or the first thing left out, and how many more there are.
-    QString text = status.ok() ? (status.warnings.isEmpty() ? QString() : status.warnings.constFirst().toString())
-                               : status.detail;
+    QString text =
+        status.ok() ? (status.warnings.isEmpty() ? QString() : status.warnings.constFirst().toString()) : status.detail;
     if (status.warnings.size() > 1)
         text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
     m_warnings = status.warnings;

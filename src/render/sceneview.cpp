@@ -168,7 +168,8 @@ void SceneView::fitAll(const SbViewportRegion &viewport)
         m_camera->heightAngle = std::isfinite(fieldOfView) ? std::clamp(fieldOfView, 0.01f, 3.1f) : float(M_PI / 4);
         SoGetBoundingBoxAction box(viewport);
         box.apply(m_content);
-        const float distance = box.getBoundingBox().isEmpty() ? 0.0f : (box.getBoundingBox().getCenter() - position).length();
+        const float distance =
+            box.getBoundingBox().isEmpty() ? 0.0f : (box.getBoundingBox().getCenter() - position).length();
         m_camera->focalDistance = std::isfinite(distance) && distance > 0 ? distance : 10.0f;
         return;
     }

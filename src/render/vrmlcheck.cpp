@@ -153,7 +153,8 @@ public:
                                  .arg(withArticle(nodeLabel(link.child).toUtf8()), QString::fromLatin1(link.fieldName),
                                       withArticle(nodeLabel(frame.node).toUtf8())));
                     else
-                        warn(QStringLiteral("%1 cannot stand at the top level, left out").arg(withArticle(nodeLabel(link.child).toUtf8())));
+                        warn(QStringLiteral("%1 cannot stand at the top level, left out")
+                                 .arg(withArticle(nodeLabel(link.child).toUtf8())));
                     frame.cut.push_back(link);
                     continue;
                 }
@@ -162,7 +163,8 @@ public:
                 continue;
             }
             // Last links first, so that the indexes of the others hold.
-            std::sort(frame.cut.begin(), frame.cut.end(), [](const Link &a, const Link &b) { return a.index > b.index; });
+            std::sort(frame.cut.begin(), frame.cut.end(),
+                      [](const Link &a, const Link &b) { return a.index > b.index; });
             for (const Link &link : frame.cut)
                 unlink(frame.node, link);
             checkValues(frame.node);
@@ -238,7 +240,11 @@ private:
         if (dropped > 0) {
             const QString what = faces ? QStringLiteral("faces") : QStringLiteral("lines");
             warn(QStringLiteral("%1: %2 of %3 %4 refer to points past the %5 given, left out")
-                     .arg(nodeLabel(node)).arg(dropped).arg(runs.size()).arg(what).arg(points));
+                     .arg(nodeLabel(node))
+                     .arg(dropped)
+                     .arg(runs.size())
+                     .arg(what)
+                     .arg(points));
             // The same faces go from the index lists that run beside coordIndex.
             std::vector<std::pair<SoMFInt32 *, bool>> lists{{coordIndex, true}};
             for (const Attribute &a : attributes) {
@@ -299,7 +305,9 @@ private:
             }
             if (!covered)
                 takeAway(node, a.nodeField, a.indexField,
-                         QStringLiteral("its %1 (%2) do not cover what refers to them").arg(QString::fromLatin1(a.what)).arg(available));
+                         QStringLiteral("its %1 (%2) do not cover what refers to them")
+                             .arg(QString::fromLatin1(a.what))
+                             .arg(available));
         }
     }
 
@@ -319,7 +327,11 @@ private:
         const qint64 z = zDimension->getValue();
         const qint64 heights = fieldOf<SoMFFloat>(node, "height")->getNum();
         if (x < 0 || z < 0 || x * z > heights) {
-            warn(QStringLiteral("%1: %2 heights for a grid of %3 x %4, not drawn").arg(nodeLabel(node)).arg(heights).arg(x).arg(z));
+            warn(QStringLiteral("%1: %2 heights for a grid of %3 x %4, not drawn")
+                     .arg(nodeLabel(node))
+                     .arg(heights)
+                     .arg(x)
+                     .arg(z));
             xDimension->setValue(0);
             zDimension->setValue(0);
             return;
@@ -332,16 +344,18 @@ private:
             const char *perVertexField;
             const char *what;
         };
-        for (const Attribute &a : {Attribute{"color", "colorPerVertex", "colors"}, Attribute{"normal", "normalPerVertex", "normals"},
-                                   Attribute{"texCoord", nullptr, "texture coordinates"}}) {
+        for (const Attribute &a :
+             {Attribute{"color", "colorPerVertex", "colors"}, Attribute{"normal", "normalPerVertex", "normals"},
+              Attribute{"texCoord", nullptr, "texture coordinates"}}) {
             const int available = valuesOf(node, a.nodeField);
             if (available < 0)
                 continue;
             const bool vertexWise = !a.perVertexField || fieldOf<SoSFBool>(node, a.perVertexField)->getValue();
             const qint64 needed = vertexWise ? vertices : cells;
             if (available < needed)
-                takeAway(node, a.nodeField, nullptr,
-                         QStringLiteral("%1 %2 for %3 needed").arg(available).arg(QString::fromLatin1(a.what)).arg(needed));
+                takeAway(
+                    node, a.nodeField, nullptr,
+                    QStringLiteral("%1 %2 for %3 needed").arg(available).arg(QString::fromLatin1(a.what)).arg(needed));
         }
     }
 

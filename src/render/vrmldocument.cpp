@@ -1,5 +1,7 @@
 #include "render/vrmldocument.h"
 
+#include "scene/regularfile.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -123,8 +125,9 @@ void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector
     bool sameShape = m_root->getNumChildren() == blocks;
     for (int b = 0; sameShape && b < blocks; ++b) {
         SoNode *block = m_root->getChild(b);
-        sameShape = block->isOfType(SoSeparator::getClassTypeId()) &&
-                    static_cast<SoSeparator *>(block)->getNumChildren() == std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
+        sameShape =
+            block->isOfType(SoSeparator::getClassTypeId()) && static_cast<SoSeparator *>(block)->getNumChildren() ==
+                                                                  std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
     }
     if (sameShape) {
         for (size_t i = 0; i < nodes.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "render/vrmlcheck.h"
 #include "render/vrmlprepare.h"
+#include "scene/regularfile.h"
 
 #include <Inventor/SbImage.h>
 #include <Inventor/SoDB.h>
@@ -218,10 +219,12 @@ private:
                 }
                 return root;
             }
-            const auto [line, what] = errors.messages.isEmpty() ? std::pair<int, QString>{0, QStringLiteral("cannot be read")}
-                                                                : readError(errors.messages.constFirst());
+            const auto [line, what] = errors.messages.isEmpty()
+                                          ? std::pair<int, QString>{0, QStringLiteral("cannot be read")}
+                                          : readError(errors.messages.constFirst());
             int cutLine = 0;
-            if (attempt < m_limits.maxRetries && errors.firstOffset >= 0 && prepared.cutAt(errors.firstOffset, &cutLine)) {
+            if (attempt < m_limits.maxRetries && errors.firstOffset >= 0 &&
+                prepared.cutAt(errors.firstOffset, &cutLine)) {
                 warnings.append({name, cutLine + lineOffset, 0, what + QStringLiteral(", left out")});
                 continue;
             }
@@ -248,7 +251,8 @@ private:
                 continue;
             }
             if (m_chain.size() >= kMaxFileChain || budget <= 1) {
-                reasons << QStringLiteral("%1 is inlined too deep (more than %2 files or %3 levels of nodes), not loaded")
+                reasons << QStringLiteral(
+                               "%1 is inlined too deep (more than %2 files or %3 levels of nodes), not loaded")
                                .arg(path)
                                .arg(kMaxFileChain)
                                .arg(m_limits.maxDepth);
@@ -261,7 +265,9 @@ private:
                     return depth;
                 }
             } else if (m_inlines.size() >= m_limits.maxInlineFiles) {
-                reasons << QStringLiteral("%1: more than %2 files inlined, not loaded").arg(path).arg(m_limits.maxInlineFiles);
+                reasons << QStringLiteral("%1: more than %2 files inlined, not loaded")
+                               .arg(path)
+                               .arg(m_limits.maxInlineFiles);
                 continue;
             }
             VrmlWarning failure;
@@ -302,7 +308,8 @@ private:
                 break;
             }
             if (!reasons.isEmpty())
-                warnings.append({name, 0, 0, QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; ")))});
+                warnings.append(
+                    {name, 0, 0, QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; ")))});
         }
     }
 

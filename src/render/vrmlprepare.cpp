@@ -112,7 +112,10 @@ private:
         case '}':
         case '[':
         case ']':
-            t.type = c == '{' ? Token::OpenBrace : c == '}' ? Token::CloseBrace : c == '[' ? Token::OpenBracket : Token::CloseBracket;
+            t.type = c == '{'   ? Token::OpenBrace
+                     : c == '}' ? Token::CloseBrace
+                     : c == '[' ? Token::OpenBracket
+                                : Token::CloseBracket;
             ++pos;
             break;
         case '"':
@@ -181,10 +184,10 @@ std::optional<ValueShape> shapeOf(QByteArrayView type)
         int arity;
     };
     static const Entry entries[] = {
-        {"Bool", Scalar::Bool, 1},     {"Color", Scalar::Float, 3},  {"Float", Scalar::Float, 1},
-        {"Image", Scalar::Image, 1},   {"Int32", Scalar::Int, 1},    {"Node", Scalar::Node, 1},
+        {"Bool", Scalar::Bool, 1},      {"Color", Scalar::Float, 3},   {"Float", Scalar::Float, 1},
+        {"Image", Scalar::Image, 1},    {"Int32", Scalar::Int, 1},     {"Node", Scalar::Node, 1},
         {"Rotation", Scalar::Float, 4}, {"String", Scalar::String, 1}, {"Time", Scalar::Float, 1},
-        {"Vec2f", Scalar::Float, 2},   {"Vec3f", Scalar::Float, 3},
+        {"Vec2f", Scalar::Float, 2},    {"Vec3f", Scalar::Float, 3},
     };
     if (type.size() < 3 || (type[0] != 'S' && type[0] != 'M') || type[1] != 'F')
         return std::nullopt;
@@ -208,7 +211,8 @@ bool isFloat(QByteArrayView text, bool wide)
     if (text.isEmpty() || !(std::isdigit(uchar(text[0])) || text[0] == '.'))
         return false;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return false;
     return wide || std::fabs(value) <= double(std::numeric_limits<float>::max());
@@ -396,8 +400,8 @@ std::shared_ptr<const VrmlNodeType> vrml97Type(const QByteArray &name)
 
 void VrmlPrepared::replace(qsizetype start, qsizetype end, const QByteArray &text)
 {
-    const auto at = std::lower_bound(m_edits.begin(), m_edits.end(), start,
-                                     [](const Edit &e, qsizetype s) { return e.start < s; });
+    const auto at =
+        std::lower_bound(m_edits.begin(), m_edits.end(), start, [](const Edit &e, qsizetype s) { return e.start < s; });
     // Text that is blanked already stays blank.
     if (at != m_edits.begin() && std::prev(at)->end > start)
         return;
@@ -407,8 +411,8 @@ void VrmlPrepared::replace(qsizetype start, qsizetype end, const QByteArray &tex
 void VrmlPrepared::substitute(qsizetype start, qsizetype end, const QByteArray &text)
 {
     blank(start, end);
-    const auto at = std::lower_bound(m_edits.begin(), m_edits.end(), start,
-                                     [](const Edit &e, qsizetype s) { return e.start < s; });
+    const auto at =
+        std::lower_bound(m_edits.begin(), m_edits.end(), start, [](const Edit &e, qsizetype s) { return e.start < s; });
     if (at == m_edits.end() || at->start != start || at->end != end || !at->blank)
         return; // inside text blanked already
     // On as many lines as it took.
@@ -421,8 +425,8 @@ void VrmlPrepared::blank(qsizetype start, qsizetype end)
     if (end <= start)
         return;
     // Edits inside the span go; the span is blanked as a whole.
-    auto first = std::lower_bound(m_edits.begin(), m_edits.end(), start,
-                                  [](const Edit &e, qsizetype s) { return e.start < s; });
+    auto first =
+        std::lower_bound(m_edits.begin(), m_edits.end(), start, [](const Edit &e, qsizetype s) { return e.start < s; });
     auto last = first;
     while (last != m_edits.end() && last->start < end)
         ++last;
@@ -437,8 +441,8 @@ QByteArray VrmlPrepared::textOf(qsizetype start, qsizetype end) const
 {
     QByteArray out;
     qsizetype pos = start;
-    auto it = std::lower_bound(m_edits.begin(), m_edits.end(), start,
-                               [](const Edit &e, qsizetype s) { return e.start < s; });
+    auto it =
+        std::lower_bound(m_edits.begin(), m_edits.end(), start, [](const Edit &e, qsizetype s) { return e.start < s; });
     for (; it != m_edits.end() && it->start < end; ++it) {
         out += QByteArrayView(m_original.constData() + pos, it->start - pos);
         if (it->blank) {
@@ -497,8 +501,7 @@ bool VrmlPrepared::cutAt(qsizetype offset, int *line)
 class VrmlPreparer
 {
 public:
-    VrmlPreparer(const QByteArray &text, const VrmlPrepareContext &context)
-        : m_context(context), m_lex(text)
+    VrmlPreparer(const QByteArray &text, const VrmlPrepareContext &context) : m_context(context), m_lex(text)
     {
         m_out.m_original = text;
         m_out.library = std::make_shared<VrmlLibrary>();
@@ -628,8 +631,7 @@ private:
                 return;
             if (t.type == Token::Word) {
                 const QByteArrayView word = m_lex.text(t);
-                if (type.fields.contains(raw(t)) || word == "ROUTE" || word == "PROTO" ||
-                    word == "EXTERNPROTO")
+                if (type.fields.contains(raw(t)) || word == "ROUTE" || word == "PROTO" || word == "EXTERNPROTO")
                     return;
             }
             skipOne();
@@ -884,7 +886,8 @@ private:
         std::shared_ptr<const VrmlNodeType> type = findProto(scope, typeName);
         if (!type) {
             if (m_underway.contains(typeName))
-                return leaveOut(QStringLiteral("prototype \"%1\" used inside its own definition, left out").arg(shown(typeName)));
+                return leaveOut(
+                    QStringLiteral("prototype \"%1\" used inside its own definition, left out").arg(shown(typeName)));
             type = builtin(typeName);
             if (!type)
                 return leaveOut(QStringLiteral("unknown node type \"%1\", left out").arg(shown(typeName)));
@@ -980,7 +983,8 @@ private:
                 continue;
             }
             if (event) {
-                drop(QStringLiteral("\"%1\" of %2 is an event, not a field; left out").arg(shown(name), shown(type.name)));
+                drop(QStringLiteral("\"%1\" of %2 is an event, not a field; left out")
+                         .arg(shown(name), shown(type.name)));
                 continue;
             }
             const ValueShape shape = *shapeOf(field->type);
@@ -1017,7 +1021,8 @@ private:
             return leave(QStringLiteral("IS outside a prototype, left out"));
         const auto it = scope.interface->fields.constFind(targetName);
         if (it == scope.interface->fields.constEnd())
-            return leave(QStringLiteral("IS names \"%1\", which the prototype does not declare; left out").arg(shown(targetName)));
+            return leave(QStringLiteral("IS names \"%1\", which the prototype does not declare; left out")
+                             .arg(shown(targetName)));
         // Events do nothing in a picture: their links go without a word.
         if (event || it->category == VrmlFieldDecl::EventIn || it->category == VrmlFieldDecl::EventOut)
             return leave(QString());
@@ -1038,7 +1043,8 @@ private:
         // What an instance's node fields hold ends up somewhere inside the prototype's body.
         const int childDepth = depth + type.depth;
         const auto wrongKind = [&](const Token &at, const NodeResult &r) {
-            warn(at, QStringLiteral("%1 cannot be the %2 of %3, left out").arg(withArticle(r.type), shown(name), withArticle(type.name)));
+            warn(at, QStringLiteral("%1 cannot be the %2 of %3, left out")
+                         .arg(withArticle(r.type), shown(name), withArticle(type.name)));
         };
         if (!multi || m_lex.peek().type != Token::OpenBracket) {
             const size_t mark = scope.log.size();
@@ -1049,7 +1055,8 @@ private:
                     blank(fieldToken.start, m_lex.lastEnd());
                     return;
                 }
-                warn(fieldToken, QStringLiteral("bad value for field \"%1\" of %2, left out").arg(shown(name), shown(type.name)));
+                warn(fieldToken,
+                     QStringLiteral("bad value for field \"%1\" of %2, left out").arg(shown(name), shown(type.name)));
                 skipToField(type);
             } else if (r.outcome == Outcome::Kept && !(r.kind & accepts)) {
                 wrongKind(fieldToken, r);
@@ -1070,7 +1077,8 @@ private:
                 return;
             }
             if (t.type == Token::End || t.type == Token::CloseBrace) {
-                warn(fieldToken, QStringLiteral("field \"%1\" of %2 not closed by \"]\", left out").arg(shown(name), shown(type.name)));
+                warn(fieldToken, QStringLiteral("field \"%1\" of %2 not closed by \"]\", left out")
+                                     .arg(shown(name), shown(type.name)));
                 dropDefsSince(scope, fieldMark);
                 blank(fieldToken.start, m_lex.lastEnd());
                 return;
@@ -1084,7 +1092,8 @@ private:
             } else if (r.outcome == Outcome::Kept) {
                 cuttable(t, m_lex.lastEnd());
             } else if (r.outcome == Outcome::NotANode) {
-                warn(t, QStringLiteral("unexpected \"%1\" in field \"%2\" of %3, skipped").arg(shown(m_lex.text(t)), shown(name), shown(type.name)));
+                warn(t, QStringLiteral("unexpected \"%1\" in field \"%2\" of %3, skipped")
+                            .arg(shown(m_lex.text(t)), shown(name), shown(type.name)));
                 skipOne();
                 blank(t.start, m_lex.lastEnd());
             }
@@ -1248,7 +1257,8 @@ private:
             const QByteArray name = m_lex.text(nameToken).toByteArray();
             const std::optional<ValueShape> shape = shapeOf(type);
             if (!shape) {
-                drop(QStringLiteral("\"%1\" has the type %2, which VRML 97 does not know; left out").arg(shown(name), shown(type)));
+                drop(QStringLiteral("\"%1\" has the type %2, which VRML 97 does not know; left out")
+                         .arg(shown(name), shown(type)));
                 continue;
             }
             if (!isIdentifier(name) || interface.fields.contains(name)) {
@@ -1444,7 +1454,8 @@ private:
         if (!found.type) {
             if (reasons.isEmpty())
                 reasons << QStringLiteral("no address given");
-            warn(keyword, QStringLiteral("EXTERNPROTO \"%1\": %2; its instances left out").arg(shown(name), reasons.join(QStringLiteral("; "))));
+            warn(keyword, QStringLiteral("EXTERNPROTO \"%1\": %2; its instances left out")
+                              .arg(shown(name), reasons.join(QStringLiteral("; "))));
             blank(keyword.start, end);
             declareMissing(scope, name);
             return;
@@ -1492,8 +1503,8 @@ private:
     VrmlPrepared m_out;
     qint64 m_fileCost = 0;
     int m_fileDepth = 0;
-    qint64 *m_cost;    // where the cost of what is read adds up: the file, or a prototype
-    int *m_depthSeen;  // the deepest level reached, likewise
+    qint64 *m_cost;              // where the cost of what is read adds up: the file, or a prototype
+    int *m_depthSeen;            // the deepest level reached, likewise
     QSet<QByteArray> m_underway; // prototypes whose bodies are being read
     QSet<QByteArray> m_declared; // every prototype name of the file
     QSet<QByteArray> m_emitted;  // library declarations pasted in

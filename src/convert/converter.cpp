@@ -1,15 +1,18 @@
-#include "converter.h"
+#include "convert/converter.h"
 
+#include "files/atomicfile.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "render/offscreen.h"
-#include "render/vrmlinput.h"
 #include "render/vrmlloader.h"
+#include "scene/regularfile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
+
+#include <cerrno>
 
 namespace {
 
@@ -69,14 +72,10 @@ public:
         QString size;
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
-            if (arg == QLatin1String("--help")) {
-                m_out.write(kUsage);
-                return 0;
-            }
-            if (arg == QLatin1String("--version")) {
-                m_out.write("plovera-convert " PLOVERA_VERSION "\n");
-                return 0;
-            }
+            if (arg == QLatin1String("--help"))
+                return print(kUsage);
+            if (arg == QLatin1String("--version"))
+                return print("plovera-convert " PLOVERA_VERSION "\n");
             if (arg == QLatin1String("--size")) {
                 if (++i == arguments.size())
                     return usage(QStringLiteral("--size needs WxH"));
@@ -125,26 +124,22 @@ public:
                 return failure(input, file.detail);
             const JsonReadResult read = readJsonScene(file.bytes, scene);
             if (!read.ok())
-                return failure(input, read.error);
+                return failure(input, read.detail);
         }
 
         switch (outFormat) {
         case Format::Png:
             // Relative addresses in the scene resolve against the input's folder.
             return draw(loadVrmlText(VrmlText(scene), input, QFileInfo(input).absolutePath()), output, width, height);
-        case Format::Stdout: {
-            const QByteArray text = VrmlText(scene);
-            if (m_out.write(text) != text.size())
-                return failure(QStringLiteral("-"), m_out.errorString());
-            return 0;
-        }
+        case Format::Stdout:
+            return print(VrmlText(scene));
         case Format::Vrml:
-            return written(output, writeFileAtomically(output, VrmlText(scene)));
+            return written(output, WriteVrml(output, scene));
         case Format::Json:
             return written(output, writeFileAtomically(output, jsonSceneText(scene)));
         case Format::Scene: {
             const SceneWriteResult saved = SaveSceneFile(output, scene, Unencodable::Refuse);
-            return written(output, saved.detail);
+            return saved.ok() ? 0 : failure(output, saved.detail);
         }
         default:
             return 2;
@@ -176,7 +171,7 @@ private:
         }
         const OffscreenImage picture = renderOffscreen(scene.root, width, height);
         if (!picture.ok()) {
-            say(QStringLiteral("plovera-convert: %1\n").arg(picture.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(picture.detail));
             return 1;
         }
         QByteArray png;
@@ -193,9 +188,22 @@ private:
         return status;
     }
 
-    int written(const QString &output, const QString &error)
+    int written(const QString &output, const FileWriteResult &result)
     {
-        return error.isEmpty() ? 0 : failure(output, error);
+        return result.ok() ? 0 : failure(output, result.detail);
+    }
+
+    // Standard output may be a full disk or a pipe whose reader has gone: every byte must arrive.
+    int print(const QByteArray &text)
+    {
+        errno = 0;
+        if (m_out.write(text) == text.size())
+            return 0;
+        const int error = errno;
+        // A reader that stopped reading (head, a closed pager) wants no more, not even a message.
+        if (error == EPIPE)
+            return 1;
+        return failure(QStringLiteral("-"), error != 0 ? systemErrorText(error) : m_out.errorString());
     }
 
     void say(const QString &text) { m_err.write(text.toUtf8()); }
@@ -210,7 +218,8 @@ int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     // Qt's own log lines (its image plugins' among them) are not the converter's output: what
     // matters of them reaches the user as the reader's warnings.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int status = Run(out, err).main(arguments);
     qInstallMessageHandler(previous);
     return status;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How a write treats the name it is given.
+enum class LinkPolicy {
+    // The name was chosen by the user: a symbolic link there is followed, and the file it names is
+    // replaced (as a save dialog promises).
+    Follow,
+    // The name is the program's own (the preview file): whatever is there, a link, a named pipe or a
+    // device included, is replaced by a new regular file, never opened or followed.
+    Replace,
+};
+
+enum class Durability {
+    Synced,    // the data reach the disk before the new file takes the name
+    Transient, // a file that is rewritten often and matters only while the program runs
+};
+
+struct FileWriteResult
+{
+    int systemError = 0; // the errno of the step that failed; 0 when the file was written
+    QString detail;      // why, in English words ("no space left on the device"); empty on success
+    bool ok() const { return systemError == 0; }
+};
+
+// Writes bytes to path through a new file in the same folder that takes the name only when it is
+// complete (flushed, and synced for Durability::Synced). On any failure the file that was there
+// stays byte for byte, the temporary file is removed and the result says why. An existing regular
+// file keeps its permissions; one that is not writable is refused, as is, with LinkPolicy::Follow,
+// a name that leads to something other than a regular file.
+FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes, LinkPolicy links = LinkPolicy::Follow,
+                                    Durability durability = Durability::Synced);
+
+// The English words for a system error code ("no space left on the device").
+QString systemErrorText(int error);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+
+// A small tmpfs mounted for the test, filled to the last byte after the files that should already
+// be there were written. Mounting needs root (tests run as root here and in CI); without it the
+// test that asks is skipped with the reason.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        if (!m_dir.isValid()) {
+            m_problem = QStringLiteral("no temporary folder");
+            return;
+        }
+        const QByteArray where = QFile::encodeName(m_dir.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
+            m_problem = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString problem() const { return m_problem; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // Takes every free byte. Returns false when the file system did not fill up.
+    bool fill()
+    {
+        QFile filler(m_dir.filePath(QStringLiteral(".filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        // Then the last bytes of a partly used block.
+        while (filler.write("x", 1) == 1) {
+        }
+        return true;
+    }
+
+    // The names in the folder other than the filler: what a failed write left behind.
+    QStringList entries() const
+    {
+        QStringList names =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral(".filler"));
+        return names;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_problem;
+};
+
+#define REQUIRE_FULL_DISK(disk)                                                                                        \
+    do {                                                                                                               \
+        if (!(disk).mounted())                                                                                         \
+            QSKIP(qPrintable((disk).problem()));                                                                       \
+    } while (false)
