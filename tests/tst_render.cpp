@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -118,6 +119,7 @@ Pixel centre(const CoinRef<SoSeparator> &scene)
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(VrmlProblem)
 
 // Reading VRML the program's way and drawing it, with no display: pictures are drawn offscreen.
 class tst_Render : public QObject
@@ -305,19 +307,23 @@ void tst_Render::readsRegularFilesOnly_data()
 {
     QTest::addColumn<QString>("address"); // relative to the test's folder
     QTest::addColumn<QString>("why");
-    QTest::newRow("device") << u"/dev/zero"_s << u"/dev/zero: a device, not read"_s;
-    QTest::newRow("named pipe") << u"pipe.wrl"_s << u"pipe.wrl: a named pipe, not read"_s;
-    QTest::newRow("link to a named pipe") << u"link-to-pipe.wrl"_s << u"link-to-pipe.wrl: a named pipe, not read"_s;
-    QTest::newRow("link to a device") << u"link-to-zero.wrl"_s << u"link-to-zero.wrl: a device, not read"_s;
-    QTest::newRow("folder") << u"folder.wrl"_s << u"folder.wrl: a folder, not read"_s;
-    QTest::newRow("too large") << u"large.wrl"_s << u"large.wrl: larger than 65536 bytes, not read"_s;
-    QTest::newRow("missing") << u"missing.wrl"_s << u"missing.wrl: file not found"_s;
+    QTest::addColumn<VrmlProblem>("problem"); // of the inline and the texture
+    const VrmlProblem bad = VrmlProblem::BadFile;
+    QTest::newRow("device") << u"/dev/zero"_s << u"/dev/zero: a device, not read"_s << bad;
+    QTest::newRow("named pipe") << u"pipe.wrl"_s << u"pipe.wrl: a named pipe, not read"_s << bad;
+    QTest::newRow("link to a named pipe")
+        << u"link-to-pipe.wrl"_s << u"link-to-pipe.wrl: a named pipe, not read"_s << bad;
+    QTest::newRow("link to a device") << u"link-to-zero.wrl"_s << u"link-to-zero.wrl: a device, not read"_s << bad;
+    QTest::newRow("folder") << u"folder.wrl"_s << u"folder.wrl: a folder, not read"_s << bad;
+    QTest::newRow("too large") << u"large.wrl"_s << u"large.wrl: larger than 65536 bytes, not read"_s << bad;
+    QTest::newRow("missing") << u"missing.wrl"_s << u"missing.wrl: file not found"_s << VrmlProblem::MissingFile;
 }
 
 void tst_Render::readsRegularFilesOnly()
 {
     QFETCH(QString, address);
     QFETCH(QString, why);
+    QFETCH(VrmlProblem, problem);
     if (!QFileInfo::exists(path(u"pipe.wrl"_s))) {
         QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe.wrl"_s)).constData(), 0600), 0);
         QVERIFY(QFile::link(path(u"pipe.wrl"_s), path(u"link-to-pipe.wrl"_s)));
@@ -344,6 +350,21 @@ void tst_Render::readsRegularFilesOnly()
     QCOMPARE(warnings.count(why), 3);
     QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s),
              qPrintable(warnings));
+    // The inline and the texture say which kind of failure it was, at which depth of inlining, and in
+    // which top-level node of the file read.
+    const auto failures = [&](const VrmlLoadResult &r, int depth) {
+        QList<int> topLevels;
+        for (const VrmlWarning &w : r.warnings) {
+            if (w.problem == problem && w.depth == depth)
+                topLevels << w.topLevel;
+        }
+        return topLevels;
+    };
+    QCOMPARE(failures(result, 0), (QList<int>{0, 1}));
+    const VrmlLoadResult outer =
+        loadVrml(write(u"outer.wrl"_s, kHeader + "Group{}\nInline{url \"uses.wrl\"}\n"), limits);
+    QCOMPARE(failures(outer, 0), QList<int>());
+    QCOMPARE(failures(outer, 1), (QList<int>{1, 1}));
 }
 
 void tst_Render::resolvesExternProtosBesideTheirFile()
@@ -546,6 +567,16 @@ void tst_Render::leavesOutABrokenComponent()
     QCOMPARE(status.warnings.size(), 1);
     QVERIFY(status.warnings.front().toString().startsWith(file + u":4: "_s));
     QVERIFY(centre(document.root()).red());
+    // A node kept from the read before keeps its warning, at the line where it stands now, and
+    // tells the line its node starts on.
+    const int built = document.nodesBuilt();
+    write(u"scene.wrl"_s, kHeader + shape("0 1 0", "Cone{}") + "\n\nTransform{translation 0 0 x}\n");
+    status = document.read(file);
+    QCOMPARE(document.nodesBuilt(), built + 1);
+    QCOMPARE(status.warnings.size(), 1);
+    QCOMPARE(status.warnings.front().line, 5);
+    QCOMPARE(status.warnings.front().nodeLine, 5);
+    QVERIFY(centre(document.root()).green());
 }
 
 void tst_Render::splitsOnlyPlainFiles_data()

@@ -129,9 +129,9 @@ public:
             stack.push_back({node, depth, linksOf(node), 0, {}});
             m_facts.depth = std::max(m_facts.depth, depth);
             if (node->isOfType(SoVRMLInline::getClassTypeId()))
-                m_facts.inlines.append({static_cast<SoVRMLInline *>(node), depth});
+                m_facts.inlines.append({static_cast<SoVRMLInline *>(node), depth, m_top});
             else if (node->isOfType(SoVRMLImageTexture::getClassTypeId()))
-                m_facts.textures.append(static_cast<SoVRMLImageTexture *>(node));
+                m_facts.textures.append({static_cast<SoVRMLImageTexture *>(node), m_top});
         };
         enter(root, 0);
         while (!stack.empty()) {
@@ -140,6 +140,8 @@ public:
                 const Link link = frame.links[frame.next++];
                 if (!link.child)
                     continue;
+                if (stack.size() == 1)
+                    m_top = link.index;
                 const auto seen = state.constFind(link.child);
                 if (seen != state.constEnd() && !*seen) {
                     warn(QStringLiteral("%1 holds itself; that link left out").arg(nodeLabel(link.child)));
@@ -175,7 +177,12 @@ public:
     }
 
 private:
-    void warn(const QString &text) { m_warnings.append({m_file, 0, 0, text}); }
+    void warn(const QString &text)
+    {
+        VrmlWarning warning{m_file, 0, 0, text};
+        warning.topLevel = m_top;
+        m_warnings.append(warning);
+    }
 
     // Checks what a geometry node's indexes and counts promise against the arrays it has.
     void checkValues(SoNode *node)
@@ -362,6 +369,7 @@ private:
     QString m_file;
     VrmlWarnings &m_warnings;
     SceneFacts m_facts;
+    int m_top = -1; // the root's child the walk is in
 };
 
 } // namespace

@@ -49,6 +49,12 @@ SoProto *noExternProto(SoInput *, const SbString *, int, void *)
 
 void noScripts(void *, SoVRMLScript *) {}
 
+// Why a file named by an address could not be used: it is not there, or it is there but unusable.
+VrmlProblem problemOfFile(const QString &path)
+{
+    return QFileInfo(path).exists() ? VrmlProblem::BadFile : VrmlProblem::MissingFile;
+}
+
 // Coin's own diagnostics (such as its probe for a GLX context while drawing through EGL) are not
 // the user's business; what a file gets wrong reaches the user through the read error handler.
 void quiet(const SoError *, void *) {}
@@ -167,6 +173,24 @@ public:
     CoinRef<SoSeparator> loadText(const QByteArray &bytes, const QString &name, const QString &folder,
                                   const QString &canonical, int lineOffset, int budget, VrmlWarning *failure)
     {
+        // What this read adds is told at its depth; the files it inlines set theirs deeper.
+        const qsizetype from = warnings.size();
+        const int fileDepth = m_fileDepth++;
+        CoinRef<SoSeparator> root = readText(bytes, name, folder, canonical, lineOffset, budget, failure);
+        --m_fileDepth;
+        for (qsizetype i = from; i < warnings.size(); ++i) {
+            if (warnings[i].depth == 0)
+                warnings[i].depth = fileDepth;
+        }
+        return root;
+    }
+
+    int depthOf(SoSeparator *root) const { return m_depths.value(root); }
+
+private:
+    CoinRef<SoSeparator> readText(const QByteArray &bytes, const QString &name, const QString &folder,
+                                  const QString &canonical, int lineOffset, int budget, VrmlWarning *failure)
+    {
         const FileBytes text = vrmlTextOf(bytes, m_limits.maxTextBytes);
         if (!text.ok()) {
             *failure = {name, 0, 0, text.detail};
@@ -187,19 +211,23 @@ public:
         if (root) {
             const SceneFacts facts = checkScene(root.get(), name, warnings);
             int depth = facts.depth;
-            for (const SceneFacts::InlineAt &at : facts.inlines)
+            for (const SceneFacts::InlineAt &at : facts.inlines) {
+                const qsizetype from = warnings.size();
                 depth = std::max(depth, at.depth + loadInline(at.node, name, folder, budget - at.depth));
+                inTopLevel(from, at.top);
+            }
             m_depths.insert(root.get(), depth);
-            loadTextures(facts.textures, name, folder);
+            for (const SceneFacts::TextureAt &at : facts.textures) {
+                const qsizetype from = warnings.size();
+                loadTexture(at.node, name, folder);
+                inTopLevel(from, at.top);
+            }
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();
         return root;
     }
 
-    int depthOf(SoSeparator *root) const { return m_depths.value(root); }
-
-private:
     // Coin reads the prepared text; what it still refuses is cut out and the text read again.
     CoinRef<SoSeparator> read(VrmlPrepared &prepared, const QString &name, int lineOffset, VrmlWarning *failure)
     {
@@ -274,6 +302,7 @@ private:
             CoinRef<SoSeparator> child = loadFile(path, budget - 1, &failure);
             if (!child) {
                 failure.text += QStringLiteral(" (inlined by %1)").arg(QFileInfo(name).fileName());
+                failure.problem = problemOfFile(path);
                 failures.append(failure);
                 continue;
             }
@@ -283,34 +312,45 @@ private:
         }
         warnings << failures;
         if (!reasons.isEmpty())
-            warnings.append({name, 0, 0, QStringLiteral("Inline: %1").arg(reasons.join(QStringLiteral("; ")))});
+            warnings.append({name, 0, 0, QStringLiteral("Inline: %1").arg(reasons.join(QStringLiteral("; "))),
+                             VrmlProblem::BadFile});
         return 0;
     }
 
-    void loadTextures(const QList<SoVRMLImageTexture *> &textures, const QString &name, const QString &folder)
+    // The warnings from `from` on arose in that top-level node (of this file, and so of the files
+    // that inline it: the outermost read says last).
+    void inTopLevel(qsizetype from, int top)
     {
-        for (SoVRMLImageTexture *node : textures) {
-            if (node->getImage() && node->getImage()->hasData())
-                continue; // an image of an inlined file, loaded already
-            QStringList reasons;
-            for (int i = 0; i < node->url.getNum(); ++i) {
-                const QString address = QString::fromUtf8(node->url[i].getString());
-                const QString path = resolveAddress(address, folder);
-                QString why;
-                const QImage image = path.isEmpty() ? QImage() : this->image(path, &why);
-                if (image.isNull()) {
-                    reasons << (path.isEmpty() ? QStringLiteral("\"%1\" is not a local file").arg(address)
-                                               : QStringLiteral("%1: %2").arg(path, why));
-                    continue;
-                }
-                node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));
-                reasons.clear();
-                break;
+        for (qsizetype i = from; i < warnings.size(); ++i)
+            warnings[i].topLevel = top;
+    }
+
+    void loadTexture(SoVRMLImageTexture *node, const QString &name, const QString &folder)
+    {
+        if (node->getImage() && node->getImage()->hasData())
+            return; // an image of an inlined file, loaded already
+        QStringList reasons;
+        VrmlProblem problem = VrmlProblem::MissingFile; // until an address names something
+        for (int i = 0; i < node->url.getNum(); ++i) {
+            const QString address = QString::fromUtf8(node->url[i].getString());
+            const QString path = resolveAddress(address, folder);
+            QString why;
+            const QImage image = path.isEmpty() ? QImage() : this->image(path, &why);
+            if (image.isNull()) {
+                reasons << (path.isEmpty() ? QStringLiteral("\"%1\" is not a local file").arg(address)
+                                           : QStringLiteral("%1: %2").arg(path, why));
+                if (path.isEmpty() || problemOfFile(path) == VrmlProblem::BadFile)
+                    problem = VrmlProblem::BadFile;
+                continue;
             }
-            if (!reasons.isEmpty())
-                warnings.append(
-                    {name, 0, 0, QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; ")))});
+            node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));
+            reasons.clear();
+            break;
         }
+        if (!reasons.isEmpty())
+            warnings.append({name, 0, 0,
+                             QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; "))),
+                             problem});
     }
 
     // A texture image, its rows bottom-up as Coin wants them; null with why when it cannot be had.
@@ -392,6 +432,7 @@ private:
     }
 
     VrmlLimits m_limits;
+    int m_fileDepth = 0; // reads of files going on, each inside the one before
     QStringList m_chain; // files being read, each inside the one before
     QHash<QString, CoinRef<SoSeparator>> m_inlines;
     QHash<SoSeparator *, int> m_depths;

@@ -561,9 +561,9 @@ private:
 
     // --- output
 
-    void warn(const Token &at, const QString &text)
+    void warn(const Token &at, const QString &text, VrmlProblem problem = VrmlProblem::Other)
     {
-        m_out.warnings.append({m_context.name, at.line + m_context.lineOffset, at.column, text});
+        m_out.warnings.append({m_context.name, at.line + m_context.lineOffset, at.column, text, problem});
     }
     void blank(qsizetype start, qsizetype end) { m_out.blank(start, end); }
     void replace(const Token &t, const QByteArray &text) { m_out.replace(t.start, t.end, text); }
@@ -965,9 +965,9 @@ private:
                 continue;
             }
             m_lex.next();
-            const auto drop = [&](const QString &why) {
+            const auto drop = [&](const QString &why, VrmlProblem problem = VrmlProblem::Other) {
                 if (!why.isEmpty())
-                    warn(t, why);
+                    warn(t, why, problem);
                 skipToField(type);
                 blank(t.start, m_lex.lastEnd());
             };
@@ -995,7 +995,9 @@ private:
             std::vector<Token> strings;
             qint64 count = 0;
             if (!parseValue(shape, &count, &strings)) {
-                drop(QStringLiteral("bad value for field \"%1\" of %2, left out").arg(shown(name), shown(type.name)));
+                drop(QStringLiteral("bad value for field \"%1\" of %2, left out").arg(shown(name), shown(type.name)),
+                     shape.scalar == Scalar::Float || shape.scalar == Scalar::Int ? VrmlProblem::NotANumber
+                                                                                  : VrmlProblem::Other);
                 continue;
             }
             addCost(count * kValueCost);
