@@ -44,31 +44,30 @@ QStringList propertyRows(const GeometryRecord &r)
         row(mark(r.Texture.Enabled != kFalse) + QStringLiteral("テクスチャ"), 1, r.Texture.Url),
     };
     const QString kind = QStringLiteral("－形");
-    const QString radius = QStringLiteral("　－半径");
-    const QString height = QStringLiteral("　－高さ");
+    const auto param = [&r](const QString &key) {
+        return row(QStringLiteral("　－") + paramLabel(r.ShapeKind, key), 1, GetParam(r.ShapeParams, key));
+    };
     switch (r.ShapeKind) {
     case ShapeKind::Undefined:
         rows << row(kind, 2, QStringLiteral("未定義"));
         break;
     case ShapeKind::Sphere:
-        rows << row(kind, 2, QStringLiteral("球")) << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("radius")));
+        rows << row(kind, 2, QStringLiteral("球")) << param(QStringLiteral("radius"));
         break;
     case ShapeKind::Cylinder:
-        rows << row(kind, 2, QStringLiteral("円柱"))
-             << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("radius")))
-             << row(height, 1, GetParam(r.ShapeParams, QStringLiteral("height")));
+        rows << row(kind, 2, QStringLiteral("円柱")) << param(QStringLiteral("radius"))
+             << param(QStringLiteral("height"));
         break;
     case ShapeKind::Cone:
-        rows << row(kind, 2, QStringLiteral("円錐"))
-             << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("bottomRadius")))
-             << row(height, 1, GetParam(r.ShapeParams, QStringLiteral("height")));
+        rows << row(kind, 2, QStringLiteral("円錐")) << param(QStringLiteral("bottomRadius"))
+             << param(QStringLiteral("height"));
         break;
     case ShapeKind::Box:
-        rows << row(kind, 2, QStringLiteral("箱"))
-             << row(QStringLiteral("　－サイズ"), 1, GetParam(r.ShapeParams, QStringLiteral("size")));
+        rows << row(kind, 2, QStringLiteral("箱")) << param(QStringLiteral("size"));
         break;
     case ShapeKind::External:
-        rows << row(kind, 2, QStringLiteral("別ファイル")) << row(QStringLiteral("　－アドレス"), 1, r.ShapeParams);
+        rows << row(kind, 2, QStringLiteral("別ファイル"))
+             << row(QStringLiteral("　－") + paramLabel(r.ShapeKind, QString()), 1, r.ShapeParams);
         break;
     default:
         break;

@@ -53,6 +53,9 @@ public:
         m_size += text.size();
     }
 
+    qsizetype size() const { return m_size; }
+    const char *data() const { return m_ptr; }
+
     QByteArray take()
     {
         m_data.resize(m_size);

@@ -2,15 +2,37 @@
 
 #include "files/bytebuffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const char kTabs[] = "\t\t\t\t\t";
 
-// Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text.
-class Lines
+} // namespace
+
+// Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text. With a map, marks say
+// where what follows comes from.
+class VrmlLines
 {
 public:
+    explicit VrmlLines(VrmlLineMap *map) : m_map(map) {}
+
     ByteBuffer out{1 << 16};
+
+    void mark(int component, const char *group = nullptr, int paramLine = -1)
+    {
+        if (!m_map)
+            return;
+        const char *at = out.data() + m_scanned;
+        const char *end = out.data() + out.size();
+        while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+            ++m_line;
+            ++at;
+        }
+        m_scanned = out.size();
+        m_map->m_marks.push_back({m_line, {component, group, paramLine}});
+    }
 
     template <typename... Pieces>
     void line(int tabs, const Pieces &...pieces)
@@ -38,17 +60,26 @@ public:
         out.append("\r\n");
     }
 
-    void color(const char *keyword, const Vector3Setting &c)
+    void color(int component, const char *group, const char *keyword, const Vector3Setting &c)
     {
-        if (c.Enabled != kFalse)
-            values(5, keyword, {&c.X, &c.Y, &c.Z});
+        if (c.Enabled == kFalse)
+            return;
+        mark(component, group);
+        values(5, keyword, {&c.X, &c.Y, &c.Z});
     }
 
     void put(const char *ascii) { out.append(ascii, qsizetype(std::strlen(ascii))); }
     void put(const QByteArray &bytes) { out.append(bytes.constData(), bytes.size()); }
     void put(QStringView text) { out.appendUtf8(text); }
     void put(const QString &text) { out.appendUtf8(text); }
+
+private:
+    VrmlLineMap *m_map;
+    qsizetype m_scanned = 0;
+    int m_line = 1;
 };
+
+namespace {
 
 // A VRML string: a double quote and a backslash are escaped, nothing else.
 QString quoted(const QString &text)
@@ -100,19 +131,22 @@ const char *repeatValue(std::int16_t choice)
 
 // Every line of the geometry's fields behind four tabs: each CR LF is followed by four tabs (a lone
 // CR or LF is copied as it is).
-void appendParams(Lines &out, const QString &params)
+void appendParams(VrmlLines &out, int component, const QString &params)
 {
     QStringView rest(params);
+    int paramLine = 0;
+    out.mark(component, "shapeParams", paramLine);
     out.out.append(kTabs, 4);
     for (qsizetype at; (at = rest.indexOf(u"\r\n")) >= 0; rest = rest.mid(at + 2)) {
         out.put(rest.left(at + 2));
+        out.mark(component, "shapeParams", ++paramLine);
         out.out.append(kTabs, 4);
     }
     out.put(rest);
     out.out.append("\r\n");
 }
 
-void appendShape(Lines &out, const GeometryRecord &r)
+void appendShape(VrmlLines &out, int component, const GeometryRecord &r)
 {
     out.line(2, "Shape{");
     const bool appearance = r.Transparency.Enabled != kFalse || r.Color1.Enabled != kFalse ||
@@ -120,13 +154,17 @@ void appendShape(Lines &out, const GeometryRecord &r)
     if (appearance) {
         out.line(3, "appearance Appearance{");
         out.line(4, "material Material{");
-        out.color("diffuseColor ", r.Color1);
-        out.color("emissiveColor ", r.Color2);
-        out.color("specularColor ", r.Color3);
-        if (r.Transparency.Enabled != kFalse)
+        out.color(component, "color1", "diffuseColor ", r.Color1);
+        out.color(component, "color2", "emissiveColor ", r.Color2);
+        out.color(component, "color3", "specularColor ", r.Color3);
+        if (r.Transparency.Enabled != kFalse) {
+            out.mark(component, "transparency");
             out.values(5, "transparency ", {&r.Transparency.Value});
+        }
+        out.mark(component);
         out.line(4, "}");
         if (r.Texture.Enabled != kFalse) {
+            out.mark(component, "texture");
             out.line(4, "texture ImageTexture{");
             out.line(5, "url ", quoted(r.Texture.Url));
             if (const char *s = repeatValue(r.Texture.RepeatS))
@@ -134,44 +172,65 @@ void appendShape(Lines &out, const GeometryRecord &r)
             if (const char *t = repeatValue(r.Texture.RepeatT))
                 out.line(5, "repeatT ", t);
             out.line(4, "}");
+            out.mark(component);
         }
         out.line(3, "}");
     }
     if (const char *geometry = geometryLine(r.ShapeKind))
         out.line(3, geometry);
-    appendParams(out, r.ShapeParams);
+    appendParams(out, component, r.ShapeParams);
+    out.mark(component);
     out.line(3, "}");
     out.line(2, "}");
 }
 
 } // namespace
 
-QByteArray VrmlText(const Scene &scene)
+QByteArray VrmlText(const Scene &scene, VrmlLineMap *lines)
 {
-    Lines out;
+    VrmlLines out(lines);
+    out.mark(-1);
     out.line(0, "#VRML V2.0 utf8");
-    for (const GeometryRecord &r : scene) {
+    for (int i = 0; i < int(scene.size()); ++i) {
+        const GeometryRecord &r = scene[size_t(i)];
         if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
             continue;
+        out.mark(i);
         out.line(0, "# ", commentText(r.Name));
         out.line(0, "Transform{");
+        out.mark(i, "position");
         out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
-        if (r.Rotation.Enabled != kFalse)
+        if (r.Rotation.Enabled != kFalse) {
+            out.mark(i, "rotation");
             out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
-        if (r.Scale.Enabled != kFalse)
+        }
+        if (r.Scale.Enabled != kFalse) {
+            out.mark(i, "scale");
             out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
+        }
+        out.mark(i);
         out.line(1, "children[");
         if (r.ShapeKind == ShapeKind::External) {
             out.line(2, "Inline{");
+            out.mark(i, "shapeParams");
             out.line(3, "url ", quoted(r.ShapeParams));
+            out.mark(i);
             out.line(2, "}");
         } else {
-            appendShape(out, r);
+            appendShape(out, i, r);
         }
         out.line(1, "]");
         out.line(0, "}");
     }
     return out.out.take();
+}
+
+VrmlLineSource VrmlLineMap::at(int line) const
+{
+    // The last mark at or before the line.
+    const auto after =
+        std::upper_bound(m_marks.begin(), m_marks.end(), line, [](int l, const Mark &mark) { return l < mark.line; });
+    return after == m_marks.begin() ? VrmlLineSource() : std::prev(after)->source;
 }
 
 FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)

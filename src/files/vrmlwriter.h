@@ -6,10 +6,40 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
+// Where a line of the VRML text comes from.
+struct VrmlLineSource
+{
+    int component = -1;          // the component's index in the scene; -1 for the header
+    const char *group = nullptr; // what is written there, named as the field table names it: a group
+                                 // ("position", "color2", "texture"…) or a member ("shapeParams");
+                                 // nullptr for the lines that only frame the component
+    int paramLine = -1;          // for the shape's fields: the line of ShapeParams, from 0
+};
+
+// The source of every line of a VRML text, lines counted from 1 as readers count them (a line
+// feed ends a line, so a text value holding one spans several).
+class VrmlLineMap
+{
+public:
+    VrmlLineSource at(int line) const;
+
+private:
+    friend class VrmlLines;
+    struct Mark
+    {
+        int line = 0; // the first line of what follows
+        VrmlLineSource source;
+    };
+    std::vector<Mark> m_marks;
+};
+
 // The VRML 2.0 text of a scene: a header line and one Transform per component, tab indentation,
 // CR LF after every line, UTF-8. Values are written as their slots hold them, never reformatted.
-// Components of kind -1, and external files without an address, are left out.
-QByteArray VrmlText(const Scene &scene);
+// Components of kind -1, and external files without an address, are left out. With lines, it also
+// tells where each line comes from.
+QByteArray VrmlText(const Scene &scene, VrmlLineMap *lines = nullptr);
 
 // Writes the scene's VRML text (UTF-8) to path, creating or replacing the file through a new file
 // that takes the name only when complete (see writeFileAtomically), so a failure leaves the old
