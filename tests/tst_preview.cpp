@@ -20,12 +20,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(GeometryRecord)
 
 namespace {
 
@@ -68,6 +71,8 @@ private slots:
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
     void listsEveryWarning();
+    void namesTheComponentAndPropertyAtFault_data();
+    void namesTheComponentAndPropertyAtFault();
     void keepsTheCameraAcrossNavigateAndRefresh();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
@@ -238,6 +243,89 @@ void tst_Preview::listsEveryWarning()
     preview->mnuViewWarnings->trigger();
     QCOMPARE(preview->warningsWindow(), list);
     QVERIFY(list->isVisible());
+    controller.closeForGood();
+}
+
+void tst_Preview::namesTheComponentAndPropertyAtFault_data()
+{
+    QTest::addColumn<GeometryRecord>("broken"); // the second of three components
+    QTest::addColumn<QString>("status");        // "@" stands for the program's folder
+    const auto with = [](const QString &name, const std::function<void(GeometryRecord &)> &change) {
+        GeometryRecord r = startupScene().front();
+        r.Name = name;
+        change(r);
+        return r;
+    };
+    const auto text = [](const QString &value) { return SettingValue(value); };
+    QTest::newRow("position not a number") << with(u"部品 2"_s, [&](GeometryRecord &r) {
+        r.Position = {text(u"abc"_s), text(u"2"_s), text(u"0"_s), 0};
+    }) << u"「部品 2」の位置: 数値ではありません"_s;
+    QTest::newRow("too few numbers in the scale") << with(u"部品 2"_s, [&](GeometryRecord &r) {
+        r.Scale = {text(u"1"_s), text(u"2"_s), text(QString()), kTrue};
+    }) << u"「部品 2」の倍率: 数値ではありません"_s;
+    QTest::newRow("specular colour") << with(u"赤"_s, [&](GeometryRecord &r) {
+        r.Color2 = {text(u"1"_s), text(u"x"_s), text(u"0"_s), kTrue};
+    }) << u"「赤」の鏡面色: 数値ではありません"_s;
+    QTest::newRow("box size") << with(u"箱"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::Box;
+        r.ShapeParams = u"size a 1 1"_s;
+    }) << u"「箱」のサイズ: 数値ではありません"_s;
+    QTest::newRow("cone height, second line")
+        << with(u"部品 2"_s, [](GeometryRecord &r) { r.ShapeParams = u"bottomRadius 0.5\r\nheight x"_s; })
+        << u"「部品 2」の高さ: 数値ではありません"_s;
+    QTest::newRow("a field the shape does not have")
+        << with(u"部品 2"_s, [](GeometryRecord &r) { r.ShapeParams = u"bottomRadius 0.5\r\nfoo 1"_s; })
+        << u"「部品 2」の形: 読み取れない値があります"_s;
+    QTest::newRow("missing texture") << with(u"部品 2"_s, [](GeometryRecord &r) {
+        r.Texture = {kTrue, u"nowhere.png"_s, 0, 0};
+    }) << u"「部品 2」のテクスチャ: ファイルが見つかりません"_s;
+    QTest::newRow("texture that is no image") << with(u"部品 2"_s, [](GeometryRecord &r) {
+        r.Texture = {kTrue, u"notimage.png"_s, 0, 0};
+    }) << u"「部品 2」のテクスチャ: ファイルを読み込めません"_s;
+    QTest::newRow("missing external file") << with(u"外部"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::External;
+        r.ShapeParams = u"nowhere.wrl"_s;
+    }) << u"「外部」のアドレス: ファイルが見つかりません"_s;
+    QTest::newRow("no name") << with(QString(), [&](GeometryRecord &r) { r.Position.Z = text(u"z"_s); })
+                             << u"部品 2の位置: 数値ではありません"_s;
+    // A problem of another file, even one of the component's own, is told in the reader's words.
+    QTest::newRow("in the file inlined") << with(u"外部"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::External;
+        r.ShapeParams = u"odd.wrl"_s;
+    }) << u"@/odd.wrl: texture not loaded: @/gone.png: file not found"_s;
+}
+
+void tst_Preview::namesTheComponentAndPropertyAtFault()
+{
+    QFETCH(GeometryRecord, broken);
+    QFETCH(QString, status);
+    const QString program = path(u"program"_s);
+    QDir().mkpath(program);
+    writeAllTo(program + u"/notimage.png"_s, "not an image");
+    writeAllTo(program + u"/odd.wrl"_s,
+               kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"gone.png\"}} geometry Box{}}\n");
+    status.replace(u'@', program);
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    Scene scene{startupScene().front(), broken, startupScene().front()};
+    controller.previewCommand(scene, QString());
+    frmPreview *preview = controller.window();
+    QCOMPARE(preview->lblStatus->text(), status);
+    // The reader's own words stay in the list and the tooltip.
+    const VrmlWarnings &warnings = preview->WebBrowser1->warnings();
+    QVERIFY(!warnings.isEmpty());
+    QVERIFY2(preview->lblStatus->toolTip().contains(warnings.front().toString()),
+             qPrintable(preview->lblStatus->toolTip()));
+    // F5 reads the same file again; an edit of another component rebuilds only that one.
+    preview->mnuViewReflesh->trigger();
+    QCOMPARE(preview->lblStatus->text(), status);
+    scene[0].Position.X = SettingValue(u"-1"_s);
+    controller.previewCommand(scene, QString());
+    QCOMPARE(preview->lblStatus->text(), status);
+    // Put right, nothing is left to say.
+    scene[1] = startupScene().front();
+    controller.previewCommand(scene, QString());
+    QCOMPARE(preview->lblStatus->text(), QString());
     controller.closeForGood();
 }
 

@@ -27,8 +27,15 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     connect(WebBrowser1, &VrmlBrowser::statusChanged, this, [this](const QString &text) {
         lblStatus->setText(text);
         lblStatus->setCursor(text.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        // The whole first problem as the reader tells it, when the line says it in other words.
+        QString tip = text;
+        if (!WebBrowser1->warnings().isEmpty()) {
+            const QString first = WebBrowser1->warnings().constFirst().toString();
+            if (!text.startsWith(first))
+                tip += QLatin1Char('\n') + first;
+        }
         lblStatus->setToolTip(text.isEmpty() ? QString()
-                                             : text + QStringLiteral("\nクリックすると警告の一覧を開きます"));
+                                             : tip + QStringLiteral("\nクリックすると警告の一覧を開きます"));
     });
     connect(WebBrowser1, &VrmlBrowser::warningsChanged, this, [this] {
         if (m_warnings)

@@ -33,6 +33,8 @@ VrmlBrowser::~VrmlBrowser()
 
 bool VrmlBrowser::Navigate(const QString &path)
 {
+    if (path != m_path)
+        m_named.reset();
     m_path = path;
     load();
     return true;
@@ -68,14 +70,30 @@ void VrmlBrowser::load()
 
 void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
-    // One line: why the file was refused or the first thing left out, and how many more there are.
-    QString text =
-        status.ok() ? (status.warnings.isEmpty() ? QString() : status.warnings.constFirst().toString()) : status.detail;
-    if (status.warnings.size() > 1)
-        text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
     m_warnings = status.warnings;
-    m_status = text;
+    m_refused = status.detail;
     emit warningsChanged();
+    showStatus();
+}
+
+void VrmlBrowser::nameFirstProblem(const VrmlWarning &warning, const QString &text)
+{
+    m_named.emplace(warning, text);
+    if (!m_warnings.isEmpty() && m_warnings.constFirst() == warning)
+        showStatus();
+}
+
+void VrmlBrowser::showStatus()
+{
+    // One line: why the file was refused or the first thing left out, and how many more there are.
+    QString text = m_refused;
+    if (text.isEmpty() && !m_warnings.isEmpty()) {
+        const VrmlWarning &first = m_warnings.constFirst();
+        text = m_named && m_named->first == first ? m_named->second : first.toString();
+    }
+    if (m_warnings.size() > 1)
+        text += QStringLiteral(" (+%1 more)").arg(m_warnings.size() - 1);
+    m_status = text;
     emit statusChanged(text);
 }
 

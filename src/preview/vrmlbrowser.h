@@ -28,6 +28,9 @@ public:
     void fitAll();
     // One line: the first problem of the last read and how many more there are; empty when none.
     const QString &statusText() const { return m_status; }
+    // Says text in the status line in place of warning, now and whenever a read of the file shown
+    // starts with that warning again (the preview names the component and property at fault).
+    void nameFirstProblem(const VrmlWarning &warning, const QString &text);
     // Every problem of the last read, in order; when the file was refused, the last one is why.
     const VrmlWarnings &warnings() const { return m_warnings; }
     SceneView &view() { return m_view; }
@@ -47,12 +50,15 @@ protected:
 private:
     void load();
     void setStatus(const VrmlDocument::Status &status);
+    void showStatus();
 
     SceneView m_view;
     VrmlDocument m_document;
     std::unique_ptr<SceneRenderer> m_renderer;
     QString m_path;
     QString m_status;
+    QString m_refused; // why the last read refused the file
     VrmlWarnings m_warnings;
+    std::optional<std::pair<VrmlWarning, QString>> m_named; // of the file shown
     QPointF m_lastMouse;
 };
