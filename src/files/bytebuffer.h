@@ -1,7 +1,12 @@
 #pragma once
 
+#include "files/hugepages.h"
+
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QStringView>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -39,20 +44,50 @@ public:
     // The text in UTF-8.
     void appendUtf8(QStringView text)
     {
-        char *dst = room(text.size());
         const char16_t *src = text.utf16();
+        char *dst = room(3 * text.size());
+        qsizetype n = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (src[i] >= 0x80) {
-                const QByteArray utf8 = text.mid(i).toUtf8();
-                m_size += i;
-                append(utf8.constData(), utf8.size());
+            const char16_t u = src[i];
+            if (u < 0x80) {
+                dst[n++] = char(u);
+            } else if (u < 0x800) {
+                dst[n++] = char(0xC0 | (u >> 6));
+                dst[n++] = char(0x80 | (u & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                dst[n++] = char(0xE0 | (u >> 12));
+                dst[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                dst[n++] = char(0x80 | (u & 0x3F));
+            } else {
+                // Pairs and lone halves as Qt writes them.
+                m_size += n;
+                const QByteArray rest = text.mid(i).toUtf8();
+                append(rest.constData(), rest.size());
                 return;
             }
-            dst[i] = char(src[i]);
         }
-        m_size += text.size();
+        m_size += n;
     }
 
+    // Latin-1 text in UTF-8.
+    void appendLatin1(QLatin1StringView text)
+    {
+        const char *src = text.data();
+        char *dst = room(2 * text.size());
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(src[i]);
+            if (c < 0x80) {
+                dst[n++] = char(c);
+            } else {
+                dst[n++] = char(0xC0 | (c >> 6));
+                dst[n++] = char(0x80 | (c & 0x3F));
+            }
+        }
+        m_size += n;
+    }
+
+    // The bytes written, without a copy: the buffer's spare room stays allocated with them.
     QByteArray take()
     {
         m_data.resize(m_size);
@@ -67,6 +102,7 @@ private:
         m_capacity = std::max(m_capacity * 2, m_size + n);
         m_data.resize(m_capacity);
         m_ptr = m_data.data();
+        preferHugePages(m_ptr + m_size, size_t(m_capacity - m_size));
     }
 
     QByteArray m_data;
