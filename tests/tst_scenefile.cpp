@@ -20,6 +20,7 @@ GeometryRecord unusualRecord()
     r.Position = {SettingValue(u"1.5"_s), SettingValue(), SettingValue(std::int16_t(-7)), 5};
     r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s),
                   kTrue};
+    r.Scale = {SettingValue(u"1×2"_s), SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５"_s), kFalse};
     r.Color2.Enabled = 1;
     r.Transparency = {SettingValue(u"0.5"_s), kTrue};
     r.Texture = {kTrue, u"C:\\tex\\木.png"_s, 2, -1};
@@ -90,6 +91,8 @@ void tst_SceneFile::everySlotKindSurvivesSaveAndLoad()
     const QByteArray bytes = encodeScene(scene, Unencodable::Refuse, nullptr);
     // "1.5" as a text slot: tag 8, length 3, the three characters.
     QVERIFY(bytes.contains(QByteArray::fromHex("0800030031 2e35")));
+    // A Latin-1 character goes through the code page: "×" is 81 7E.
+    QVERIFY(bytes.contains(QByteArray::fromHex("0800040031817e32")));
     // A slot holding nothing is the tag 0 alone, followed directly by the next slot's tag 2.
     QVERIFY(bytes.contains(QByteArray::fromHex("0000 0200 f9ff 0500")));
     Scene loaded;

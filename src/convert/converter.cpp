@@ -1,13 +1,12 @@
 #include "convert/converter.h"
 
+#include "convert/drawing.h"
+#include "convert/usage.h"
 #include "files/atomicfile.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
-#include "render/offscreen.h"
-#include "render/vrmlloader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -16,26 +15,24 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: plovera-convert INPUT OUTPUT [--size WxH]\n"
-    "       plovera-convert --help | --version\n"
-    "\n"
-    "Converts a Plovera scene, or draws it.\n"
-    "  INPUT   a scene file (.qln), a JSON scene (.json) or a VRML file (.wrl)\n"
-    "  OUTPUT  a VRML 2.0 file (.wrl), a scene file (.qln), a JSON scene (.json),\n"
-    "          - to write VRML to standard output, or a picture (.png);\n"
-    "          a VRML INPUT can only be drawn\n"
-    "  --size WxH  the picture's size in pixels (default 800x600)\n"
-    "\n"
-    "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
-    "2 wrong usage.\n";
-
 enum class Format { Unknown, Scene, Json, Vrml, Png, Stdout };
+
+const DrawnOutput *drawnOutput(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const DrawnOutput &output : kDrawnOutputs) {
+        if (suffix == QLatin1StringView(output.suffix))
+            return &output;
+    }
+    return nullptr;
+}
 
 Format formatOf(const QString &path)
 {
     if (path == QLatin1String("-"))
         return Format::Stdout;
+    if (drawnOutput(path))
+        return Format::Png;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("qln"))
         return Format::Scene;
@@ -43,8 +40,6 @@ Format formatOf(const QString &path)
         return Format::Json;
     if (suffix == QLatin1String("wrl"))
         return Format::Vrml;
-    if (suffix == QLatin1String("png"))
-        return Format::Png;
     return Format::Unknown;
 }
 
@@ -56,7 +51,7 @@ public:
     int usage(const QString &problem)
     {
         say(QStringLiteral("plovera-convert: ") + problem + QLatin1Char('\n'));
-        m_err.write(kUsage);
+        m_err.write(kConvertUsage);
         return 2;
     }
 
@@ -73,9 +68,9 @@ public:
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help"))
-                return print(kUsage);
+                return print(kConvertUsage);
             if (arg == QLatin1String("--version"))
-                return print("plovera-convert " PLOVERA_VERSION "\n");
+                return print(kConvertVersion);
             if (arg == QLatin1String("--size")) {
                 if (++i == arguments.size())
                     return usage(QStringLiteral("--size needs WxH"));
@@ -110,8 +105,11 @@ public:
             if (!parseSize(size, &width, &height))
                 return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
         }
+        DrawingRequest drawing{{}, input, {}, output, width, height};
         if (in == Format::Vrml)
-            return draw(loadVrml(input), output, width, height);
+            return draw(drawing);
+        if (in == Format::Scene && (outFormat == Format::Vrml || outFormat == Format::Stdout))
+            return sceneFileToVrml(input, output);
 
         Scene scene;
         if (in == Format::Scene) {
@@ -130,7 +128,9 @@ public:
         switch (outFormat) {
         case Format::Png:
             // Relative addresses in the scene resolve against the input's folder.
-            return draw(loadVrmlText(VrmlText(scene), input, QFileInfo(input).absolutePath()), output, width, height);
+            drawing.vrml = VrmlText(scene);
+            drawing.folder = QFileInfo(input).absolutePath();
+            return draw(drawing);
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
@@ -161,24 +161,39 @@ private:
         return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
     }
 
-    int draw(const VrmlLoadResult &scene, const QString &output, int width, int height)
+    int draw(const DrawingRequest &request)
     {
-        if (!scene.ok()) {
-            // The reader's message names the file and the line.
-            say(QStringLiteral("plovera-convert: %1\n").arg(scene.detail));
+        QString detail;
+        const DrawingFunction function = drawingFunction(*drawnOutput(request.output), &detail);
+        DrawingResult result;
+        if (function)
+            function(request, result);
+        else
+            result.detail = detail;
+        if (!result.ok()) {
+            say(QStringLiteral("plovera-convert: %1\n").arg(result.detail));
             return 1;
         }
-        const OffscreenImage picture = renderOffscreen(scene.root, width, height);
-        if (!picture.ok()) {
-            say(QStringLiteral("plovera-convert: %1\n").arg(picture.detail));
-            return 1;
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.image.save(&buffer, "PNG"))
-            return failure(output, QStringLiteral("cannot encode the picture"));
-        return written(output, writeFileAtomically(output, png));
+        return written(request.output, writeFileAtomically(request.output, result.bytes));
+    }
+
+    // A record at a time, with no scene built: the text is the same as VrmlText gives for the
+    // scene, in a buffer reserved from the file's size that it never outgrows.
+    int sceneFileToVrml(const QString &input, const QString &output)
+    {
+        QByteArray bytes;
+        const SceneReadResult opened = readSceneFileBytes(input, bytes);
+        if (!opened.ok())
+            return failure(input, opened.detail);
+        SceneFileReader reader(bytes);
+        VrmlWriter writer(VrmlWriter::boundForSceneFile(bytes.size(), reader.count()));
+        GeometryRecord record;
+        while (reader.next(record))
+            writer.append(record);
+        if (!reader.result().ok())
+            return failure(input, reader.result().detail);
+        const QByteArray text = writer.take();
+        return output == QLatin1String("-") ? print(text) : written(output, writeFileAtomically(output, text));
     }
 
     int written(const QString &output, const FileWriteResult &result)
@@ -192,11 +207,7 @@ private:
         errno = 0;
         if (m_out.write(text) == text.size())
             return 0;
-        const int error = errno;
-        // A reader that stopped reading (head, a closed pager) wants no more, not even a message.
-        if (error == EPIPE)
-            return 1;
-        return failure(QStringLiteral("-"), error != 0 ? systemErrorText(error) : m_out.errorString());
+        return standardOutputFailed(errno, m_out.errorString(), m_err);
     }
 
     void say(const QString &text) { m_err.write(text.toUtf8()); }
@@ -206,6 +217,15 @@ private:
 };
 
 } // namespace
+
+int standardOutputFailed(int error, const QString &what, QIODevice &err)
+{
+    // A reader that stopped reading (head, a closed pager) wants no more, not even a message.
+    if (error == EPIPE)
+        return 1;
+    err.write(QStringLiteral("plovera-convert: -: %1\n").arg(error != 0 ? systemErrorText(error) : what).toUtf8());
+    return 1;
+}
 
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {

@@ -444,23 +444,25 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
     return w.failed() ? QByteArray() : w.out.take();
 }
 
+SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes)
+{
+    SceneReadResult result;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return result;
+    }
+    result.error = SceneFileError::CannotOpen;
+    result.detail = file.errorString();
+    return result;
+}
+
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SceneReadResult result;
-        result.error = SceneFileError::CannotOpen;
-        result.detail = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        SceneReadResult result;
-        result.error = SceneFileError::CannotOpen;
-        result.detail = file.errorString();
-        return result;
-    }
-    return readScene(bytes, scratchScene);
+    QByteArray bytes;
+    const SceneReadResult opened = readSceneFileBytes(path, bytes);
+    return opened.ok() ? readScene(bytes, scratchScene) : opened;
 }
 
 SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, Unencodable policy)

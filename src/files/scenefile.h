@@ -68,7 +68,8 @@ enum class Unencodable {
 class SceneFileReader
 {
 public:
-    // Checks the descriptor; on a fault count() is 0 and result() says what is wrong.
+    // Checks the descriptor; on a fault count() is 0 and result() says what is wrong. The bytes
+    // must outlive the reader.
     explicit SceneFileReader(const QByteArray &bytes);
     ~SceneFileReader();
 
@@ -89,6 +90,9 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene);
 // The bytes of the scene file for the scene, or (empty) the problems that keep it from being
 // written: every text that cannot be stored as it is, in index and member order.
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems);
+
+// Reads the whole file at path into bytes; CannotOpen when it cannot be opened or read.
+SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes);
 
 // Reads the file at path into scratchScene. On any failure scratchScene is untouched.
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene);
