@@ -6,7 +6,8 @@
 //     memory against the sizes of the two files;
 //   - plovera-convert --version against floor_start, which prints a line and exits;
 //   - plovera-convert small.qln small.wrl (1,000 components) against floor_convert.
-// Usage: bench_process [PAIRS]   (21 by default; PLOVERA_BENCH_KEEP=1 keeps the files)
+// Usage: bench_process [PAIRS]   (21 by default; PLOVERA_BENCH_KEEP=1 keeps the files). Run it from
+// a folder on the disk to measure (the files are made there).
 #include "benchscene.h"
 #include "files/scenefile.h"
 
@@ -108,14 +109,21 @@ void report(const char *title, const Paired &p, double target)
     std::printf("  ratio %.2f (pairs %.2f to %.2f), target <= %.0f\n", median(p.ratio), *lo, *hi, target);
 }
 
+// The scene file is made by a run of this program of its own ("--make PATH COMPONENTS"): a child
+// starts with its parent's memory counted in its own peak, so the parent stays small.
 QByteArray sceneFile(const QTemporaryDir &dir, const char *name, int components)
 {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(encodeScene(makeBenchScene(components), Unencodable::Refuse, nullptr)) < 0)
-        std::abort();
-    return QFile::encodeName(path);
+    const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(name)));
+    runOnce(
+        {QFile::encodeName(QCoreApplication::applicationFilePath()), "--make", path, QByteArray::number(components)});
+    return path;
+}
+
+int makeSceneFile(const char *path, int components)
+{
+    QFile f(QFile::decodeName(path));
+    const QByteArray bytes = encodeScene(makeBenchScene(components), Unencodable::Refuse, nullptr);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? 0 : 1;
 }
 
 double mebibytes(const QByteArray &path)
@@ -128,6 +136,8 @@ double mebibytes(const QByteArray &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--make") == 0)
+        return makeSceneFile(argv[2], std::atoi(argv[3]));
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     QTemporaryDir dir(QStringLiteral("./bench_process-XXXXXX"));
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("PLOVERA_BENCH_KEEP"));
