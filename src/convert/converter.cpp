@@ -177,8 +177,9 @@ private:
         return written(request.output, writeFileAtomically(request.output, result.bytes));
     }
 
-    // A record at a time, with no scene built: the text is the same as VrmlText gives for the
-    // scene, in a buffer reserved from the file's size that it never outgrows.
+    // A record at a time, with no scene built: the text is the one VrmlText gives for the scene,
+    // written to the file as it is made (for standard output, in a buffer reserved from the
+    // input's size, so that a damaged input writes nothing).
     int sceneFileToVrml(const QString &input, const QString &output)
     {
         QByteArray bytes;
@@ -186,14 +187,21 @@ private:
         if (!opened.ok())
             return failure(input, opened.detail);
         SceneFileReader reader(bytes);
-        VrmlWriter writer(VrmlWriter::boundForSceneFile(bytes.size(), reader.count()));
-        GeometryRecord record;
-        while (reader.next(record))
-            writer.append(record);
-        if (!reader.result().ok())
-            return failure(input, reader.result().detail);
-        const QByteArray text = writer.take();
-        return output == QLatin1String("-") ? print(text) : written(output, writeFileAtomically(output, text));
+        const auto convert = [&reader](VrmlWriter &writer) {
+            GeometryRecord record;
+            while (reader.next(record))
+                writer.append(record);
+            return reader.result().ok();
+        };
+        if (output == QLatin1String("-")) {
+            VrmlWriter writer(VrmlWriter::boundForSceneFile(bytes.size(), reader.count()));
+            return convert(writer) ? print(writer.take()) : failure(input, reader.result().detail);
+        }
+        const FileWriteResult result = writeFileAtomically(output, [&](FileSink &sink) {
+            VrmlWriter writer(kFilePiece, &sink);
+            return convert(writer) && writer.finish();
+        });
+        return reader.result().ok() ? written(output, result) : failure(input, reader.result().detail);
     }
 
     int written(const QString &output, const FileWriteResult &result)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/atomicfile.h"
 #include "files/hugepages.h"
 
 #include <QByteArray>
@@ -10,18 +11,34 @@
 
 #include <cstring>
 
-// An append-only byte buffer for the file writers: appends are a bounds check and a memcpy.
+// An append-only byte buffer for the file writers: appends are a bounds check and a memcpy. Given a
+// sink, it hands its bytes on whenever it is full, so it never grows past its capacity (unless
+// one piece is larger).
 class ByteBuffer
 {
 public:
-    explicit ByteBuffer(qsizetype capacity = 4096) { grow(capacity); }
+    explicit ByteBuffer(qsizetype capacity = 4096, FileSink *sink = nullptr) : m_sink(sink) { grow(capacity); }
 
     // Room for n more bytes at the end; commit what was written there.
     char *room(qsizetype n)
     {
-        if (m_size + n > m_capacity)
-            grow(n);
+        if (m_size + n > m_capacity) {
+            if (m_sink)
+                flush();
+            if (m_size + n > m_capacity)
+                grow(n);
+        }
         return m_ptr + m_size;
+    }
+
+    // Hands the bytes to the sink. False once the sink has refused any.
+    bool flush()
+    {
+        if (m_sink && m_size > 0) {
+            m_sinkFailed = m_sinkFailed || !m_sink->write(m_ptr, m_size);
+            m_size = 0;
+        }
+        return !m_sinkFailed;
     }
     void commit(qsizetype n) { m_size += n; }
 
@@ -105,6 +122,8 @@ private:
         preferHugePages(m_ptr + m_size, size_t(m_capacity - m_size));
     }
 
+    FileSink *m_sink;
+    bool m_sinkFailed = false;
     QByteArray m_data;
     char *m_ptr = nullptr;
     qsizetype m_size = 0;

@@ -26,9 +26,8 @@ constexpr std::int16_t kTagText = 8;
 // The smallest record, 70 bytes: four empty texts (2 bytes each), twenty empty slots (2 each), eleven
 // 16-bit fields (eight flags, two repeat indexes and the kind: 2 each).
 constexpr qint64 kMinRecordSize = 4 * 2 + 20 * 2 + 11 * 2;
-// The largest fixed part of a record: four text lengths, twenty slots of a tag and a length or an
-// integer, eleven 16-bit fields.
-constexpr qint64 kMaxRecordFixed = 4 * 2 + 20 * 4 + 11 * 2;
+// A record as the editor makes them: 110 bytes, a name, a few typed values, the parameters.
+constexpr qsizetype kTypicalRecord = 192;
 
 } // namespace
 
@@ -101,16 +100,16 @@ public:
             return;
         const auto tag = raw<std::int16_t>();
         if (tag == kTagEmpty) {
-            value = SettingValue();
+            value.clear();
         } else if (tag == kTagInteger) {
             if (need(2, member))
-                value = SettingValue(raw<std::int16_t>());
+                value.assignInteger(raw<std::int16_t>());
         } else if (tag == kTagText) {
             std::string_view bytes;
             if (!readBytes(bytes))
                 return;
             if (isAscii(bytes)) {
-                value = SettingValue::fromAscii(bytes.data(), qsizetype(bytes.size()));
+                value.assignAscii(bytes.data(), qsizetype(bytes.size()));
             } else {
                 QString text;
                 if (decodeText(bytes, text))
@@ -169,10 +168,17 @@ private:
             return false;
         // Scenes repeat the same texts ("radius 1", a texture's name) many times: read each once
         // and let the records share it.
+        if (bytes.empty()) {
+            value = QString();
+            return true;
+        }
         SharedText *shared = nullptr;
+        std::uint32_t hash = 0;
         if (qint64(bytes.size()) <= kMaxSharedText) {
-            shared = &m_shared[sharedSlot(bytes)];
-            if (shared->bytes.size() == bytes.size() && !shared->text.isNull() &&
+            hash = textHash(bytes);
+            shared = &m_shared[hash & (kSharedSlots - 1)];
+            // Most texts that miss (every name) differ in their hash: no comparing bytes.
+            if (shared->hash == hash && shared->bytes.size() == bytes.size() && !shared->text.isNull() &&
                 std::equal(bytes.begin(), bytes.end(), shared->bytes.begin())) {
                 value = shared->text;
                 return true;
@@ -181,7 +187,7 @@ private:
         if (!decodeText(bytes, value))
             return false;
         if (shared)
-            *shared = {bytes, value};
+            *shared = {hash, bytes, value};
         return true;
     }
 
@@ -190,16 +196,17 @@ private:
 
     struct SharedText
     {
+        std::uint32_t hash = 0;
         std::string_view bytes;
         QString text;
     };
 
-    static size_t sharedSlot(std::string_view bytes)
+    static std::uint32_t textHash(std::string_view bytes)
     {
         std::uint32_t h = 2166136261u; // FNV-1a
         for (const char c : bytes)
             h = (h ^ std::uint8_t(c)) * 16777619u;
-        return h & (kSharedSlots - 1);
+        return h;
     }
 
     const char *m_data;
@@ -211,27 +218,27 @@ private:
 
 namespace {
 
-// The most bytes a record can take in the file: its fixed part and every text at two bytes for
-// each UTF-16 unit (code page 932 never needs more).
-qsizetype recordBound(const GeometryRecord &record)
-{
-    qsizetype bound = kMaxRecordFixed;
-    forEachField(record, [&bound](const RecordField &, const auto &value) {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, QString>)
-            bound += 2 * value.size();
-        else if constexpr (std::is_same_v<T, SettingValue>)
-            bound += 2 * value.textView().size();
-    });
-    return bound;
-}
-
 class Writer
 {
 public:
-    Writer(const Scene &scene, Unencodable policy, QList<TextProblem> *problems)
-        : out(bound(scene)), m_policy(policy), m_problems(problems)
+    // The buffer is reserved for records of a typical size (it grows when they are larger); with a
+    // sink it is a fixed piece that is handed on whenever it is full.
+    Writer(const Scene &scene, Unencodable policy, QList<TextProblem> *problems, FileSink *sink = nullptr)
+        : out(sink ? kFilePiece : kDescriptorSize + qsizetype(scene.size()) * kTypicalRecord, sink), m_policy(policy),
+          m_problems(problems)
     {
+    }
+
+    void records(const Scene &scene)
+    {
+        int16(1);
+        int32(std::int32_t(scene.size()));
+        int32(0);
+        for (const GeometryRecord &rec : scene) {
+            record = &rec;
+            forEachField(rec, *this);
+            ++index;
+        }
     }
 
     bool failed() const { return m_failed; }
@@ -257,14 +264,6 @@ public:
     void operator()(const RecordField &field, const SettingValue &value) { slot(value, field.name); }
 
 private:
-    static qsizetype bound(const Scene &scene)
-    {
-        qsizetype total = kDescriptorSize;
-        for (const GeometryRecord &record : scene)
-            total += recordBound(record);
-        return total;
-    }
-
     void text(QStringView value, const char *member)
     {
         char *dst = out.room(2 + value.size() * 2);
@@ -433,14 +432,7 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems)
 {
     Writer w(scene, policy, problems);
-    w.int16(1);
-    w.int32(std::int32_t(scene.size()));
-    w.int32(0);
-    for (const GeometryRecord &rec : scene) {
-        w.record = &rec;
-        forEachField(rec, w);
-        ++w.index;
-    }
+    w.records(scene);
     return w.failed() ? QByteArray() : w.out.take();
 }
 
@@ -467,15 +459,17 @@ SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
 
 SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, Unencodable policy)
 {
+    // The bytes go to the new file as they are made; a text that cannot be stored drops the file.
     SceneWriteResult result;
-    const QByteArray bytes = encodeScene(scratchScene, policy, &result.problems);
+    const FileWriteResult written = writeFileAtomically(path, [&](FileSink &sink) {
+        Writer w(scratchScene, policy, &result.problems, &sink);
+        w.records(scratchScene);
+        return w.out.flush() && !w.failed();
+    });
     if (!result.problems.isEmpty()) {
         result.error = SceneFileError::BadCharacters;
         result.detail = problemSummary(result.problems);
-        return result;
-    }
-    const FileWriteResult written = writeFileAtomically(path, bytes);
-    if (!written.ok()) {
+    } else if (!written.ok()) {
         result.error = SceneFileError::CannotWrite;
         result.systemError = written.systemError;
         result.detail = written.detail;

@@ -15,6 +15,8 @@ constexpr qsizetype kMaxRecordFixed = 512;
 // becomes six bytes).
 constexpr qsizetype kMaxBytesPerUnit = 3;
 const char kHeader[] = "#VRML V2.0 utf8";
+// A record as the editor makes them, in VRML.
+constexpr qsizetype kTypicalRecord = 256;
 
 // Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text.
 class Lines
@@ -166,7 +168,7 @@ void appendShape(Lines &out, const GeometryRecord &r)
 
 } // namespace
 
-VrmlWriter::VrmlWriter(qsizetype capacity) : m_out(capacity)
+VrmlWriter::VrmlWriter(qsizetype capacity, FileSink *sink) : m_out(capacity, sink)
 {
     Lines(m_out).line(0, kHeader);
 }
@@ -200,16 +202,9 @@ QByteArray VrmlWriter::take()
     return m_out.take();
 }
 
-qsizetype VrmlWriter::bound(const GeometryRecord &r)
+bool VrmlWriter::finish()
 {
-    qsizetype units = r.Name.size() + r.Texture.Url.size() + r.ShapeParams.size();
-    for (const SettingValue *v :
-         {&r.Position.X, &r.Position.Y,     &r.Position.Z, &r.Rotation.X, &r.Rotation.Y,
-          &r.Rotation.Z, &r.Rotation.Angle, &r.Scale.X,    &r.Scale.Y,    &r.Scale.Z,
-          &r.Color1.X,   &r.Color1.Y,       &r.Color1.Z,   &r.Color2.X,   &r.Color2.Y,
-          &r.Color2.Z,   &r.Color3.X,       &r.Color3.Y,   &r.Color3.Z,   &r.Transparency.Value})
-        units += v->textView().size();
-    return kMaxRecordFixed + kMaxBytesPerUnit * units;
+    return m_out.flush();
 }
 
 qsizetype VrmlWriter::boundForSceneFile(qsizetype fileSize, int records)
@@ -220,10 +215,7 @@ qsizetype VrmlWriter::boundForSceneFile(qsizetype fileSize, int records)
 
 QByteArray VrmlText(const Scene &scene)
 {
-    qsizetype capacity = qsizetype(sizeof kHeader) + 2;
-    for (const GeometryRecord &r : scene)
-        capacity += VrmlWriter::bound(r);
-    VrmlWriter writer(capacity);
+    VrmlWriter writer(qsizetype(sizeof kHeader) + 2 + qsizetype(scene.size()) * kTypicalRecord);
     for (const GeometryRecord &r : scene)
         writer.append(r);
     return writer.take();
@@ -231,5 +223,14 @@ QByteArray VrmlText(const Scene &scene)
 
 FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)
 {
-    return writeFileAtomically(path, VrmlText(scene), links, durability);
+    // The text goes to the new file as it is made.
+    return writeFileAtomically(
+        path,
+        [&scene](FileSink &sink) {
+            VrmlWriter writer(kFilePiece, &sink);
+            for (const GeometryRecord &r : scene)
+                writer.append(r);
+            return writer.finish();
+        },
+        links, durability);
 }

@@ -17,14 +17,14 @@ QByteArray VrmlText(const Scene &scene);
 class VrmlWriter
 {
 public:
-    // capacity: the bytes to reserve; the text grows past it when it must, but a bound from
-    // bound() or boundForSceneFile() is never passed.
-    explicit VrmlWriter(qsizetype capacity);
+    // capacity: the bytes to reserve; the text grows past it when it must. With a sink, the text
+    // is handed on a capacity at a time, and finish() hands on the rest.
+    explicit VrmlWriter(qsizetype capacity, FileSink *sink = nullptr);
     void append(const GeometryRecord &record);
     QByteArray take();
+    // False when the sink refused bytes.
+    bool finish();
 
-    // The most bytes a record's VRML can take.
-    static qsizetype bound(const GeometryRecord &record);
     // The most bytes the VRML of a scene file of fileSize bytes and the given records can take.
     static qsizetype boundForSceneFile(qsizetype fileSize, int records);
 

@@ -3,15 +3,21 @@
 SettingValue SettingValue::fromAscii(const char *bytes, qsizetype size)
 {
     SettingValue value;
+    value.assignAscii(bytes, size);
+    return value;
+}
+
+void SettingValue::assignAscii(const char *bytes, qsizetype size)
+{
+    release();
     if (size <= kShortCapacity) {
-        value.m_storage = Storage::Short;
-        value.m_size = std::uint8_t(size);
-        std::memcpy(value.m_bytes, bytes, size_t(size));
+        m_storage = Storage::Short;
+        m_size = std::uint8_t(size);
+        std::memcpy(m_bytes, bytes, size_t(size));
     } else {
         const QString text = QString::fromLatin1(bytes, size);
-        value.setText(text, &text);
+        setText(text, &text);
     }
-    return value;
 }
 
 void SettingValue::setText(QStringView text, const QString *whole)

@@ -25,6 +25,20 @@ public:
     // A text of ASCII bytes (every byte below 0x80).
     static SettingValue fromAscii(const char *bytes, qsizetype size);
 
+    // The same in place, with no temporary slot to copy (a reader fills hundreds of thousands).
+    void clear()
+    {
+        release();
+        m_storage = Storage::Empty;
+    }
+    void assignInteger(std::int16_t value)
+    {
+        release();
+        m_storage = Storage::Integer;
+        std::memcpy(m_bytes, &value, sizeof value);
+    }
+    void assignAscii(const char *bytes, qsizetype size);
+
     SettingValue(const SettingValue &other) { copyFrom(other); }
     SettingValue(SettingValue &&other) noexcept { stealFrom(other); }
     SettingValue &operator=(const SettingValue &other)
