@@ -1,4 +1,5 @@
 #include "files/scenefile.h"
+#include "files/vrmlwriter.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     void refusesTextsCodePage932CannotHold();
     void replacesUnencodableCharactersWhenAsked();
     void failedSaveKeepsTheOldFile();
+    void largeScenesAreWrittenWhole();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -250,6 +252,19 @@ void tst_SceneFile::failedSaveKeepsTheOldFile()
     bad.front().Name = u"€"_s;
     QVERIFY(!SaveSceneFile(file, bad).ok());
     QCOMPARE(readAllOf(file), readFixture(u"startup.qln"_s));
+}
+
+void tst_SceneFile::largeScenesAreWrittenWhole()
+{
+    // Files are written a piece at a time as they are made: several pieces must make the same file.
+    Scene scene(kMaxComponents, unusualRecord());
+    scene.back().ShapeKind = ShapeKind::Sphere;
+    QVERIFY(SaveSceneFile(path(u"large.qln"_s), scene).ok());
+    const QByteArray saved = readAllOf(path(u"large.qln"_s));
+    QVERIFY(saved.size() > 2 * 1024 * 1024);
+    QCOMPARE(saved, encodeScene(scene, Unencodable::Refuse, nullptr));
+    QVERIFY(WriteVrml(path(u"large.wrl"_s), scene).ok());
+    QCOMPARE(readAllOf(path(u"large.wrl"_s)), VrmlText(scene));
 }
 
 QTEST_GUILESS_MAIN(tst_SceneFile)
