@@ -54,8 +54,12 @@ QString x3dName(const QString &name)
 class UniqueNames
 {
 public:
-    QString take(const QString &component)
+    QString take(QString component)
     {
+        // A line break would end the name's line in OBJ and MTL.
+        for (QChar &c : component)
+            if (c.unicode() < 0x20)
+                c = u' ';
         QString name = component;
         for (int n = 2; m_used.contains(name); ++n)
             name = QStringLiteral("%1 (%2)").arg(component).arg(n);

@@ -141,7 +141,7 @@ public:
 
     size_t dataSize() const { return m_dataSize; }
 
-    // Copies every array into data (dataSize() bytes, zeroed) and lets go of the parts.
+    // Copies every array into data (dataSize() bytes) and lets go of the parts.
     void fill(char *data)
     {
         size_t p = 0;
@@ -165,6 +165,8 @@ public:
                     auto *narrow = reinterpret_cast<std::uint16_t *>(indices);
                     for (size_t i = 0; i < part.indices.size(); ++i)
                         narrow[i] = std::uint16_t(part.indices[i]);
+                    if (part.indices.size() % 2) // up to the next accessor, four bytes on
+                        narrow[part.indices.size()] = 0;
                 }
             }
             component.parts.clear();
@@ -388,7 +390,7 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
 
     if (!binary) {
         if (dataSize > 0) {
-            QByteArray data(qsizetype(dataSize), '\0');
+            QByteArray data(qsizetype(dataSize), Qt::Uninitialized);
             writer.fill(data.data());
             const QString binPath = QDir(folder).filePath(binName);
             const FileWriteResult written = writeFileAtomically(binPath, data);
@@ -405,7 +407,7 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
     const size_t total = 12 + 8 + size_t(json.size()) + (dataSize ? 8 + binSize : 0);
     if (total > 0xffffffffu)
         return QStringLiteral("%1: too large for a binary glTF file (4 GB at most)").arg(path);
-    QByteArray glb(qsizetype(total), '\0');
+    QByteArray glb(qsizetype(total), Qt::Uninitialized);
     char *at = glb.data();
     std::memcpy(at, "glTF", 4);
     put32(at + 4, 2);
@@ -418,6 +420,7 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
         put32(chunk, std::uint32_t(binSize));
         std::memcpy(chunk + 4, "BIN\0", 4);
         writer.fill(chunk + 8);
+        std::memset(chunk + 8 + dataSize, 0, binSize - dataSize);
     }
     json.clear();
     const FileWriteResult written = writeFileAtomically(path, glb);
