@@ -74,9 +74,10 @@ void BM_View3dscene(benchmark::State &state)
     const QString input = sceneFile(int(state.range(0)));
     const QString output = folder().filePath(QStringLiteral("theirs%1.png").arg(state.range(0)));
     for (auto _ : state) {
-        if (!runToEnd(QStringLiteral("xvfb-run"),
-                      {QStringLiteral("-a"), viewer, input, QStringLiteral("--screenshot"), QStringLiteral("0"), output},
-                      output))
+        if (!runToEnd(
+                QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), viewer, input, QStringLiteral("--screenshot"), QStringLiteral("0"), output},
+                output))
             state.SkipWithError("view3dscene failed");
     }
 }
@@ -106,8 +107,8 @@ int main(int argc, char **argv)
         const auto ours = g_seconds.find(std::string("BM_PloveraConvert/") + n + "/iterations:3/real_time");
         const auto theirs = g_seconds.find(std::string("BM_View3dscene/") + n + "/iterations:1/real_time");
         if (ours != g_seconds.end() && theirs != g_seconds.end())
-            std::printf("%5s components: plovera-convert %8.0f ms, view3dscene %8.0f ms, ratio %.3f\n", n,
-                        ours->second, theirs->second, ours->second / theirs->second);
+            std::printf("%5s components: plovera-convert %8.0f ms, view3dscene %8.0f ms, ratio %.3f\n", n, ours->second,
+                        theirs->second, ours->second / theirs->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,9 @@
 // The main window's list refill and property rows with 32,767 components.
 #include "benchscene.h"
 #include "editor/frmmain.h"
-#include "editor/previewport.h"
 #include "files/scenefile.h"
 #include "platform/prompts.h"
+#include "preview/previewport.h"
 
 #include <QApplication>
 #include <QListWidget>

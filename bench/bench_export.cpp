@@ -26,9 +26,10 @@ QTemporaryDir &folder()
             QFile model(dir.filePath(QStringLiteral("models/部品%1.wrl").arg(i)));
             if (!model.open(QIODevice::WriteOnly))
                 std::abort();
-            model.write("#VRML V2.0 utf8\n"
-                        "Shape{appearance Appearance{material Material{diffuseColor 0.6 0.4 0.2}} geometry Box{size 1 0.1 1}}\n"
-                        "Transform{translation 0 -0.5 0 children Shape{geometry Cylinder{radius 0.05 height 1}}}\n");
+            model.write(
+                "#VRML V2.0 utf8\n"
+                "Shape{appearance Appearance{material Material{diffuseColor 0.6 0.4 0.2}} geometry Box{size 1 0.1 1}}\n"
+                "Transform{translation 0 -0.5 0 children Shape{geometry Cylinder{radius 0.05 height 1}}}\n");
         }
         QImage wood(64, 64, QImage::Format_RGB32);
         wood.fill(QColor(160, 110, 60));
@@ -65,7 +66,8 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix)
     double peak = 0;
     for (auto _ : state) {
         resetPeak();
-        const MeshExportResult result = exportScene(scene, QStringLiteral("bench.qln"), folder().path(), output, format);
+        const MeshExportResult result =
+            exportScene(scene, QStringLiteral("bench.qln"), folder().path(), output, format);
         peak = std::max(peak, peakMiB());
         if (!result.ok() || !result.warnings.isEmpty()) {
             state.SkipWithError(qPrintable(result.detail + result.warnings.join(QLatin1Char(' '))));
@@ -79,9 +81,17 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix)
     state.counters["file_MiB"] = double(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb")
-    ->Arg(1000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl")
-    ->Arg(1000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

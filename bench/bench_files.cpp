@@ -159,7 +159,8 @@ int main(int argc, char **argv)
         const auto a = reporter.ms.find(std::string(ours) + "/real_time");
         const auto b = reporter.ms.find(std::string(plain) + "/real_time");
         if (a != reporter.ms.end() && b != reporter.ms.end())
-            std::printf("%-18s %8.2f ms vs plain %8.2f ms: ratio %.2f\n", ours, a->second, b->second, a->second / b->second);
+            std::printf("%-18s %8.2f ms vs plain %8.2f ms: ratio %.2f\n", ours, a->second, b->second,
+                        a->second / b->second);
     };
     ratio("BM_SaveSceneFile", "BM_SavePlain");
     ratio("BM_LoadSceneFile", "BM_LoadPlain");

@@ -67,10 +67,22 @@ void BM_LiveStepWholeFile(benchmark::State &state)
 {
     liveStep(state, false);
 }
-BENCHMARK(BM_LiveStepIncremental)->Arg(1000)->Arg(32767)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LiveStepWholeFile)->Arg(1000)->Arg(32767)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveStepIncremental)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LiveStepWholeFile)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Memory after 10 and after 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)

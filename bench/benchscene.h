@@ -15,8 +15,8 @@ inline Scene makeBenchScene(int count)
         const auto kind = std::int16_t(i % 5);
         r.Name = QStringLiteral("部品 %1").arg(i + 1);
         r.ShapeKind = kind;
-        r.ShapeParams = kind == ShapeKind::External ? QStringLiteral("models\\部品%1.wrl").arg(i % 7)
-                                                    : DefaultShapeParams(kind);
+        r.ShapeParams =
+            kind == ShapeKind::External ? QStringLiteral("models\\部品%1.wrl").arg(i % 7) : DefaultShapeParams(kind);
         r.Position = {SettingValue(QString::number(i % 100)), SettingValue(QStringLiteral("0.5")),
                       SettingValue(QString::number(-(i % 37))), kTrue};
         r.Color1 = {SettingValue(QStringLiteral("0.5")), SettingValue(QStringLiteral("0.25")),

@@ -11,6 +11,37 @@ function(plovera_harden target)
   endif()
 endfunction()
 
+# plovera_add_library(name sources...): the static library of one folder under src/. Every library
+# sees src/ on its include path ("files/scenefile.h"); what it may use is decided by its link line.
+function(plovera_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  plovera_harden(${name})
+endfunction()
+
+# plovera_record_layers(room...): writes, for the layers test, which rooms each room's library links
+# (directly or through the rooms it links) into ${PROJECT_BINARY_DIR}/layers.cmake.
+function(plovera_record_layers)
+  set(text "set(ROOMS ${ARGN})\n")
+  foreach(room IN LISTS ARGN)
+    set(pending plovera_${room})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending target)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      foreach(link IN LISTS links)
+        if(link MATCHES "^plovera_(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST seen)
+          list(APPEND seen ${CMAKE_MATCH_1})
+          list(APPEND pending ${link})
+        endif()
+      endforeach()
+    endwhile()
+    string(APPEND text "set(LINKS_${room} ${seen})\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.cmake "${text}")
+endfunction()
+
 # plovera_add_test(tst_name LIBS lib... [GUI] [XVFB]): one Qt Test executable registered with CTest.
 # GUI runs it on Qt's offscreen platform; XVFB is for tests that need a real X server and OpenGL
 # (they are started under xvfb-run by the test command).

@@ -59,7 +59,8 @@ public:
     // The names in the folder other than the filler: what a failed write left behind.
     QStringList entries() const
     {
-        QStringList names = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList names =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         names.removeAll(QStringLiteral(".filler"));
         return names;
     }

@@ -11,7 +11,8 @@ inline void pinLoadedGlDrivers()
 {
     dl_iterate_phdr(
         [](dl_phdr_info *info, size_t, void *) {
-            if (info->dlpi_name && (std::strstr(info->dlpi_name, "_dri.so") || std::strstr(info->dlpi_name, "libGLX_mesa")))
+            if (info->dlpi_name &&
+                (std::strstr(info->dlpi_name, "_dri.so") || std::strstr(info->dlpi_name, "libGLX_mesa")))
                 dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },

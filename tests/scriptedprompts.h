@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/previewport.h"
 #include "platform/prompts.h"
+#include "preview/previewport.h"
 
 #include <QList>
 #include <QStringList>
@@ -121,4 +121,6 @@ public:
     {
         live.append({scene, index, record});
     }
+    int liveDialogs = 0;
+    void liveDialogOpened() override { ++liveDialogs; }
 };

@@ -29,8 +29,8 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList entries() const
     {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                             QDir::Name);
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -46,8 +46,8 @@ void tst_AtomicFile::writesNewAndReplacesOldFiles()
     const mode_t mask = ::umask(022);
     QVERIFY(writeFileAtomically(path(u"new.wrl"_s), "first").ok());
     QCOMPARE(readAllOf(path(u"new.wrl"_s)), "first");
-    QCOMPARE(QFileInfo(path(u"new.wrl"_s)).permissions() & 0x0fff, QFile::ReadUser | QFile::WriteUser |
-                                                                         QFile::ReadGroup | QFile::ReadOther);
+    QCOMPARE(QFileInfo(path(u"new.wrl"_s)).permissions() & 0x0fff,
+             QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
 
     // A file that was there keeps its permissions, and nothing but the file is left in the folder.
     QVERIFY(::chmod(QFile::encodeName(path(u"new.wrl"_s)).constData(), 0640) == 0);
@@ -63,14 +63,16 @@ void tst_AtomicFile::writesNewAndReplacesOldFiles()
 // What the name holds before the write → what a write with each link policy does.
 void tst_AtomicFile::whatIsAtTheName_data()
 {
-    QTest::addColumn<QString>("planted");   // "link", "fifo", "folder"
+    QTest::addColumn<QString>("planted"); // "link", "fifo", "folder"
     QTest::addColumn<LinkPolicy>("policy");
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("targetWritten"); // the link's target holds the new bytes
     QTest::addColumn<bool>("nameIsFile");    // the name is now a regular file
 
-    QTest::newRow("link, followed: the chosen file is written") << u"link"_s << LinkPolicy::Follow << true << true << false;
-    QTest::newRow("link, replaced: its target is untouched") << u"link"_s << LinkPolicy::Replace << true << false << true;
+    QTest::newRow("link, followed: the chosen file is written")
+        << u"link"_s << LinkPolicy::Follow << true << true << false;
+    QTest::newRow("link, replaced: its target is untouched")
+        << u"link"_s << LinkPolicy::Replace << true << false << true;
     QTest::newRow("named pipe, replaced without blocking") << u"fifo"_s << LinkPolicy::Replace << true << false << true;
     QTest::newRow("named pipe, followed: refused") << u"fifo"_s << LinkPolicy::Follow << false << false << false;
     QTest::newRow("folder, followed: refused") << u"folder"_s << LinkPolicy::Follow << false << false << false;

@@ -1,6 +1,8 @@
+#include "convert/converter.h"
 #include "fulldisk.h"
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -14,8 +16,10 @@
 
 using namespace Qt::StringLiterals;
 
-// Runs the converter program itself. Arguments name files by "@name": a fixture from tests/data
-// when it exists there, otherwise a path in the test's temporary folder.
+// Runs the converter in-process, with buffers for its standard output and error, and the converter
+// program itself where the process matters: exit codes, no display, a full disk, standard output.
+// Arguments name files by "@name": a fixture from tests/data when it exists there, otherwise a path
+// in the test's temporary folder.
 class tst_Convert : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,8 @@ private slots:
     void refuses_data();
     void refuses();
     void helpAndVersion();
+    void processExitCodes_data();
+    void processExitCodes();
     void drawsPictures_data();
     void drawsPictures();
     void saysSoWhenItCannotDraw();
@@ -43,6 +49,7 @@ private:
         QByteArray out, err;
     };
     Result run(const QStringList &arguments);
+    Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
     QTemporaryDir m_dir;
 };
@@ -71,8 +78,10 @@ void tst_Convert::initTestCase()
                QByteArray(json)
                    .replace("\"shapeKind\": 2", "\"shapeKind\": 3")
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
-                   .replace("\"enabled\": 0,\n        \"url\": \"\"", "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
-    writeAllTo(m_dir.filePath(u"untextured.json"_s), readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
+                   .replace("\"enabled\": 0,\n        \"url\": \"\"",
+                            "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+    writeAllTo(m_dir.filePath(u"untextured.json"_s),
+               readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -88,6 +97,20 @@ tst_Convert::Result tst_Convert::run(const QStringList &arguments)
     QStringList resolved;
     for (const QString &arg : arguments)
         resolved << resolve(arg);
+    Result result;
+    QBuffer out(&result.out);
+    QBuffer err(&result.err);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    result.exitCode = runConverter(resolved, out, err);
+    return result;
+}
+
+tst_Convert::Result tst_Convert::runProcess(const QStringList &arguments)
+{
+    QStringList resolved;
+    for (const QString &arg : arguments)
+        resolved << resolve(arg);
     QProcess p;
     p.start(QStringLiteral(PLOVERA_CONVERT), resolved);
     if (!p.waitForFinished(60000))
@@ -98,13 +121,14 @@ tst_Convert::Result tst_Convert::run(const QStringList &arguments)
 void tst_Convert::converts_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("output");  // "@name" of the file written, or "-" for standard output
+    QTest::addColumn<QString>("output");   // "@name" of the file written, or "-" for standard output
     QTest::addColumn<QString>("expected"); // the fixture it must equal
     QTest::newRow("qln to wrl") << QStringList{u"@startup.qln"_s, u"@a.wrl"_s} << u"@a.wrl"_s << u"startup.wrl"_s;
     QTest::newRow("qln to json") << QStringList{u"@startup.qln"_s, u"@a.json"_s} << u"@a.json"_s << u"startup.json"_s;
     QTest::newRow("json to qln") << QStringList{u"@startup.json"_s, u"@b.qln"_s} << u"@b.qln"_s << u"startup.qln"_s;
     QTest::newRow("json to stdout") << QStringList{u"@startup.json"_s, u"-"_s} << u"-"_s << u"startup.wrl"_s;
-    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s << u"startup.wrl"_s;
+    QTest::newRow("upper-case suffix") << QStringList{u"@startup.qln"_s, u"@C.WRL"_s} << u"@C.WRL"_s
+                                       << u"startup.wrl"_s;
 }
 
 void tst_Convert::converts()
@@ -135,11 +159,12 @@ void tst_Convert::refuses_data()
     QTest::newRow("size missing") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s} << 2
                                   << u"plovera-convert: --size needs WxH"_s << u"@x.png"_s;
     for (const QString &bad : {u"0x10"_s, u"10"_s, u"axb"_s, u"10x-1"_s, u"9000x10"_s})
-        QTest::newRow(qPrintable(u"size "_s + bad)) << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
-                                                    << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
-    QTest::newRow("wrl input to a scene file") << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
-                                               << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s
-                                               << u"@x.qln"_s;
+        QTest::newRow(qPrintable(u"size "_s + bad))
+            << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--size"_s, bad} << 2
+            << u"plovera-convert: --size %1: expected WxH"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("wrl input to a scene file")
+        << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
+        << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s << u"@x.qln"_s;
     QTest::newRow("malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.png"_s} << 1
                                     << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
@@ -149,7 +174,8 @@ void tst_Convert::refuses_data()
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
     QTest::newRow("broken scene file") << QStringList{u"@broken.qln"_s, u"@x.wrl"_s} << 1
-                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s << u"@x.wrl"_s;
+                                       << u"plovera-convert: @broken.qln: the file ends inside record 0"_s
+                                       << u"@x.wrl"_s;
     QTest::newRow("bad JSON member") << QStringList{u"@badangle.json"_s, u"@x.wrl"_s} << 1
                                      << u"plovera-convert: @badangle.json: components[0].rotation.angle: "_s
                                      << u"@x.wrl"_s;
@@ -168,14 +194,14 @@ void tst_Convert::refuses_data()
                                           << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
     QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
                                     << u"plovera-convert: --size applies only to a .png OUTPUT"_s << u"@x.stl"_s;
-    QTest::newRow("meshes of malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.glb"_s} << 1
-                                              << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.glb"_s;
+    QTest::newRow("meshes of malformed VRML")
+        << QStringList{u"@bad.wrl"_s, u"@x.glb"_s} << 1 << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.glb"_s;
     QTest::newRow("unwritable meshes") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.glb"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.glb: "_s
                                        << u"@folder-is-a-file/x.glb"_s;
-    QTest::newRow("text code page 932 lacks") << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
-                                              << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s
-                                              << u"@x.qln"_s;
+    QTest::newRow("text code page 932 lacks")
+        << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
+        << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
 }
 
 void tst_Convert::refuses()
@@ -208,13 +234,39 @@ void tst_Convert::helpAndVersion()
     QVERIFY(help.out.startsWith("Usage: plovera-convert INPUT OUTPUT"));
     const Result version = run({u"--version"_s});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch());
+    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s)
+                .match(QString::fromUtf8(version.out))
+                .hasMatch());
+}
+
+void tst_Convert::processExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the start of standard error
+    QTest::newRow("done") << QStringList{u"@startup.qln"_s, u"@process.wrl"_s} << 0 << QString();
+    QTest::newRow("unreadable input") << QStringList{u"@missing.qln"_s, u"@process.wrl"_s} << 1
+                                      << u"plovera-convert: "_s;
+    QTest::newRow("wrong usage") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s;
+}
+
+void tst_Convert::processExitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Result r = runProcess(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(message), r.err.constData());
+    QCOMPARE(r.err.isEmpty(), message.isEmpty());
+    if (exitCode == 0)
+        QCOMPARE(readAllOf(resolve(u"@process.wrl"_s)), readFixture(u"startup.wrl"_s));
 }
 
 void tst_Convert::drawsPictures_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("size"); // "" for the default
+    QTest::addColumn<QString>("size");   // "" for the default
     QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
     QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s;
     QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s;
@@ -234,7 +286,8 @@ void tst_Convert::drawsPictures()
     const Result r = run(arguments);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QImage image(resolve(u"@pic.png"_s));
-    QCOMPARE(image.size(), size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
+    QCOMPARE(image.size(),
+             size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
     if (colour == u"red"_s)
         QVERIFY2(c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3, qPrintable(c.name()));
@@ -284,7 +337,7 @@ void tst_Convert::fullDiskKeepsTheOldOutput()
     const QString file = disk.filePath(output);
     writeAllTo(file, "the old result");
     QVERIFY(disk.fill());
-    const Result r = run({input, file});
+    const Result r = runProcess({input, file});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: %1: no space left on the device\n"_s.arg(file));
     QCOMPARE(readAllOf(file), "the old result");
@@ -296,12 +349,14 @@ void tst_Convert::standardOutputIsChecked()
     // A full disk: one line and exit 1.
     QProcess full;
     full.setStandardOutputFile(u"/dev/full"_s);
-    for (const QStringList &arguments : {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
+    for (const QStringList &arguments :
+         {QStringList{resolve(u"@startup.qln"_s), u"-"_s}, QStringList{u"--version"_s}}) {
         full.start(QStringLiteral(PLOVERA_CONVERT), arguments);
         QVERIFY(full.waitForFinished(60000));
         QCOMPARE(full.exitStatus(), QProcess::NormalExit);
         QCOMPARE(full.exitCode(), 1);
-        QCOMPARE(QString::fromUtf8(full.readAllStandardError()), u"plovera-convert: -: no space left on the device\n"_s);
+        QCOMPARE(QString::fromUtf8(full.readAllStandardError()),
+                 u"plovera-convert: -: no space left on the device\n"_s);
     }
 
     // A reader that has gone: exit 1, quietly, and no death by SIGPIPE.
@@ -330,14 +385,14 @@ void tst_Convert::standardOutputIsChecked()
 void tst_Convert::writesMeshes_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("files"); // what must be there afterwards
+    QTest::addColumn<QStringList>("files");        // what must be there afterwards
     QTest::addColumn<QList<QByteArray>>("starts"); // how each of them starts
     QTest::newRow("json to glb") << QStringList{u"@startup.json"_s, u"@m.glb"_s} << QStringList{u"@m.glb"_s}
                                  << QList<QByteArray>{"glTF\x02"};
     QTest::newRow("qln to gltf and bin") << QStringList{u"@startup.qln"_s, u"@m.gltf"_s}
                                          << QStringList{u"@m.gltf"_s, u"@m.bin"_s} << QList<QByteArray>{"{", ""};
-    QTest::newRow("inlining wrl to stl, upper case") << QStringList{u"@inline.wrl"_s, u"@M.STL"_s}
-                                                     << QStringList{u"@M.STL"_s} << QList<QByteArray>{""};
+    QTest::newRow("inlining wrl to stl, upper case")
+        << QStringList{u"@inline.wrl"_s, u"@M.STL"_s} << QStringList{u"@M.STL"_s} << QList<QByteArray>{""};
     QTest::newRow("json to obj and mtl") << QStringList{u"@textured.json"_s, u"@m.obj"_s}
                                          << QStringList{u"@m.obj"_s, u"@m.mtl"_s} << QList<QByteArray>{"#", "#"};
     QTest::newRow("json to x3d") << QStringList{u"@textured.json"_s, u"@m.x3d"_s} << QStringList{u"@m.x3d"_s}

@@ -1,9 +1,14 @@
+#include "dialogs/axespicture.h"
+#include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmmakecolor.h"
 #include "dialogs/frmtexture.h"
 #include "dialogs/frmtransparency.h"
+#include "dialogs/frmverinfo.h"
 #include "dialogs/frmxyz.h"
 #include "dialogs/frmxyzs.h"
 #include "dialogs/numbers.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +40,45 @@ struct Recorder
     }
 };
 
+// Each dialog by its class name, made fresh with a visible preview (so that the real-time box is
+// enabled) and the given owner.
+std::unique_ptr<QDialog> makeDialog(const QString &name, Recorder &preview, QWidget *owner = nullptr)
+{
+    preview.visible = true;
+    if (name == u"frmXYZ"_s)
+        return std::make_unique<frmXYZ>(owner);
+    if (name == u"frmXYZS"_s)
+        return std::make_unique<frmXYZS>(preview.preview(), owner);
+    if (name == u"frmMakeColor"_s)
+        return std::make_unique<frmMakeColor>(preview.preview(), owner);
+    if (name == u"frmTransparency"_s)
+        return std::make_unique<frmTransparency>(owner);
+    if (name == u"frmTexture"_s)
+        return std::make_unique<frmTexture>(owner);
+    if (name == u"frmGeometrySelect"_s)
+        return std::make_unique<frmGeometrySelect>(owner);
+    return std::make_unique<frmVerinfo>(owner);
+}
+
+Flag canceledFlag(const QDialog &dialog)
+{
+    if (const auto *d = qobject_cast<const frmXYZS *>(&dialog))
+        return d->Calceled;
+    if (const auto *d = qobject_cast<const frmMakeColor *>(&dialog))
+        return d->Canceled;
+    return qobject_cast<const frmTransparency *>(&dialog)->Canceled;
+}
+
+bool showAndFocus(QDialog &dialog, QWidget *control)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.activateWindow();
+    control->setFocus();
+    return QTest::qWaitFor([control] { return control->hasFocus(); });
+}
+
 } // namespace
 
 class tst_Dialogs : public QObject
@@ -59,6 +103,17 @@ private slots:
     void transparencyTyping();
     void escapeAndCloseCancelEveryDialog();
     void textureHandsBackWhatItWasGiven();
+    void tabOrder_data();
+    void tabOrder();
+    void sliders_data();
+    void sliders();
+    void sliderKeys_data();
+    void sliderKeys();
+    void dragTracking_data();
+    void dragTracking();
+    void placement_data();
+    void placement();
+    void axesAsTheSceneHasThem();
 };
 
 void tst_Dialogs::numbers_data()
@@ -68,6 +123,11 @@ void tst_Dialogs::numbers_data()
     QTest::addColumn<double>("value");
     QTest::newRow("point") << u"0.5"_s << true << 0.5;
     QTest::newRow("locale comma") << u"0,5"_s << true << 0.5;
+    QTest::newRow("comma and three digits") << u"0,125"_s << true << 0.125;
+    QTest::newRow("1,500 is not 1500") << u"1,500"_s << true << 1.5;
+    QTest::newRow("point and three digits") << u"1.500"_s << true << 1.5;
+    QTest::newRow("group separator") << u"1.000,5"_s << false << 0.0;
+    QTest::newRow("two commas") << u"1,000,000"_s << false << 0.0;
     QTest::newRow("negative") << u"-3.14"_s << true << -3.14;
     QTest::newRow("letters") << u"abc"_s << false << 0.0;
     QTest::newRow("lone minus") << u"-"_s << false << 0.0;
@@ -105,6 +165,8 @@ void tst_Dialogs::rotationTextToSlider_data()
     QTest::newRow("0.125 halves to even") << u"x"_s << u"0.125"_s << 12 << u"0.12"_s;
     QTest::newRow("0.135 halves to even") << u"x"_s << u"0.135"_s << 14 << u"0.14"_s;
     QTest::newRow("comma typed") << u"x"_s << u"0,5"_s << 50 << u"0.5"_s;
+    QTest::newRow("comma and three digits") << u"x"_s << u"0,125"_s << 12 << u"0.12"_s;
+    QTest::newRow("1,500 angle") << u"s"_s << u"1,500"_s << 150 << u"1.5"_s;
     QTest::newRow("negative angle") << u"s"_s << u"-1.57"_s << -157 << u"-1.57"_s;
     QTest::newRow("angle out of range") << u"s"_s << u"4"_s << 0 << u"4"_s;
 }
@@ -206,6 +268,7 @@ void tst_Dialogs::colourRules_data()
     QTest::newRow("2 leaves the slider") << u"2"_s << 100 << u"2"_s;
     QTest::newRow("empty becomes 0") << u""_s << 0 << u"0"_s;
     QTest::newRow("comma typed") << u"0,3"_s << 60 << u"0.3"_s;
+    QTest::newRow("comma and three digits") << u"0,125"_s << 25 << u"0.125"_s;
 }
 
 void tst_Dialogs::colourRules()
@@ -280,6 +343,7 @@ void tst_Dialogs::transparencyFilling_data()
     QTest::newRow("0.5 untouched") << u"0.5"_s << u"0.5"_s << 100;
     QTest::newRow("1.5 kept") << u"1.5"_s << u"1.5"_s << 100;
     QTest::newRow("letters kept") << u"abc"_s << u"abc"_s << 100;
+    QTest::newRow("comma and three digits") << u"0,125"_s << u"0.125"_s << 25;
 }
 
 void tst_Dialogs::transparencyFilling()
@@ -360,6 +424,197 @@ void tst_Dialogs::textureHandsBackWhatItWasGiven()
     QCOMPARE(dialog.cboRepeatS->itemText(0), u"無効"_s);
     QCOMPARE(dialog.cboRepeatS->itemText(2), u"True"_s);
     QVERIFY(!dialog.cboRepeatS->isEditable());
+}
+
+void tst_Dialogs::tabOrder_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("frmXYZ") << u"frmXYZ"_s << QStringList{u"txtX"_s,       u"txtY"_s,      u"txtZ"_s,
+                                                          u"chkEnabled"_s, u"cmdCancel"_s, u"cmdOK"_s};
+    QTest::newRow("frmXYZS") << u"frmXYZS"_s
+                             << QStringList{
+                                    u"txtX"_s,      u"hscX"_s, u"txtY"_s, u"hscY"_s,       u"txtZ"_s,
+                                    u"hscZ"_s,      u"txtS"_s, u"hscS"_s, u"chkEnabled"_s, u"chkRealTimePreview"_s,
+                                    u"cmdCancel"_s, u"cmdOK"_s};
+    QTest::newRow("frmMakeColor") << u"frmMakeColor"_s
+                                  << QStringList{u"txtRed"_s,     u"txtGreen"_s,          u"txtBlue"_s, u"hscRed"_s,
+                                                 u"hscGreen"_s,   u"hscBlue"_s,           u"cmdOK"_s,   u"cmdCancel"_s,
+                                                 u"chkEnabled"_s, u"chkRealTimePreview"_s};
+    QTest::newRow("frmTransparency") << u"frmTransparency"_s
+                                     << QStringList{u"txtTransparency"_s, u"hscTransparency"_s, u"chkEnabled"_s,
+                                                    u"cmdCancel"_s, u"cmdOK"_s};
+    QTest::newRow("frmTexture") << u"frmTexture"_s << QStringList{u"txtUrl"_s,     u"cboRepeatS"_s, u"cboRepeatT"_s,
+                                                                  u"chkEnabled"_s, u"cmdCancel"_s,  u"cmdOK"_s};
+    QTest::newRow("frmGeometrySelect") << u"frmGeometrySelect"_s
+                                       << QStringList{u"optCone"_s, u"cmdOK"_s, u"cmdCancel"_s};
+    QTest::newRow("frmVerinfo") << u"frmVerinfo"_s << QStringList{u"cmdOK"_s};
+}
+
+void tst_Dialogs::tabOrder()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, order);
+    Recorder preview;
+    const std::unique_ptr<QDialog> d = makeDialog(dialog, preview);
+    QVERIFY(showAndFocus(*d, d->findChild<QWidget *>(order.first())));
+    QStringList visited;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(QApplication::focusWidget()->objectName(), order.first()); // round again
+}
+
+void tst_Dialogs::sliders_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("slider");
+    QTest::newRow("rotation") << u"frmXYZS"_s << u"hscS"_s;
+    QTest::newRow("colour") << u"frmMakeColor"_s << u"hscGreen"_s;
+    QTest::newRow("transparency") << u"frmTransparency"_s << u"hscTransparency"_s;
+}
+
+void tst_Dialogs::sliders()
+{
+    // A click gives a slider the focus, and Enter on it presses OK.
+    QFETCH(QString, dialog);
+    QFETCH(QString, slider);
+    Recorder preview;
+    const std::unique_ptr<QDialog> d = makeDialog(dialog, preview);
+    auto *bar = d->findChild<QScrollBar *>(slider);
+    QVERIFY(showAndFocus(*d, d->findChild<QPushButton *>(u"cmdCancel"_s)));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rect().center());
+    QTRY_VERIFY(bar->hasFocus());
+    QTest::keyClick(bar, Qt::Key_Return);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(canceledFlag(*d), kFalse);
+}
+
+void tst_Dialogs::sliderKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("steps"); // small steps are 1, large ones 10
+    QTest::addColumn<int>("end");   // -1 the minimum, 1 the maximum, 0 no end
+    QTest::newRow("Right") << int(Qt::Key_Right) << 1 << 0;
+    QTest::newRow("Left") << int(Qt::Key_Left) << -1 << 0;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 1 << 0;
+    QTest::newRow("Up") << int(Qt::Key_Up) << -1 << 0;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 10 << 0;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << -10 << 0;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0 << -1;
+    QTest::newRow("End") << int(Qt::Key_End) << 0 << 1;
+}
+
+void tst_Dialogs::sliderKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, steps);
+    QFETCH(int, end);
+    frmXYZS rotation(LivePreview{});
+    frmMakeColor colour(LivePreview{});
+    frmTransparency transparency;
+    rotation.hscX->setValue(50);
+    const QList<std::pair<QScrollBar *, QLineEdit *>> sliders{
+        {rotation.hscX, rotation.txtX},
+        {colour.hscBlue, colour.txtBlue},
+        {transparency.hscTransparency, transparency.txtTransparency}};
+    for (const auto &[bar, box] : sliders) {
+        const int before = bar->value();
+        const int expected = end < 0 ? bar->minimum() : end > 0 ? bar->maximum() : before + steps;
+        const QString text = box->text();
+        QTest::keyClick(bar, Qt::Key(key));
+        QCOMPARE(bar->value(), expected);
+        QVERIFY(box->text() != text); // the box follows the slider
+    }
+}
+
+void tst_Dialogs::dragTracking_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("followsTheDrag");
+    QTest::newRow("rotation: when the thumb is let go") << u"frmXYZS"_s << u"hscY"_s << u"txtY"_s << false;
+    QTest::newRow("colour: all the way") << u"frmMakeColor"_s << u"hscRed"_s << u"txtRed"_s << true;
+    QTest::newRow("transparency: all the way")
+        << u"frmTransparency"_s << u"hscTransparency"_s << u"txtTransparency"_s << true;
+}
+
+void tst_Dialogs::dragTracking()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, slider);
+    QFETCH(QString, box);
+    QFETCH(bool, followsTheDrag);
+    Recorder preview;
+    const std::unique_ptr<QDialog> d = makeDialog(dialog, preview);
+    if (auto *colour = qobject_cast<frmMakeColor *>(d.get()))
+        colour->ColorType = 1;
+    auto *bar = d->findChild<QScrollBar *>(slider);
+    auto *edit = d->findChild<QLineEdit *>(box);
+    const QString before = edit->text();
+    preview.shown.clear();
+
+    bar->setSliderDown(true); // the thumb is held, as a press on it does
+    bar->setSliderPosition(30);
+    bar->setSliderPosition(40);
+    QCOMPARE(edit->text() != before, followsTheDrag);
+    QCOMPARE(preview.shown.size(), qsizetype(followsTheDrag && dialog != u"frmTransparency"_s ? 2 : 0));
+    bar->setSliderDown(false);
+    QCOMPARE(bar->value(), 40);
+    QCOMPARE(edit->text(), dialog == u"frmXYZS"_s ? u"0.4"_s : u"0.2"_s);
+    if (dialog == u"frmXYZS"_s)
+        QCOMPARE(preview.shown.size(), 1); // one real-time preview, at the end of the drag
+}
+
+void tst_Dialogs::placement_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("centred"); // on the window that opens it
+    QTest::newRow("frmXYZ") << u"frmXYZ"_s << true;
+    QTest::newRow("frmXYZS") << u"frmXYZS"_s << true;
+    QTest::newRow("frmMakeColor") << u"frmMakeColor"_s << true;
+    QTest::newRow("frmTexture") << u"frmTexture"_s << true;
+    QTest::newRow("frmGeometrySelect") << u"frmGeometrySelect"_s << true;
+    QTest::newRow("frmTransparency: where new windows open") << u"frmTransparency"_s << false;
+}
+
+void tst_Dialogs::placement()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, centred);
+    QWidget owner;
+    owner.setGeometry(700, 600, 400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    Recorder preview;
+    const std::unique_ptr<QDialog> d = makeDialog(dialog, preview, &owner);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    const QPoint offset = d->frameGeometry().center() - owner.frameGeometry().center();
+    QCOMPARE(offset.manhattanLength() < 60, centred);
+}
+
+void tst_Dialogs::axesAsTheSceneHasThem()
+{
+    // The program writes VRML, where y points up and z toward the viewer (drawn to the lower left).
+    const QPointF origin = axesOrigin();
+    QStringList right, up, towardViewer;
+    for (const AxisArrow &a : axisArrows()) {
+        const QPointF d = a.tip - origin;
+        if (d.x() > 0 && d.y() == 0)
+            right << a.label;
+        else if (d.x() == 0 && d.y() < 0)
+            up << a.label;
+        else if (d.x() < 0 && d.y() > 0)
+            towardViewer << a.label;
+    }
+    QCOMPARE(right, QStringList{u"x"_s});
+    QCOMPARE(up, QStringList{u"y"_s});
+    QCOMPARE(towardViewer, QStringList{u"z"_s});
+    QCOMPARE(axesPicture(true).size(), QSize(200, 153));
 }
 
 QTEST_MAIN(tst_Dialogs)

@@ -5,25 +5,28 @@
 #include "dialogs/frmverinfo.h"
 #include "dialogs/frmxyz.h"
 #include "dialogs/frmxyzs.h"
+#include "editor/errortext.h"
 #include "editor/frmmain.h"
 #include "editor/propertydelegate.h"
+#include "editor/propertyeditor.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"
+#include "fulldisk.h"
 #include "platform/version.h"
 #include "scriptedprompts.h"
-#include "fulldisk.h"
 #include "testutil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -40,9 +43,9 @@ const QString kUntitled = u"Plovera - (無題)"_s;
 
 QStringList startupConeRows()
 {
-    return {u"－名前\t\t| 部品 1"_s,  u"－位置\t\t| 0 0 0"_s,  u"×回転\t\t| 0 0 0 0"_s, u"×倍率\t\t| 0 0 0"_s,
-            u"○通常色\t| 1 1 1"_s,  u"×鏡面色\t| 1 1 1"_s, u"×発光色\t| 1 1 1"_s,  u"×透明度\t| 0"_s,
-            u"×テクスチャ\t| "_s,    u"－形\t\t| 円錐"_s,   u"　－半径\t| 0.5"_s,    u"　－高さ\t| 0.5"_s};
+    return {u"－名前\t\t| 部品 1"_s, u"－位置\t\t| 0 0 0"_s, u"×回転\t\t| 0 0 0 0"_s, u"×倍率\t\t| 0 0 0"_s,
+            u"○通常色\t| 1 1 1"_s,   u"×鏡面色\t| 1 1 1"_s,  u"×発光色\t| 1 1 1"_s,   u"×透明度\t| 0"_s,
+            u"×テクスチャ\t| "_s,    u"－形\t\t| 円錐"_s,    u"　－半径\t| 0.5"_s,    u"　－高さ\t| 0.5"_s};
 }
 
 QStringList rowsOf(const QListWidget *list)
@@ -80,6 +83,7 @@ private slots:
     void saveAndSaveAs();
     void failedSaveAsKeepsEverything();
     void saveAsksBeforeReplacingCharacters();
+    void messagesNameEveryText();
     void closing_data();
     void closing();
     void exportWritesTheStartupScene();
@@ -99,6 +103,11 @@ private slots:
     void boxSize();
     void inputBoxRows();
     void livePreviewLeavesTheSceneAlone();
+    void previewAfterALiveDialog_data();
+    void previewAfterALiveDialog();
+    void clickOnTheSelectedComponentShowsItsProperties();
+    void propertyEditorSaysWhatItDid_data();
+    void propertyEditorSaysWhatItDid();
 
 private:
     void edit(int row)
@@ -216,8 +225,10 @@ void tst_Editor::propertyRowsByKind_data()
     QTest::newRow("cone without height") << 2 << u"bottomRadius 1"_s
                                          << QStringList{u"－形\t\t| 円錐"_s, u"　－半径\t| 1"_s, u"　－高さ\t| "_s};
     QTest::newRow("box") << 3 << u"size 1 2 3"_s << QStringList{u"－形\t\t| 箱"_s, u"　－サイズ\t| 1 2 3"_s};
-    QTest::newRow("file") << 4 << u"models\\a.wrl"_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| models\\a.wrl"_s};
-    QTest::newRow("file without address") << 4 << u""_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| "_s};
+    QTest::newRow("file") << 4 << u"models\\a.wrl"_s
+                          << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| models\\a.wrl"_s};
+    QTest::newRow("file without address")
+        << 4 << u""_s << QStringList{u"－形\t\t| 別ファイル"_s, u"　－アドレス\t| "_s};
     QTest::newRow("unknown code") << 9 << u"radius 1"_s << QStringList{};
 }
 
@@ -266,9 +277,9 @@ void tst_Editor::barStartsInColumn16()
 
 void tst_Editor::add_data()
 {
-    QTest::addColumn<int>("selected");    // row selected before, or -1
-    QTest::addColumn<int>("kind");        // answer of the shape dialog, -1 cancels
-    QTest::addColumn<QString>("name");    // answer of the input box ("" cancels); not asked after a cancel
+    QTest::addColumn<int>("selected"); // row selected before, or -1
+    QTest::addColumn<int>("kind");     // answer of the shape dialog, -1 cancels
+    QTest::addColumn<QString>("name"); // answer of the input box ("" cancels); not asked after a cancel
     QTest::addColumn<bool>("added");
     QTest::newRow("cone, nothing selected") << -1 << 2 << u"部品 2"_s << true;
     QTest::newRow("box, first row selected") << 0 << 3 << u"箱"_s << true;
@@ -399,7 +410,7 @@ void tst_Editor::newAndOpen_data()
     QTest::addColumn<bool>("modified");   // an edit made before the command
     QTest::addColumn<QString>("command"); // "new" or "open"
     QTest::addColumn<QStringList>("answers");
-    QTest::addColumn<bool>("replaced");   // the scene was replaced
+    QTest::addColumn<bool>("replaced"); // the scene was replaced
     QTest::newRow("new, unmodified") << false << u"new"_s << QStringList{} << true;
     QTest::newRow("new, modified, yes") << true << u"new"_s << QStringList{u"yes"_s} << true;
     QTest::newRow("new, modified, no") << true << u"new"_s << QStringList{u"no"_s} << false;
@@ -524,7 +535,8 @@ void tst_Editor::failedSaveAsKeepsEverything()
     m_prompts->answers << path(u"file/b.qln"_s);
     m_window->mnuFileSaveas->trigger();
     QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
-    QVERIFY(m_prompts->shown.last().text.startsWith(u"ファイル「%1」に保存できませんでした。"_s.arg(path(u"file/b.qln"_s))));
+    QVERIFY(m_prompts->shown.last().text.startsWith(
+        u"ファイル「%1」に保存できませんでした。"_s.arg(path(u"file/b.qln"_s))));
     QVERIFY(m_window->isModified());
     QCOMPARE(m_window->currentPath(), path(u"a.qln"_s));
     QCOMPARE(m_window->windowTitle(), u"Plovera - a.qln"_s);
@@ -554,6 +566,35 @@ void tst_Editor::saveAsksBeforeReplacingCharacters()
     QVERIFY(LoadSceneFile(path(u"c.qln"_s), saved).ok());
     QCOMPARE(saved.back().Name, u"caf?"_s);
     QCOMPARE(m_window->sceneDocument().back().Name, u"café"_s);
+}
+
+void tst_Editor::messagesNameEveryText()
+{
+    // Every text and value slot holds a character code page 932 lacks: each is named as the
+    // property list names it.
+    GeometryRecord r;
+    const QString e = u"é"_s;
+    r.Name = r.Reserved = r.Texture.Url = r.ShapeParams = e;
+    for (Vector3Setting *v : {&r.Position, &r.Scale, &r.Color1, &r.Color2, &r.Color3})
+        v->X = v->Y = v->Z = SettingValue(e);
+    r.Rotation.X = r.Rotation.Y = r.Rotation.Z = r.Rotation.Angle = SettingValue(e);
+    r.Transparency.Value = SettingValue(e);
+    QList<TextProblem> problems;
+    QVERIFY(encodeScene(Scene{r}, Unencodable::Refuse, &problems).isEmpty());
+    QStringList labels;
+    for (const TextProblem &p : problems) {
+        const QString text = textTooLongText(p);
+        const QString prefix = u"部品 1「é」の"_s;
+        const QString suffix = u"が長すぎるため (65535 バイトまで)、保存できません。"_s;
+        QVERIFY2(text.startsWith(prefix) && text.endsWith(suffix), qPrintable(text));
+        labels << text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+    }
+    QCOMPARE(labels,
+             (QStringList{u"名前"_s,        u"予備"_s,        u"位置 (X)"_s,    u"位置 (Y)"_s,    u"位置 (Z)"_s,
+                          u"回転 (X)"_s,    u"回転 (Y)"_s,    u"回転 (Z)"_s,    u"回転 (角度)"_s, u"倍率 (X)"_s,
+                          u"倍率 (Y)"_s,    u"倍率 (Z)"_s,    u"通常色 (赤)"_s, u"通常色 (緑)"_s, u"通常色 (青)"_s,
+                          u"鏡面色 (赤)"_s, u"鏡面色 (緑)"_s, u"鏡面色 (青)"_s, u"発光色 (赤)"_s, u"発光色 (緑)"_s,
+                          u"発光色 (青)"_s, u"透明度"_s,      u"テクスチャ"_s,  u"形"_s}));
 }
 
 void tst_Editor::closing_data()
@@ -704,10 +745,12 @@ void tst_Editor::shapeDialogKeys()
         {"Enter", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Return); }, kFalse},
         {"Esc", [](frmGeometrySelect &d) { QTest::keyClick(&d, Qt::Key_Escape); }, kTrue},
         {"close box", [](frmGeometrySelect &d) { d.close(); }, kTrue},
-        {"Alt+B then OK", [](frmGeometrySelect &d) {
+        {"Alt+B then OK",
+         [](frmGeometrySelect &d) {
              QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
              d.cmdOK->click();
-         }, kFalse},
+         },
+         kFalse},
     };
     for (const Case &c : cases) {
         frmGeometrySelect dialog;
@@ -851,78 +894,95 @@ void tst_Editor::dialogRows()
     GeometryRecord expected = before;
     switch (row) {
     case 1:
-        answer<frmXYZ>([](frmXYZ &d) {
-            QVERIFY(!d.chkEnabled->isVisibleTo(&d));
-            QCOMPARE(d.windowTitle(), u"座標の入力 - 部品 1"_s);
-            QCOMPARE(d.lblCapX->text(), u"X座標(&X)："_s);
-            d.txtX->setText(u"1.5"_s);
-            d.txtY->setText(u"abc"_s);
-            d.txtZ->clear();
-        }, ok);
+        answer<frmXYZ>(
+            [](frmXYZ &d) {
+                QVERIFY(!d.chkEnabled->isVisibleTo(&d));
+                QCOMPARE(d.windowTitle(), u"座標の入力 - 部品 1"_s);
+                QCOMPARE(d.lblCapX->text(), u"X座標(&X)："_s);
+                d.txtX->setText(u"1.5"_s);
+                d.txtY->setText(u"abc"_s);
+                d.txtZ->clear();
+            },
+            ok);
         expected.Position = {SettingValue(u"1.5"_s), SettingValue(u"abc"_s), SettingValue(u""_s), kTrue};
         break;
     case 2:
-        answer<frmXYZS>([](frmXYZS &d) {
-            QCOMPARE(d.SelectedObj, 0);
-            QCOMPARE(d.windowTitle(), u"回転方向・倍率の入力 - 部品 1"_s);
-            QCOMPARE(d.txtS->text(), u"0"_s);
-            d.txtY->setText(u"1"_s);
-            d.txtS->setText(u"1.57"_s);
-            d.chkEnabled->setChecked(true);
-        }, ok);
-        expected.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s), kTrue};
+        answer<frmXYZS>(
+            [](frmXYZS &d) {
+                QCOMPARE(d.SelectedObj, 0);
+                QCOMPARE(d.windowTitle(), u"回転方向・倍率の入力 - 部品 1"_s);
+                QCOMPARE(d.txtS->text(), u"0"_s);
+                d.txtY->setText(u"1"_s);
+                d.txtS->setText(u"1.57"_s);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
+        expected.Rotation = {SettingValue(u"0"_s), SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"1.57"_s),
+                             kTrue};
         break;
     case 3:
-        answer<frmXYZ>([](frmXYZ &d) {
-            QVERIFY(d.chkEnabled->isVisibleTo(&d));
-            QCOMPARE(d.windowTitle(), u"倍率の入力 - 部品 1"_s);
-            QCOMPARE(d.lblCapZ->text(), u"Z方向(&Z)："_s);
-            for (QLineEdit *box : {d.txtX, d.txtY, d.txtZ})
-                box->setText(u"2"_s);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmXYZ>(
+            [](frmXYZ &d) {
+                QVERIFY(d.chkEnabled->isVisibleTo(&d));
+                QCOMPARE(d.windowTitle(), u"倍率の入力 - 部品 1"_s);
+                QCOMPARE(d.lblCapZ->text(), u"Z方向(&Z)："_s);
+                for (QLineEdit *box : {d.txtX, d.txtY, d.txtZ})
+                    box->setText(u"2"_s);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Scale = {SettingValue(u"2"_s), SettingValue(u"2"_s), SettingValue(u"2"_s), kTrue};
         break;
     case 4:
     case 5:
     case 6:
-        answer<frmMakeColor>([row](frmMakeColor &d) {
-            QCOMPARE(d.ColorType, row - 3);
-            QCOMPARE(d.SelectedObj, 0);
-            QCOMPARE(d.hscRed->value(), 200);
-            QCOMPARE(d.swatchColor(), QColor(Qt::white));
-            d.hscRed->setValue(40);
-            d.hscGreen->setValue(80);
-            d.hscBlue->setValue(120);
-            d.chkEnabled->setChecked(row == 6);
-        }, ok);
-        (row == 4 ? expected.Color1 : row == 5 ? expected.Color2 : expected.Color3) =
-            Vector3Setting{SettingValue(u"0.2"_s), SettingValue(u"0.4"_s), SettingValue(u"0.6"_s), row == 6 ? kTrue : kFalse};
+        answer<frmMakeColor>(
+            [row](frmMakeColor &d) {
+                QCOMPARE(d.ColorType, row - 3);
+                QCOMPARE(d.SelectedObj, 0);
+                QCOMPARE(d.hscRed->value(), 200);
+                QCOMPARE(d.swatchColor(), QColor(Qt::white));
+                d.hscRed->setValue(40);
+                d.hscGreen->setValue(80);
+                d.hscBlue->setValue(120);
+                d.chkEnabled->setChecked(row == 6);
+            },
+            ok);
+        (row == 4   ? expected.Color1
+         : row == 5 ? expected.Color2
+                    : expected.Color3) = Vector3Setting{SettingValue(u"0.2"_s), SettingValue(u"0.4"_s),
+                                                        SettingValue(u"0.6"_s), row == 6 ? kTrue : kFalse};
         break;
     case 7:
-        answer<frmTransparency>([](frmTransparency &d) {
-            QCOMPARE(d.txtTransparency->text(), u"0"_s);
-            QCOMPARE(d.hscTransparency->value(), 0);
-            d.hscTransparency->setValue(50);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmTransparency>(
+            [](frmTransparency &d) {
+                QCOMPARE(d.txtTransparency->text(), u"0"_s);
+                QCOMPARE(d.hscTransparency->value(), 0);
+                d.hscTransparency->setValue(50);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Transparency = {SettingValue(u"0.25"_s), kTrue};
         break;
     case 8:
-        answer<frmTexture>([](frmTexture &d) {
-            QCOMPARE(d.cboRepeatS->currentIndex(), 0);
-            d.txtUrl->setText(u"wood.jpg"_s);
-            d.cboRepeatS->setCurrentIndex(2);
-            d.cboRepeatT->setCurrentIndex(1);
-            d.chkEnabled->setChecked(true);
-        }, ok);
+        answer<frmTexture>(
+            [](frmTexture &d) {
+                QCOMPARE(d.cboRepeatS->currentIndex(), 0);
+                d.txtUrl->setText(u"wood.jpg"_s);
+                d.cboRepeatS->setCurrentIndex(2);
+                d.cboRepeatT->setCurrentIndex(1);
+                d.chkEnabled->setChecked(true);
+            },
+            ok);
         expected.Texture = {kTrue, u"wood.jpg"_s, 2, 1};
         break;
     case 9:
-        answer<frmGeometrySelect>([](frmGeometrySelect &d) {
-            QVERIFY(d.optCone->isChecked());
-            d.optSphere->setChecked(true);
-        }, ok);
+        answer<frmGeometrySelect>(
+            [](frmGeometrySelect &d) {
+                QVERIFY(d.optCone->isChecked());
+                d.optSphere->setChecked(true);
+            },
+            ok);
         expected.ShapeKind = ShapeKind::Sphere;
         expected.ShapeParams = u"radius 1"_s;
         break;
@@ -947,12 +1007,17 @@ void tst_Editor::boxSize_data()
     QTest::newRow("four parts") << u"size 1 2 3 4"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("no size line") << u"radius 1"_s << QStringList{u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("not numbers kept") << u"size a  70000"_s << QStringList{u"a"_s, u""_s, u"70000"_s};
+    QTest::newRow("comma and three digits") << u"size 1,500 2 3"_s << QStringList{u"2"_s, u"2"_s, u"3"_s};
 }
 
 void tst_Editor::boxSize()
 {
     QFETCH(QString, params);
     QFETCH(QStringList, shown);
+    // A locale whose decimal separator is the comma, which also groups digits with ".".
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     Scene scene = startupScene();
     scene.front().ShapeKind = ShapeKind::Box;
     scene.front().ShapeParams = params + u"\r\nother 1"_s;
@@ -975,15 +1040,17 @@ void tst_Editor::inputBoxRows()
         int kind;
         QString params;
         int row;
-        QString title;   // empty: no box is shown
+        QString title; // empty: no box is shown
         QString offered;
-        QString result;  // ShapeParams after answering "7"
+        QString result; // ShapeParams after answering "7"
     };
     const QList<Case> cases{
         {ShapeKind::Sphere, u"radius 3"_s, 10, u"半径の入力 - 部品 1"_s, u"3"_s, u"radius 7"_s},
         {ShapeKind::Sphere, u"x 1"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"x 1\r\nradius 7"_s},
-        {ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s, u"bottomRadius 7\r\nheight 2"_s},
-        {ShapeKind::Cylinder, u"radius 1\r\nheight 2"_s, 11, u"高さの入力 - 部品 1"_s, u"2"_s, u"radius 1\r\nheight 7"_s},
+        {ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, 10, u"半径の入力 - 部品 1"_s, u"1"_s,
+         u"bottomRadius 7\r\nheight 2"_s},
+        {ShapeKind::Cylinder, u"radius 1\r\nheight 2"_s, 11, u"高さの入力 - 部品 1"_s, u"2"_s,
+         u"radius 1\r\nheight 7"_s},
         {ShapeKind::External, u"a.wrl"_s, 10, u"アドレスの入力 - 部品 1"_s, u"a.wrl"_s, u"7"_s},
         {ShapeKind::Sphere, u"radius 3"_s, 11, QString(), QString(), u"radius 3"_s},
     };
@@ -1015,10 +1082,12 @@ void tst_Editor::inputBoxRows()
 void tst_Editor::livePreviewLeavesTheSceneAlone()
 {
     m_preview->visible = true;
-    answer<frmMakeColor>([](frmMakeColor &d) {
-        QVERIFY(d.chkRealTimePreview->isChecked());
-        d.hscBlue->setValue(0);
-    }, false);
+    answer<frmMakeColor>(
+        [](frmMakeColor &d) {
+            QVERIFY(d.chkRealTimePreview->isChecked());
+            d.hscBlue->setValue(0);
+        },
+        false);
     edit(4);
     QVERIFY(!m_preview->live.isEmpty());
     const auto &last = m_preview->live.last();
@@ -1034,6 +1103,113 @@ void tst_Editor::livePreviewLeavesTheSceneAlone()
     QCOMPARE(m_preview->live.size(), 1);
     QCOMPARE(m_preview->live.at(0).record.Rotation.X, SettingValue(u"1"_s));
     QCOMPARE(m_window->sceneDocument().front().Rotation.X, SettingValue(u"1"_s)); // confirmed
+}
+
+void tst_Editor::previewAfterALiveDialog_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("visible"); // the preview window, when the dialog opens
+    QTest::addColumn<bool>("moveSlider");
+    QTest::addColumn<QString>("close"); // "ok", "cancel" or "close box"
+    QTest::addColumn<int>("refreshes"); // preview commands from the scene afterwards
+    QTest::newRow("rotation previewed, Cancel") << 2 << true << true << u"cancel"_s << 1;
+    QTest::newRow("rotation previewed, close box") << 2 << true << true << u"close box"_s << 1;
+    QTest::newRow("rotation not previewed, Cancel") << 2 << true << false << u"cancel"_s << 0;
+    QTest::newRow("rotation previewed, OK") << 2 << true << true << u"ok"_s << 1;
+    QTest::newRow("colour previewed, Cancel") << 4 << true << false << u"cancel"_s << 1;
+    QTest::newRow("colour, no preview window") << 4 << false << true << u"cancel"_s << 0;
+}
+
+void tst_Editor::previewAfterALiveDialog()
+{
+    // A Cancel puts back the scene in a preview that showed the dialog's values.
+    QFETCH(int, row);
+    QFETCH(bool, visible);
+    QFETCH(bool, moveSlider);
+    QFETCH(QString, close);
+    QFETCH(int, refreshes);
+    m_preview->visible = visible;
+    m_dialogAnswers << [moveSlider, close](QDialog &dialog) {
+        if (moveSlider) {
+            if (auto *rotation = qobject_cast<frmXYZS *>(&dialog))
+                rotation->hscX->setValue(100);
+            else
+                qobject_cast<frmMakeColor *>(&dialog)->hscRed->setValue(0);
+        }
+        if (close == u"close box"_s)
+            dialog.close();
+        else
+            dialog.findChild<QPushButton *>(close == u"ok"_s ? u"cmdOK"_s : u"cmdCancel"_s)->click();
+    };
+    edit(row);
+    QCOMPARE(m_preview->liveDialogs, 1); // a failure already reported is reported again
+    QCOMPARE(m_preview->commands, refreshes);
+    QCOMPARE(m_window->isModified(), close == u"ok"_s);
+    if (close != u"ok"_s)
+        QVERIFY(m_window->sceneDocument() == startupScene());
+}
+
+void tst_Editor::clickOnTheSelectedComponentShowsItsProperties()
+{
+    selectComponent(0);
+    m_window->lstProperty->setCurrentRow(3);
+    const QRect row = m_window->lstGeometry->visualItemRect(m_window->lstGeometry->item(0));
+    QTest::mouseClick(m_window->lstGeometry->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_window->selectedComponent(), 0);
+    QCOMPARE(rowsOf(m_window->lstProperty), startupConeRows());
+    QCOMPARE(m_window->lstProperty->currentRow(), -1); // the list was built anew
+}
+
+void tst_Editor::propertyEditorSaysWhatItDid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("answer"); // to an input box ("" cancels); every dialog is cancelled
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("nameChanged");
+    QTest::addColumn<bool>("changed"); // the record differs afterwards
+    QTest::newRow("name") << 0 << 2 << u"x"_s << true << true << true;
+    QTest::newRow("name cancelled") << 0 << 2 << u""_s << true << false << false;
+    QTest::newRow("texture cancelled") << 8 << 2 << QString() << true << false << false;
+    QTest::newRow("kind cancelled") << 9 << 2 << QString() << false << false << false;
+    QTest::newRow("radius") << 10 << 0 << u"7"_s << true << false << true;
+    QTest::newRow("radius cancelled") << 10 << 0 << u""_s << false << false << false;
+    QTest::newRow("height of a sphere") << 11 << 0 << QString() << false << false << false;
+    QTest::newRow("past the last row") << 12 << 2 << QString() << false << false << false;
+}
+
+void tst_Editor::propertyEditorSaysWhatItDid()
+{
+    QFETCH(int, row);
+    QFETCH(int, kind);
+    QFETCH(QString, answer);
+    QFETCH(bool, edited);
+    QFETCH(bool, nameChanged);
+    QFETCH(bool, changed);
+    ScriptedPrompts prompts;
+    if (!answer.isNull())
+        prompts.answers << answer;
+    int dialogs = 0;
+    PropertyEditor editor(
+        nullptr, prompts,
+        [&dialogs](QDialog &dialog) {
+            ++dialogs;
+            dialog.reject();
+        },
+        {{[] { return false; }, [](int, const std::function<void(GeometryRecord &)> &) {}}, [] {}, [] {}});
+    GeometryRecord record = startupScene().front();
+    record.ShapeKind = std::int16_t(kind);
+    const GeometryRecord before = record;
+
+    const PropertyEdit done = editor.edit(record, row, 0);
+
+    QCOMPARE(done.edited, edited);
+    if (edited)
+        QCOMPARE(done.row, row);
+    QCOMPARE(done.nameChanged, nameChanged);
+    QCOMPARE(record != before, changed);
+    QCOMPARE(prompts.shown.size() + dialogs, row < 11 ? 1 : 0);
+    QVERIFY(prompts.unexpected.isEmpty());
 }
 
 QTEST_MAIN(tst_Editor)

@@ -52,7 +52,7 @@ void tst_JsonScene::sceneFileSurvivesJsonByteForByte()
     QVERIFY(readScene(qln, fromQln).ok());
     Scene fromJson;
     const JsonReadResult read = readJsonScene(jsonSceneText(fromQln), fromJson);
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.ok(), qPrintable(read.detail));
     QCOMPARE(encodeScene(fromJson, Unencodable::Refuse, nullptr).toHex(' '), qln.toHex(' '));
     QCOMPARE(fromJson.front().Position.X.kind(), SettingValue::Kind::Empty);
     QCOMPARE(fromJson.front().Position.Y.kind(), SettingValue::Kind::Text);
@@ -82,8 +82,10 @@ void tst_JsonScene::rejectsBadDocuments_data()
     QTest::newRow("not an object") << QByteArray("[]") << u"the document is not an object"_s;
     QTest::newRow("no components member") << QByteArray("{}") << u"components: expected an array"_s;
     QTest::newRow("no components") << QByteArray("{\"components\": []}") << u"components: the scene holds no"_s;
-    QTest::newRow("unknown top member") << QByteArray("{\"components\": [], \"x\": 1}") << u"(document): unknown member \"x\""_s;
-    QTest::newRow("component not an object") << QByteArray("{\"components\": [1]}") << u"components[0]: expected an object"_s;
+    QTest::newRow("unknown top member") << QByteArray("{\"components\": [], \"x\": 1}")
+                                        << u"(document): unknown member \"x\""_s;
+    QTest::newRow("component not an object")
+        << QByteArray("{\"components\": [1]}") << u"components[0]: expected an object"_s;
     QTest::newRow("boolean angle") << startupJsonWith("\"angle\": 0", "\"angle\": true")
                                    << u"components[0].rotation.angle: expected null, a string or an integer"_s;
     QTest::newRow("fraction in a slot") << startupJsonWith("\"angle\": 0", "\"angle\": 1.5")
@@ -98,20 +100,21 @@ void tst_JsonScene::rejectsBadDocuments_data()
                                     << u"components[0].reserved: missing"_s;
     QTest::newRow("misspelt member") << startupJsonWith("\"repeatS\"", "\"repeats\"")
                                      << u"components[0].texture: unknown member \"repeats\""_s;
-    QTest::newRow("texture not an object") << startupJsonWith("\"texture\": {", "\"texture\": 0, \"t\": {")
-                                           << u"components[0]: unknown member \"t\""_s;
+    QTest::newRow("texture not an object")
+        << startupJsonWith("\"texture\": {", "\"texture\": 0, \"t\": {") << u"components[0]: unknown member \"t\""_s;
 
     // A surrogate without its partner is no character: refused, never read as "?".
-    QTest::newRow("lone high surrogate") << startupJsonWith("部品 1", "a\\ud800b")
-                                         << u"components[0].name: the lone UTF-16 surrogate \\ud800 is not valid text"_s;
-    QTest::newRow("high surrogate, then no low one") << startupJsonWith("部品 1", "\\uD800\\u0041")
-                                                     << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
+    QTest::newRow("lone high surrogate")
+        << startupJsonWith("部品 1", "a\\ud800b")
+        << u"components[0].name: the lone UTF-16 surrogate \\ud800 is not valid text"_s;
+    QTest::newRow("high surrogate, then no low one")
+        << startupJsonWith("部品 1", "\\uD800\\u0041") << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
     QTest::newRow("low surrogate first") << startupJsonWith("height 0.5", "\\ude00\\ud83d")
                                          << u"components[0].shapeParams: the lone UTF-16 surrogate \\ude00"_s;
     QTest::newRow("surrogate in a slot") << startupJsonWith("\"angle\": 0", "\"angle\": \"\\udfff\"")
                                          << u"components[0].rotation.angle: the lone UTF-16 surrogate \\udfff"_s;
-    QTest::newRow("surrogate at the end of a name") << startupJsonWith("部品 1", "x\\ud800")
-                                                    << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
+    QTest::newRow("surrogate at the end of a name")
+        << startupJsonWith("部品 1", "x\\ud800") << u"components[0].name: the lone UTF-16 surrogate \\ud800"_s;
 
     QByteArray many = "{\"components\": [";
     for (int i = 0; i < kMaxComponents + 1; ++i)
@@ -126,7 +129,7 @@ void tst_JsonScene::rejectsBadDocuments()
     QFETCH(QString, error);
     Scene scene = startupScene();
     const JsonReadResult result = readJsonScene(json, scene);
-    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    QVERIFY2(result.detail.startsWith(error), qPrintable(result.detail));
     QVERIFY(scene == startupScene());
 }
 

@@ -255,14 +255,17 @@ QList<Facts> tinyGltfFacts(const QString &path)
         for (const tinygltf::Primitive &primitive : model.meshes[size_t(node.mesh)].primitives) {
             f.triangles += int(model.accessors[size_t(primitive.indices)].count / 3);
             const tinygltf::Accessor &positions = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-            f.include(QVector3D(float(positions.minValues[0]), float(positions.minValues[1]), float(positions.minValues[2])));
-            f.include(QVector3D(float(positions.maxValues[0]), float(positions.maxValues[1]), float(positions.maxValues[2])));
+            f.include(
+                QVector3D(float(positions.minValues[0]), float(positions.minValues[1]), float(positions.minValues[2])));
+            f.include(
+                QVector3D(float(positions.maxValues[0]), float(positions.maxValues[1]), float(positions.maxValues[2])));
             f.uvs = primitive.attributes.count("TEXCOORD_0") > 0;
             const tinygltf::Material &m = model.materials[size_t(primitive.material)];
             const std::vector<double> &base = m.pbrMetallicRoughness.baseColorFactor;
             f.colour = QVector3D(float(base[0]), float(base[1]), float(base[2]));
             if (f.colour.isNull() && m.emissiveFactor.size() == 3)
-                f.colour = QVector3D(float(m.emissiveFactor[0]), float(m.emissiveFactor[1]), float(m.emissiveFactor[2]));
+                f.colour =
+                    QVector3D(float(m.emissiveFactor[0]), float(m.emissiveFactor[1]), float(m.emissiveFactor[2]));
             f.alpha = float(base[3]);
             const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
             if (texture >= 0)
@@ -320,7 +323,7 @@ QList<Facts> vrmlFacts(const QString &path)
 {
     const VrmlLoadResult loaded = loadVrml(path);
     if (!loaded.ok()) {
-        qWarning("%s", qPrintable(loaded.error));
+        qWarning("%s", qPrintable(loaded.detail));
         return {};
     }
     QList<Facts> facts = coinFacts(loaded.root.get());
@@ -391,8 +394,9 @@ void tst_MeshExport::initTestCase()
     QDir(m_dir.path()).mkpath(u"parts"_s);
     QDir(m_dir.path()).mkpath(u"tex"_s);
     QDir(m_dir.path()).mkpath(u"out"_s);
-    writeAllTo(m_dir.filePath(u"parts/red.wrl"_s),
-               "#VRML V2.0 utf8\nShape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n");
+    writeAllTo(
+        m_dir.filePath(u"parts/red.wrl"_s),
+        "#VRML V2.0 utf8\nShape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n");
     QImage green(4, 4, QImage::Format_RGB32);
     green.fill(Qt::green);
     QVERIFY(green.save(m_dir.filePath(u"tex/green.png"_s)));
@@ -481,8 +485,8 @@ void tst_MeshExport::readsBackPerComponent()
 void tst_MeshExport::cubeCornersSurvive_data()
 {
     QTest::addColumn<MeshFormat>("format");
-    for (MeshFormat format : {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Stl, MeshFormat::Obj, MeshFormat::X3d,
-                              MeshFormat::Ply})
+    for (MeshFormat format :
+         {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Stl, MeshFormat::Obj, MeshFormat::X3d, MeshFormat::Ply})
         QTest::newRow(qPrintable(suffixOf(format))) << format;
 }
 
@@ -606,9 +610,9 @@ void tst_MeshExport::detailChangesTheTessellation()
 // its own, and the records after it keep their names.
 void tst_MeshExport::recordsKeepTheirOwnNodes()
 {
-    GeometryRecord twice = record(u"twice"_s, ShapeKind::Box,
-                                  u"size 1 1 1}}]}Transform{translation 0 3 0 children[Shape{geometry Box{size 1 1 1"_s,
-                                  {});
+    GeometryRecord twice =
+        record(u"twice"_s, ShapeKind::Box,
+               u"size 1 1 1}}]}Transform{translation 0 3 0 children[Shape{geometry Box{size 1 1 1"_s, {});
     GeometryRecord skipped = record(u"gone"_s, ShapeKind::Undefined, QString(), {});
     GeometryRecord after = record(u"after"_s, ShapeKind::Box, u"size 2 2 2"_s, {5, 0, 0});
     GeometryRecord unnamed = record(QString(), ShapeKind::Box, u"size 1 1 1"_s, {});

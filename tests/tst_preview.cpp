@@ -1,15 +1,14 @@
 #include "files/vrmlwriter.h"
+#include "gltestsupport.h"
 #include "platform/programfolder.h"
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
-#include "render/vrmlloader.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
-#include "gltestsupport.h"
+#include "vrmlfixtures.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
@@ -27,24 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-QByteArray shape(const char *color, const char *geometry)
-{
-    return QByteArray("Shape{appearance Appearance{material Material{diffuseColor ") + color +
-           "}} geometry " + geometry + "}\n";
-}
-
-// The colour at the middle of the picture, and whether it is mostly red, green or grey.
-struct Pixel
-{
-    QColor c;
-    bool red() const { return c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3; }
-    bool green() const { return c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3; }
-    bool lightGrey() const { return c.red() > 90 && qAbs(c.red() - c.green()) < 20 && qAbs(c.red() - c.blue()) < 20; }
-    bool black() const { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
-};
 
 // A browser that fails its first failures calls of each kind, and counts every call.
 class FlakyBrowser : public BrowserControl
@@ -84,12 +65,7 @@ private slots:
     void drawsScenes_data();
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
-    void refusesInlineCycles();
     void keepsTheCameraAcrossNavigateAndRefresh();
-    void rebuildsOnlyWhatChanged();
-    void leavesOutABrokenComponent();
-    void splitsOnlyPlainFiles_data();
-    void splitsOnlyPlainFiles();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
     void refreshOrNavigateByAddress();
@@ -153,7 +129,8 @@ void tst_Preview::drawsScenes_data()
         << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex\\\\green.png\"}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("JPEG texture, repeated")
-        << kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
+        << kHeader +
+               "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.jpg\" repeatS TRUE}} geometry Box{}}\n"
         << u"green"_s;
     QTest::newRow("inlined file in a subfolder") << kHeader + "Inline{url \"parts\\\\red.wrl\"}\n" << u"red"_s;
     QTest::newRow("transparent shape in front")
@@ -195,45 +172,24 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
 
-    m_browser->Navigate(write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
+    m_browser->Navigate(
+        write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
     QVERIFY(centre(*m_browser).green()); // the good part is shown; the message names what is missing
     QVERIFY(m_browser->statusText().contains(u"nowhere.wrl"_s));
-    m_browser->Navigate(write(u"missing-texture.wrl"_s,
-                              kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
-                                        "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
+    m_browser->Navigate(
+        write(u"missing-texture.wrl"_s, kHeader + "Shape{appearance Appearance{material Material{diffuseColor 1 0 0} "
+                                                  "texture ImageTexture{url \"nowhere.png\"}} geometry Box{}}\n"));
     QVERIFY(centre(*m_browser).red());
     QVERIFY(m_browser->statusText().contains(u"nowhere.png"_s));
     // Many faults make one line: the first and a count.
-    m_browser->Navigate(write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
+    m_browser->Navigate(
+        write(u"many.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\nInline{url \"b.wrl\"}\nInline{url \"c.wrl\"}\n"));
     QVERIFY2(m_browser->statusText().contains(u"a.wrl"_s) && m_browser->statusText().endsWith(u" (+2 more)"_s),
              qPrintable(m_browser->statusText()));
 
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
     QCOMPARE(m_browser->statusText(), QString());
-}
-
-void tst_Preview::refusesInlineCycles()
-{
-    write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    write(u"b.wrl"_s, kHeader + "Inline{url \"a.wrl\"}\n");
-    const QString self = write(u"self.wrl"_s, kHeader + "Inline{url \"self.wrl\"}\n" + shape("1 0 0", "Box{}"));
-    for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
-        const VrmlLoadResult result = loadVrml(path(name));
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
-    }
-    // A deep chain ends at the depth limit instead of exhausting the stack.
-    for (int i = 0; i < 40; ++i)
-        write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
-    const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
-    QVERIFY(chain.ok());
-    QVERIFY(chain.warnings.join(u' ').contains(u"deep"_s));
-    m_browser->Navigate(self);
-    QVERIFY(centre(*m_browser).red());
-    // Addresses that are not local files are never fetched.
-    QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
-    QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
 }
 
 void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
@@ -254,77 +210,6 @@ void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 
     m_browser->fitAll();
     QVERIFY(m_browser->view().camera()->position.getValue() != moved);
-}
-
-void tst_Preview::rebuildsOnlyWhatChanged()
-{
-    Scene scene(3, startupScene().front());
-    scene[1].Position.X = SettingValue(u"1"_s);
-    scene[2].Position.X = SettingValue(u"-1"_s);
-    const QString file = write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Navigate(file);
-    const int built = m_browser->document().nodesBuilt();
-    QCOMPARE(built, 3);
-    QVERIFY(centre(*m_browser).lightGrey());
-
-    scene[0].Color1 = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QVERIFY(centre(*m_browser).red());
-
-    // A component removed before the others: they move up and are kept.
-    scene.erase(scene.begin());
-    write(u"preview.wrl"_s, VrmlText(scene));
-    m_browser->Refresh();
-    QCOMPARE(m_browser->document().nodesBuilt(), built + 1);
-    QCOMPARE(static_cast<SoSeparator *>(m_browser->document().root()->getChild(0))->getNumChildren(), 2);
-    QVERIFY(!centre(*m_browser).red());
-}
-
-void tst_Preview::leavesOutABrokenComponent()
-{
-    const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{\ntranslation abc 0 0}\n");
-    m_browser->Navigate(file);
-    QVERIFY(centre(*m_browser).red());
-    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
-    // Broken after a good read: only that component is left out.
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
-    m_browser->Refresh();
-    QCOMPARE(m_browser->statusText(), QString());
-    write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
-    m_browser->Refresh();
-    QVERIFY(m_browser->statusText().startsWith(file + u" (line 4): "_s));
-    QVERIFY(centre(*m_browser).red());
-}
-
-void tst_Preview::splitsOnlyPlainFiles_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("nodes"); // -1: read whole
-    QTest::newRow("our files") << VrmlText(Scene(2, startupScene().front())) << 2;
-    QTest::newRow("braces in strings and comments")
-        << kHeader + "# a { comment\nInline{url \"a}\\\"{.wrl\"}\nShape{}\n" << 2;
-    QTest::newRow("DEF and USE") << kHeader + "DEF A Shape{}\nTransform{children USE A}\n" << -1;
-    QTest::newRow("PROTO") << kHeader + "PROTO P[]{Group{}}\nP{}\n" << -1;
-    QTest::newRow("ROUTE") << kHeader + "Group{}\nROUTE a.b TO c.d\n" << -1;
-    QTest::newRow("unbalanced") << kHeader + "Group{\n" << -1;
-    QTest::newRow("no header") << QByteArray("Group{}\n") << -1;
-}
-
-void tst_Preview::splitsOnlyPlainFiles()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(int, nodes);
-    const auto split = splitTopLevel(text);
-    QCOMPARE(split ? int(split->size()) : -1, nodes);
-    // A file that cannot be split is still read and drawn whole.
-    if (nodes < 0 && text.contains("USE")) {
-        m_browser->Navigate(write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
-                                                          "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
-        QCOMPARE(m_browser->statusText(), QString());
-        QVERIFY(centre(*m_browser).red());
-    }
 }
 
 void tst_Preview::retriesAtMostFiveTimes_data()
@@ -348,7 +233,8 @@ void tst_Preview::retriesAtMostFiveTimes()
     bool wasShown = false;
     int writeFailures = 0;
     RefreshPreview(startupScene(), m_dir->path(),
-                   {&browser, [] { return QString(); }, [&] { wasShown = true; }, [&](const FileWriteResult &) { ++writeFailures; }});
+                   {&browser, [] { return QString(); }, [&] { wasShown = true; },
+                    [&](const FileWriteResult &) { ++writeFailures; }});
     QCOMPARE(browser.navigates, navigates);
     QCOMPARE(wasShown, shown);
     QCOMPARE(writeFailures, 0);
@@ -377,7 +263,8 @@ void tst_Preview::sameAddressCase_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("same");
-    QTest::newRow("windows, case differs") << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
+    QTest::newRow("windows, case differs")
+        << u"FILE:///c:/my%20scenes/PREVIEW.WRL"_s << u"C:\\My Scenes\\preview.wrl"_s << true;
     QTest::newRow("windows, other file") << u"file:///C:/a/preview.wrl"_s << u"C:\\b\\preview.wrl"_s << false;
     QTest::newRow("posix, same") << u"file:///a%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << true;
     QTest::newRow("posix, case differs") << u"file:///A%20b/preview.wrl"_s << u"/a b/preview.wrl"_s << false;
@@ -417,7 +304,8 @@ void tst_Preview::previewFileFolder()
     // Without a program folder the refresh gives up silently and shows nothing.
     FlakyBrowser browser;
     bool shown = false;
-    RefreshPreview(startupScene(), QString(), {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
+    RefreshPreview(startupScene(), QString(),
+                   {&browser, [] { return QString(); }, [&] { shown = true; }, [](const FileWriteResult &) {}});
     QCOMPARE(browser.navigates, 0);
     QVERIFY(!shown);
 
@@ -438,8 +326,9 @@ void tst_Preview::plantedPreviewFileIsReplaced()
         QVERIFY(pipe ? ::mkfifo(name.constData(), 0644) == 0 : ::symlink("../somefile", name.constData()) == 0);
         FlakyBrowser browser;
         int failures = 0;
-        RefreshPreview(startupScene(), path(u"scene"_s),
-                       {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
+        RefreshPreview(
+            startupScene(), path(u"scene"_s),
+            {&browser, [this] { return path(u"program"_s); }, [] {}, [&](const FileWriteResult &) { ++failures; }});
         QCOMPARE(failures, 0);
         QCOMPARE(browser.navigatedTo, path(u"scene/preview.wrl"_s));
         QVERIFY(!QFileInfo(path(u"scene/preview.wrl"_s)).isSymLink());
@@ -477,7 +366,7 @@ void tst_Preview::closeHidesUntilTheProgramCloses()
     QVERIFY(first && !first->isVisible());
 
     controller.closeForGood();
-    QCOMPARE(controller.AppClosing, kTrue);
+    QCOMPARE(controller.appClosing(), kTrue);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     // A later use makes a new window, hidden and showing nothing; closing it now destroys it.
@@ -529,8 +418,12 @@ void tst_Preview::livePreviewShowsTheRecordAndReportsAFailureOnce()
         controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), QStringList{u"message"_s});
     QCOMPARE(prompts.shown.at(0).icon, Prompts::Icon::None);
-    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    controller.liveDialogOpened(); // the next dialog reports again
+    controller.showRecordInPlace(document, 0, red);
+    controller.showRecordInPlace(document, 0, red);
     QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s}));
+    controller.previewCommand(document, QString()); // a confirmed edit reports again
+    QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s, u"message"_s}));
 }
 
 QTEST_MAIN(tst_Preview)

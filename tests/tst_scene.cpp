@@ -2,7 +2,9 @@
 #include "scene/geometryrecord.h"
 #include "scene/params.h"
 #include "scene/paths.h"
+#include "scene/recordfields.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +45,7 @@ private slots:
     void compactScene_data();
     void compactScene();
     void compactingEverythingLeavesThePlaceholder();
+    void fieldTableVisitsEachFieldOnce();
     void getParam_data();
     void getParam();
     void setParam_data();
@@ -129,6 +132,35 @@ void tst_Scene::compactingEverythingLeavesThePlaceholder()
     QCOMPARE(scene.front().Color1.Enabled, kFalse);
 }
 
+void tst_Scene::fieldTableVisitsEachFieldOnce()
+{
+    // Each row reaches a member of its own, under a name and a JSON member of its own; the members
+    // of one JSON object follow one another (the JSON writer opens and closes each object once).
+    GeometryRecord record;
+    QSet<const void *> members;
+    QStringList names;
+    QStringList jsonMembers;
+    QStringList groups;
+    forEachField(record, [&](const RecordField &field, auto &value) {
+        members.insert(&value);
+        names << QString::fromLatin1(field.name);
+        const QString group = QString::fromLatin1(field.group ? field.group : "");
+        jsonMembers << group + u'.' + QString::fromLatin1(field.key);
+        if (groups.isEmpty() || groups.last() != group)
+            groups << group;
+        QVERIFY(!QString::fromUtf8(field.label).isEmpty());
+    });
+    QCOMPARE(names.size(), 35);
+    QCOMPARE(members.size(), 35);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 35);
+    QCOMPARE(QSet<QString>(jsonMembers.begin(), jsonMembers.end()).size(), 35);
+    groups.removeAll(QString());
+    QCOMPARE(QSet<QString>(groups.begin(), groups.end()).size(), groups.size());
+    QCOMPARE(int(recordFields().size()), 35);
+    QCOMPARE(recordFieldLabel(u"Color2.Z"_s), u"鏡面色 (青)"_s);
+    QCOMPARE(recordFieldLabel(u"Unknown.X"_s), u"Unknown.X"_s);
+}
+
 void tst_Scene::getParam_data()
 {
     QTest::addColumn<QString>("text");
@@ -188,7 +220,8 @@ void tst_Scene::pathHelpers_data()
     QTest::addColumn<QString>("withBackslash");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("windows file") << u"C:\\Scenes\\a.qln"_s << u"C:\\Scenes\\a.qln\\"_s << u"a.qln"_s << u"C:\\Scenes"_s;
+    QTest::newRow("windows file") << u"C:\\Scenes\\a.qln"_s << u"C:\\Scenes\\a.qln\\"_s << u"a.qln"_s
+                                  << u"C:\\Scenes"_s;
     QTest::newRow("windows root file") << u"C:\\a.qln"_s << u"C:\\a.qln\\"_s << u"a.qln"_s << u"C:\\"_s;
     QTest::newRow("windows folder") << u"C:\\Scenes"_s << u"C:\\Scenes\\"_s << u"Scenes"_s << u"C:\\"_s;
     QTest::newRow("windows bare root") << u"C:\\"_s << u"C:\\"_s << u"C:\\"_s << QString();
@@ -197,7 +230,8 @@ void tst_Scene::pathHelpers_data()
     QTest::newRow("UNC") << u"\\\\server\\share\\a.qln"_s << u"\\\\server\\share\\a.qln\\"_s << u"a.qln"_s
                          << u"\\\\server\\share"_s;
     QTest::newRow("trailing backslash") << u"C:\\Scenes\\"_s << u"C:\\Scenes\\"_s << u"Scenes\\"_s << u"C:\\Scenes"_s;
-    QTest::newRow("japanese, 0x5C trail byte") << u"C:\\表\\ソ.qln"_s << u"C:\\表\\ソ.qln\\"_s << u"ソ.qln"_s << u"C:\\表"_s;
+    QTest::newRow("japanese, 0x5C trail byte")
+        << u"C:\\表\\ソ.qln"_s << u"C:\\表\\ソ.qln\\"_s << u"ソ.qln"_s << u"C:\\表"_s;
     QTest::newRow("empty") << QString() << u"\\"_s << QString() << QString();
     QTest::newRow("bare name") << u"a.qln"_s << u"a.qln/"_s << u"a.qln"_s << QString();
     QTest::newRow("posix file") << u"/home/a/b.qln"_s << u"/home/a/b.qln/"_s << u"b.qln"_s << u"/home/a"_s;

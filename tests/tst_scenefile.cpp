@@ -18,7 +18,8 @@ GeometryRecord unusualRecord()
     r.Name = u"部品 ソ表"_s;
     r.Reserved = u"kept"_s;
     r.Position = {SettingValue(u"1.5"_s), SettingValue(), SettingValue(std::int16_t(-7)), 5};
-    r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s), kTrue};
+    r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s),
+                  kTrue};
     r.Color2.Enabled = 1;
     r.Transparency = {SettingValue(u"0.5"_s), kTrue};
     r.Texture = {kTrue, u"C:\\tex\\木.png"_s, 2, -1};
@@ -39,6 +40,13 @@ QByteArray withInt(QByteArray bytes, int offset, std::int32_t value, int size)
     return bytes;
 }
 
+// A file of count records of 70 bytes, the smallest there are: every text empty, every slot
+// holding nothing, every flag and number 0.
+QByteArray smallestRecords(int count)
+{
+    return withInt(QByteArray::fromHex("0100 00000000 00000000"), 2, count, 4) + QByteArray(count * 70, '\0');
+}
+
 } // namespace
 
 class tst_SceneFile : public QObject
@@ -50,6 +58,7 @@ private slots:
     void everySlotKindSurvivesSaveAndLoad();
     void recordsFollowOneAnother();
     void bytesAfterTheLastRecordAreIgnored();
+    void smallestRecordsAre70Bytes();
     void saveOverALongerFileLeavesOnlyTheNewContent();
     void rejectsDamagedInput_data();
     void rejectsDamagedInput();
@@ -108,6 +117,14 @@ void tst_SceneFile::bytesAfterTheLastRecordAreIgnored()
     QVERIFY(loaded == startupScene());
 }
 
+void tst_SceneFile::smallestRecordsAre70Bytes()
+{
+    Scene loaded;
+    QVERIFY(readScene(smallestRecords(3), loaded).ok());
+    QCOMPARE(loaded.size(), size_t(3));
+    QCOMPARE(loaded.back().Scale.Z.kind(), SettingValue::Kind::Empty);
+}
+
 void tst_SceneFile::saveOverALongerFileLeavesOnlyTheNewContent()
 {
     const QString file = path(u"b.qln"_s);
@@ -130,16 +147,18 @@ void tst_SceneFile::rejectsDamagedInput_data()
     QTest::newRow("32,769 records") << withInt(good, 2, 32769, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("4 billion records") << withInt(good, 2, -2, 4) << SceneFileError::TooManyRecords << qint64(2);
     QTest::newRow("more records than bytes") << withInt(good, 2, 3, 4) << SceneFileError::TooManyRecords << qint64(2);
-    QTest::newRow("second record missing") << withInt(good + QByteArray(60, 0), 2, 2, 4) << SceneFileError::Truncated
-                                           << qint64(154 + 60);
+    QTest::newRow("a byte short of 3 smallest records")
+        << smallestRecords(3).chopped(1) << SceneFileError::TooManyRecords << qint64(2);
+    QTest::newRow("second record missing")
+        << withInt(good + QByteArray(60, 0), 2, 2, 4) << SceneFileError::Truncated << qint64(154 + 60);
     QTest::newRow("last byte missing") << good.left(153) << SceneFileError::Truncated << qint64(124);
     QTest::newRow("tag cut in half") << good.left(81) << SceneFileError::Truncated << qint64(80);
     QTest::newRow("name runs past end") << withInt(good, 10, 0xFFFF, 2) << SceneFileError::Truncated << qint64(10);
     QTest::newRow("tag 5") << withInt(good, 20, 5, 2) << SceneFileError::BadTag << qint64(20);
     QTest::newRow("tag -1 in transparency") << withInt(good, 108, -1, 2) << SceneFileError::BadTag << qint64(108);
     QTest::newRow("not code page 932") << withInt(good, 14, 0x4085, 2) << SceneFileError::BadText << qint64(14);
-    QTest::newRow("lead byte at end of text") << withInt(good, 16, 0x8120, 2).replace(17, 1, "\x81", 1)
-                                              << SceneFileError::BadText << qint64(17);
+    QTest::newRow("lead byte at end of text")
+        << withInt(good, 16, 0x8120, 2).replace(17, 1, "\x81", 1) << SceneFileError::BadText << qint64(17);
 }
 
 void tst_SceneFile::rejectsDamagedInput()

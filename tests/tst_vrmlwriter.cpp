@@ -62,6 +62,8 @@ void tst_VrmlWriter::startupSceneIsTheEighteenLines()
 
 void tst_VrmlWriter::records_data()
 {
+    // Wrapped by hand, so that the expected lines read as a block.
+    // clang-format off
     QTest::addColumn<GeometryRecord>("record");
     QTest::addColumn<QString>("expected");
 
@@ -164,6 +166,7 @@ void tst_VrmlWriter::records_data()
         << unnamed
         << vrml({u"# "_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|children["_s, u"||Shape{"_s,
                  u"|||geometry Sphere{"_s, u"||||"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+    // clang-format on
 }
 
 void tst_VrmlWriter::records()

@@ -2,7 +2,7 @@
 # Sets up a fresh Debian 12 machine for Plovera and builds it.
 #   tools/setup.sh run    install what is missing, build, start the editor
 #   tools/setup.sh test   install what is missing, build with AddressSanitizer and
-#                         UndefinedBehaviorSanitizer, run every test
+#                         UndefinedBehaviorSanitizer, run every test (the format check too)
 set -euo pipefail
 
 mode=${1:-run}
@@ -15,7 +15,7 @@ packages=(
   libcoin-dev
   libassimp-dev libtinygltf-dev
   libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   fonts-ipafont-gothic
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
@@ -43,11 +43,10 @@ case "$mode" in
     exec build/app/plovera
     ;;
   test)
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLOVERA_SANITIZE=address,undefined \
-          -DPLOVERA_WERROR=ON -DPLOVERA_BENCH=OFF
-    cmake --build build-test -j "$jobs"
-    cd build-test
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs"
+    # The asan preset (CMakePresets.json): build-test, with the format test.
+    cmake --preset asan
+    cmake --build --preset asan -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset asan -j "$jobs"
     ;;
   *)
     echo "usage: tools/setup.sh run|test" >&2

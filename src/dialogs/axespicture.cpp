@@ -23,6 +23,18 @@ void arrow(QPainter &p, QPointF from, QPointF to, const QColor &color, const QSt
 
 } // namespace
 
+QPointF axesOrigin()
+{
+    return {70, 100};
+}
+
+QList<AxisArrow> axisArrows()
+{
+    return {{QStringLiteral("x"), QColor(255, 40, 40), QPointF(185, 100), QPointF(186, 96)},
+            {QStringLiteral("y"), QColor(40, 220, 40), QPointF(70, 10), QPointF(76, 18)},
+            {QStringLiteral("z"), QColor(60, 90, 255), QPointF(20, 145), QPointF(28, 148)}};
+}
+
 QPixmap axesPicture(bool rotation)
 {
     QPixmap pixmap(200, 153);
@@ -33,10 +45,8 @@ QPixmap axesPicture(bool rotation)
     font.setPixelSize(14);
     font.setBold(true);
     p.setFont(font);
-    const QPointF origin(70, 100);
-    arrow(p, origin, QPointF(185, 100), QColor(255, 40, 40), QStringLiteral("x"), QPointF(186, 96));
-    arrow(p, origin, QPointF(70, 10), QColor(40, 220, 40), QStringLiteral("Z"), QPointF(76, 18));
-    arrow(p, origin, QPointF(20, 145), QColor(60, 90, 255), QStringLiteral("y"), QPointF(28, 148));
+    for (const AxisArrow &a : axisArrows())
+        arrow(p, axesOrigin(), a.tip, a.color, a.label, a.labelAt);
     if (rotation) {
         p.setPen(QPen(QColor(230, 40, 230), 2));
         const QRectF ring(120, 82, 22, 36);

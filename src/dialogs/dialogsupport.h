@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <initializer_list>
+#include <utility>
+
 // Fixed-size dialog frame: a title bar with a close button only, sized to fit its contents.
 inline void makeFixedDialog(QDialog *dialog)
 {
@@ -25,6 +28,8 @@ inline void addOkCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel,
         button->setAutoDefault(false);
     }
     ok->setDefault(true);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, &canceled] {
         canceled = kFalse;
         dialog->accept();
@@ -33,4 +38,23 @@ inline void addOkCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel,
         canceled = kTrue;
         dialog->reject();
     });
+}
+
+// Gives each control the name it has in the program's design, by which tests and accessibility
+// tools find it.
+inline void nameControls(std::initializer_list<std::pair<QObject *, const char *>> controls)
+{
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+}
+
+// The order in which Tab visits the controls, first to last.
+inline void chainTabOrder(std::initializer_list<QWidget *> order)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *next : order) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }

@@ -27,6 +27,12 @@ frmGeometrySelect::frmGeometrySelect(QWidget *parent) : QDialog(parent)
     optInport->setMinimumWidth(twips(this, 1455));
 
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
+    nameControls({{optCone, "optCone"},
+                  {optCylinder, "optCylinder"},
+                  {optSphere, "optSphere"},
+                  {optBox, "optBox"},
+                  {optInport, "optInport"}});
+    chainTabOrder({optCone, optCylinder, optSphere, optBox, optInport, cmdOK, cmdCancel});
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(twips(this, 120), twips(this, 120), twips(this, 120), twips(this, 120));

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogsupport.h"
 #include "dialogs/numbers.h"
+#include "dialogs/slider.h"
 #include "platform/units.h"
 
 #include <QCheckBox>
@@ -40,12 +41,7 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
         box = new QLineEdit(QStringLiteral("0.5"), this);
         box->setFixedWidth(twips(this, 975));
         label->setBuddy(box);
-        slider = new QScrollBar(Qt::Horizontal, this);
-        slider->setRange(0, 200);
-        slider->setSingleStep(1);
-        slider->setPageStep(10);
-        slider->setValue(100);
-        slider->setMinimumWidth(twips(this, 3615));
+        slider = newSlider(this, 0, 200, 100, 3615, true); // the swatch follows a drag
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
         grid->addWidget(slider, row, 2, 1, 2);
@@ -68,6 +64,17 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
     grid->addWidget(cmdCancel, 3, 3);
     grid->addWidget(cmdOK, 3, 4);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    nameControls({{txtRed, "txtRed"},
+                  {txtGreen, "txtGreen"},
+                  {txtBlue, "txtBlue"},
+                  {hscRed, "hscRed"},
+                  {hscGreen, "hscGreen"},
+                  {hscBlue, "hscBlue"},
+                  {picMakedColor, "picMakedColor"},
+                  {chkEnabled, "chkEnabled"},
+                  {chkRealTimePreview, "chkRealTimePreview"}});
+    chainTabOrder(
+        {txtRed, txtGreen, txtBlue, hscRed, hscGreen, hscBlue, cmdOK, cmdCancel, chkEnabled, chkRealTimePreview});
 
     for (auto [box, slider] : {std::pair{txtRed, hscRed}, {txtGreen, hscGreen}, {txtBlue, hscBlue}}) {
         connect(slider, &QScrollBar::valueChanged, this, [this, box](int value) { sliderToText(box, value); });

@@ -32,6 +32,9 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     Label1->setBuddy(cboRepeatT);
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
+    nameControls(
+        {{txtUrl, "txtUrl"}, {cboRepeatS, "cboRepeatS"}, {cboRepeatT, "cboRepeatT"}, {chkEnabled, "chkEnabled"}});
+    chainTabOrder({txtUrl, cboRepeatS, cboRepeatT, chkEnabled, cmdCancel, cmdOK});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
@@ -46,5 +49,4 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     grid->addWidget(cmdCancel, 5, 1);
     grid->addWidget(cmdOK, 5, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogsupport.h"
 #include "dialogs/numbers.h"
+#include "dialogs/slider.h"
 #include "platform/units.h"
 
 #include <QCheckBox>
@@ -16,14 +17,12 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("透明度の入力"));
     txtTransparency = new QLineEdit(QStringLiteral("0.5"), this);
     txtTransparency->setFixedWidth(twips(this, 975));
-    hscTransparency = new QScrollBar(Qt::Horizontal, this);
-    hscTransparency->setRange(0, 200);
-    hscTransparency->setSingleStep(1);
-    hscTransparency->setPageStep(10);
-    hscTransparency->setValue(100);
-    hscTransparency->setMinimumWidth(twips(this, 4335));
+    hscTransparency = newSlider(this, 0, 200, 100, 4335, true); // the text follows a drag
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
+    nameControls(
+        {{txtTransparency, "txtTransparency"}, {hscTransparency, "hscTransparency"}, {chkEnabled, "chkEnabled"}});
+    chainTabOrder({txtTransparency, hscTransparency, chkEnabled, cmdCancel, cmdOK});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
@@ -39,6 +38,12 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
 
     connect(hscTransparency, &QScrollBar::valueChanged, this, &frmTransparency::hscTransparency_Change);
     connect(txtTransparency, &QLineEdit::textChanged, this, &frmTransparency::txtTransparency_Change);
+}
+
+void frmTransparency::showEvent(QShowEvent *event)
+{
+    // QDialog's own handler would centre the dialog on its owner.
+    QWidget::showEvent(event);
 }
 
 void frmTransparency::hscTransparency_Change(int value)

@@ -36,6 +36,7 @@ frmVerinfo::frmVerinfo(QWidget *parent) : QDialog(parent)
     cmdOK->setDefault(true);
     cmdOK->setMinimumSize(twips(this, 1335), twips(this, 375));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    nameControls({{Image1, "Image1"}, {Label1, "Label1"}, {lblVer, "lblVer"}, {cmdOK, "cmdOK"}});
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(twips(this, 120), twips(this, 120), twips(this, 120), twips(this, 120));

@@ -39,6 +39,15 @@ frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
     lblCapZ->setBuddy(txtZ);
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
+    nameControls({{Picture1, "Picture1"},
+                  {lblCapX, "lblCapX"},
+                  {lblCapY, "lblCapY"},
+                  {lblCapZ, "lblCapZ"},
+                  {txtX, "txtX"},
+                  {txtY, "txtY"},
+                  {txtZ, "txtZ"},
+                  {chkEnabled, "chkEnabled"}});
+    chainTabOrder({txtX, txtY, txtZ, chkEnabled, cmdCancel, cmdOK});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);

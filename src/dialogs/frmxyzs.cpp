@@ -3,6 +3,7 @@
 #include "dialogs/axespicture.h"
 #include "dialogs/dialogsupport.h"
 #include "dialogs/numbers.h"
+#include "dialogs/slider.h"
 #include "platform/units.h"
 
 #include <QCheckBox>
@@ -34,12 +35,8 @@ frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_prev
         box = new QLineEdit(QStringLiteral("0"), this);
         box->setFixedWidth(twips(this, 1215));
         label->setBuddy(box);
-        slider = new QScrollBar(Qt::Horizontal, this);
-        slider->setRange(minimum, maximum);
-        slider->setSingleStep(1);
-        slider->setPageStep(10);
-        slider->setValue(0);
-        slider->setMinimumWidth(twips(this, 2175));
+        // The sliders report a drag once, when the thumb is let go.
+        slider = newSlider(this, minimum, maximum, 0, 2175, false);
         grid->addWidget(label, row * 2, 1);
         grid->addWidget(box, row * 2, 2);
         grid->addWidget(slider, row * 2 + 1, 2);
@@ -58,6 +55,18 @@ frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_prev
     chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
     chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
+    nameControls({{Picture1, "Picture1"},
+                  {txtX, "txtX"},
+                  {txtY, "txtY"},
+                  {txtZ, "txtZ"},
+                  {txtS, "txtS"},
+                  {hscX, "hscX"},
+                  {hscY, "hscY"},
+                  {hscZ, "hscZ"},
+                  {hscS, "hscS"},
+                  {chkEnabled, "chkEnabled"},
+                  {chkRealTimePreview, "chkRealTimePreview"}});
+    chainTabOrder({txtX, hscX, txtY, hscY, txtZ, hscZ, txtS, hscS, chkEnabled, chkRealTimePreview, cmdCancel, cmdOK});
     grid->addWidget(chkEnabled, 8, 0);
     grid->addWidget(chkRealTimePreview, 9, 0);
     grid->addWidget(cmdCancel, 10, 0, Qt::AlignRight);

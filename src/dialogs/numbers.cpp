@@ -7,10 +7,17 @@
 
 std::optional<double> readNumber(const QString &text)
 {
+    // "." is always a decimal point; the user's locale is asked second, for its own decimal
+    // separator. Group separators are refused by both, so "1,500" never reads as 1500.
+    const QString plain = text.trimmed();
     bool ok = false;
-    double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = QLocale().toDouble(text.trimmed(), &ok);
+    double value = 0;
+    for (QLocale locale : {QLocale::c(), QLocale()}) {
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        value = locale.toDouble(plain, &ok);
+        if (ok)
+            break;
+    }
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

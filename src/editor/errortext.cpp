@@ -1,6 +1,7 @@
 #include "editor/errortext.h"
 
-#include <QHash>
+#include "platform/systemerror.h"
+#include "scene/recordfields.h"
 
 namespace {
 
@@ -11,41 +12,10 @@ QString where(const SceneReadResult &result)
 
 QString component(const TextProblem &p)
 {
-    return QStringLiteral("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, memberLabel(p.member));
+    return QStringLiteral("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, recordFieldLabel(p.member));
 }
 
 } // namespace
-
-QString memberLabel(const QString &member)
-{
-    static const QHash<QString, QString> groups{
-        {QStringLiteral("Name"), QStringLiteral("名前")},
-        {QStringLiteral("Reserved"), QStringLiteral("予備")},
-        {QStringLiteral("Position"), QStringLiteral("位置")},
-        {QStringLiteral("Rotation"), QStringLiteral("回転")},
-        {QStringLiteral("Scale"), QStringLiteral("倍率")},
-        {QStringLiteral("Color1"), QStringLiteral("通常色")},
-        {QStringLiteral("Color2"), QStringLiteral("鏡面色")},
-        {QStringLiteral("Color3"), QStringLiteral("発光色")},
-        {QStringLiteral("Transparency"), QStringLiteral("透明度")},
-        {QStringLiteral("Texture"), QStringLiteral("テクスチャ")},
-        {QStringLiteral("ShapeParams"), QStringLiteral("形")},
-    };
-    const QString group = member.section(QLatin1Char('.'), 0, 0);
-    const QString part = member.section(QLatin1Char('.'), 1);
-    const QString label = groups.value(group, group);
-    if (part.isEmpty() || part == QLatin1String("Value") || part == QLatin1String("Url"))
-        return label;
-    if (group.startsWith(QLatin1String("Color"))) {
-        static const QHash<QString, QString> rgb{{QStringLiteral("X"), QStringLiteral("赤")},
-                                                 {QStringLiteral("Y"), QStringLiteral("緑")},
-                                                 {QStringLiteral("Z"), QStringLiteral("青")}};
-        return QStringLiteral("%1 (%2)").arg(label, rgb.value(part, part));
-    }
-    if (part == QLatin1String("Angle"))
-        return QStringLiteral("%1 (角度)").arg(label);
-    return QStringLiteral("%1 (%2)").arg(label, part);
-}
 
 QString openFailedText(const QString &path, const SceneReadResult &result)
 {
@@ -81,9 +51,17 @@ QString openFailedText(const QString &path, const SceneReadResult &result)
     return QStringLiteral("ファイル「%1」を開けませんでした。\r\n%2").arg(path, reason);
 }
 
-QString saveFailedText(const QString &path, const QString &reason)
+QString saveFailedText(const QString &path, const SceneWriteResult &result)
 {
+    const QString reason = result.error == SceneFileError::CannotWrite
+                               ? systemErrorMessage(result.systemError, result.detail)
+                               : result.detail;
     return QStringLiteral("ファイル「%1」に保存できませんでした。\r\n%2").arg(path, reason);
+}
+
+QString exportFailedText(const FileWriteResult &result)
+{
+    return systemErrorMessage(result.systemError, result.detail);
 }
 
 QString replaceCharactersQuestion(const QList<TextProblem> &problems)
@@ -91,7 +69,8 @@ QString replaceCharactersQuestion(const QList<TextProblem> &problems)
     constexpr int kShown = 5;
     QString text = QStringLiteral("次の文字は Shift_JIS で保存できません。\r\n");
     for (int i = 0; i < problems.size() && i < kShown; ++i)
-        text += QStringLiteral("・%1：「%2」\r\n").arg(component(problems.at(i)), printableCharacter(problems.at(i).character));
+        text += QStringLiteral("・%1：「%2」\r\n")
+                    .arg(component(problems.at(i)), printableCharacter(problems.at(i).character));
     if (problems.size() > kShown)
         text += QStringLiteral("ほか %1 か所\r\n").arg(problems.size() - kShown);
     text += QStringLiteral("これらの文字は「?」として保存されます。よろしいですか？");

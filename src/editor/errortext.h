@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/atomicfile.h"
 #include "files/scenefile.h"
 
 #include <QString>
@@ -7,11 +8,11 @@
 // The main window's messages about scene files, in the program's Japanese. Paths are shown as the
 // user typed or chose them.
 QString openFailedText(const QString &path, const SceneReadResult &result);
-QString saveFailedText(const QString &path, const QString &reason);
+QString saveFailedText(const QString &path, const SceneWriteResult &result);
+// Why the VRML file could not be written.
+QString exportFailedText(const FileWriteResult &result);
 // Asks whether the characters code page 932 cannot hold may be saved as "?".
 QString replaceCharactersQuestion(const QList<TextProblem> &problems);
 // Says why a text too long for the scene file keeps the scene from being saved.
 QString textTooLongText(const TextProblem &problem);
 QString tooManyComponentsText();
-// "通常色 (赤)" for "Color1.X": a member as the property list names it.
-QString memberLabel(const QString &member);

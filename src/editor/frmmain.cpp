@@ -3,15 +3,14 @@
 #include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmverinfo.h"
 #include "editor/errortext.h"
-#include "editor/previewport.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
-#include "platform/systemerror.h"
 #include "platform/units.h"
+#include "preview/previewport.h"
 #include "scene/paths.h"
 
 #include <QCloseEvent>
@@ -34,7 +33,8 @@ const QString kDiscardQuestion = QStringLiteral("現在作成中のファイル�
 } // namespace
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts), m_preview(preview)
+    : QMainWindow(parent), m_prompts(prompts), m_preview(preview),
+      m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview())
 {
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -45,7 +45,7 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
     // Start-up.
     InitDefaultRecord(DefaultRecord);
     SceneDocument = MakeInitialScene(DefaultRecord);
-    setWindowTitle(QStringLiteral("Plovera - (無題)"));
+    setCurrentFile(QString(), kFalse);
     RefreshGeometryList();
     m_preview.createHidden();
 
@@ -63,10 +63,13 @@ void frmMain::createMenus()
         return action;
     };
     QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFileNew = item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen = item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileNew =
+        item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen =
+        item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator();
-    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveas = item(mnuFile, QStringLiteral("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click);
     mnuFile->addSeparator();
     mnuFileMakeVRML = item(mnuFile, QStringLiteral("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
@@ -136,7 +139,14 @@ void frmMain::createControls()
     outer->addWidget(line);
     outer->addLayout(columns);
 
+    // The property list is rebuilt on every change of the selection, and on a click of the row that
+    // is already selected too.
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    lstGeometry->viewport()->installEventFilter(this);
+    connect(lstGeometry, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() == m_selectedBeforeClick)
+            ShowProperties();
+    });
     connect(lstProperty, &QListWidget::itemActivated, this, &frmMain::lstProperty_DblClick);
     connect(cmdAdd, &QPushButton::clicked, this, &frmMain::mnuGeometryAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::mnuGeometryDel_Click);
@@ -156,10 +166,50 @@ void frmMain::showModal(QDialog &dialog)
         dialog.exec();
 }
 
-void frmMain::setTitle()
+PropertyPreview frmMain::propertyPreview()
 {
-    setWindowTitle(CurrentPath.isEmpty() ? QStringLiteral("Plovera - (無題)")
-                                         : QStringLiteral("Plovera - ") + FileNameOf(CurrentPath));
+    const LivePreview live{[this] { return m_preview.isVisible(); },
+                           [this](int index, const std::function<void(GeometryRecord &)> &change) {
+                               if (index < 0 || size_t(index) >= SceneDocument.size())
+                                   return;
+                               GeometryRecord record = SceneDocument[size_t(index)];
+                               change(record);
+                               m_preview.showRecordInPlace(SceneDocument, index, record);
+                               m_livePreviewShown = true;
+                           }};
+    // A failure of an earlier dialog's live preview is reported again in this one.
+    const auto opened = [this] {
+        m_preview.liveDialogOpened();
+        m_livePreviewShown = false;
+    };
+    // The preview must not keep showing values that never reached the scene.
+    const auto cancelled = [this] {
+        if (m_livePreviewShown && m_preview.isVisible())
+            mnuViewPreview_Click();
+    };
+    return {live, opened, cancelled};
+}
+
+void frmMain::lstProperty_DblClick()
+{
+    const QList<QListWidgetItem *> rows = lstProperty->selectedItems();
+    const int index = selectedComponent();
+    // After a deletion the list may still show rows while no component is selected.
+    if (rows.isEmpty() || index < 0)
+        return;
+    GeometryRecord &record = SceneDocument[size_t(index)];
+    const PropertyEdit done = m_propertyEditor.edit(record, lstProperty->row(rows.constFirst()), index);
+    if (done.nameChanged)
+        lstGeometry->item(index)->setText(componentListName(record));
+    if (done.edited)
+        AfterEdit(done.row);
+}
+
+void frmMain::setCurrentFile(const QString &path, Flag modified)
+{
+    CurrentPath = path;
+    Modified = modified;
+    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? QStringLiteral("(無題)") : FileNameOf(path)));
 }
 
 void frmMain::RefreshGeometryList()
@@ -189,10 +239,9 @@ void frmMain::AfterEdit(int row)
         ShowProperties();
         lstProperty->setCurrentRow(row);
     }
-    setTitle();
+    setCurrentFile(CurrentPath, kTrue);
     if (m_preview.isVisible())
         mnuViewPreview_Click();
-    Modified = kTrue;
 }
 
 void frmMain::mnuGeometryAdd_Click()
@@ -210,9 +259,9 @@ void frmMain::mnuGeometryAdd_Click()
         record.ShapeKind = dialog.selectedKind();
         record.ShapeParams = DefaultShapeParams(record.ShapeKind);
     }
-    const QString name = m_prompts.inputBox(
-        this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
-        QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
+    const QString name =
+        m_prompts.inputBox(this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
+                           QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
     if (name.isEmpty())
         return;
     record.Name = name;
@@ -249,9 +298,7 @@ void frmMain::mnuFileNew_Click()
     SceneDocument = MakeInitialScene(DefaultRecord);
     RefreshGeometryList();
     lstProperty->clear();
-    setWindowTitle(QStringLiteral("Plovera - (無題)"));
-    Modified = kFalse;
-    CurrentPath.clear();
+    setCurrentFile(QString(), kFalse);
 }
 
 void frmMain::mnuFileOpen_Click()
@@ -268,14 +315,12 @@ void frmMain::mnuFileOpen_Click()
         return;
     }
     SceneDocument = ScratchScene;
-    Modified = kFalse;
-    CurrentPath = path;
-    setTitle();
+    setCurrentFile(path, kFalse);
     lstProperty->clear();
     RefreshGeometryList();
 }
 
-bool frmMain::saveTo(const QString &path)
+bool frmMain::saveFile(const QString &path)
 {
     ScratchScene = SceneDocument;
     SceneWriteResult written = SaveSceneFile(path, ScratchScene, Unencodable::Refuse);
@@ -293,12 +338,10 @@ bool frmMain::saveTo(const QString &path)
         written = SaveSceneFile(path, ScratchScene, Unencodable::ReplaceWithQuery);
     }
     if (!written.ok()) {
-        const QString reason = written.error == SceneFileError::CannotWrite
-                                   ? systemErrorMessage(written.systemError, written.detail)
-                                   : written.detail;
-        m_prompts.message(this, saveFailedText(path, reason), Prompts::Icon::Critical);
+        m_prompts.message(this, saveFailedText(path, written), Prompts::Icon::Critical);
         return false;
     }
+    setCurrentFile(path, kFalse);
     return true;
 }
 
@@ -306,11 +349,7 @@ bool frmMain::mnuFileSave_Click()
 {
     if (CurrentPath.isEmpty())
         return mnuFileSaveas_Click();
-    if (!saveTo(CurrentPath))
-        return false;
-    setTitle();
-    Modified = kFalse;
-    return true;
+    return saveFile(CurrentPath);
 }
 
 bool frmMain::mnuFileSaveas_Click()
@@ -319,13 +358,9 @@ bool frmMain::mnuFileSaveas_Click()
         m_prompts.saveFileName(this, QStringLiteral("ファイルを保存する"), kSceneFilter, QStringLiteral("qln"));
     if (path.isEmpty())
         return false;
-    const QString previous = CurrentPath;
-    CurrentPath = path;
-    if (mnuFileSave_Click())
-        return true;
-    // The next Save must not write silently to a path that failed.
-    CurrentPath = previous;
-    return false;
+    // The scene takes the new name only once it is written there: the next Save must not write
+    // silently to a path that failed.
+    return saveFile(path);
 }
 
 void frmMain::mnuFileMakeVRML_Click()
@@ -337,7 +372,7 @@ void frmMain::mnuFileMakeVRML_Click()
     // The user chose the name: a link there is followed, as the save dialog promises.
     const FileWriteResult written = WriteVrml(path, SceneDocument, LinkPolicy::Follow);
     if (!written.ok())
-        m_prompts.message(this, systemErrorMessage(written.systemError, written.detail), Prompts::Icon::None);
+        m_prompts.message(this, exportFailedText(written), Prompts::Icon::None);
 }
 
 void frmMain::mnuFileReadVRML_Click()
@@ -359,6 +394,13 @@ void frmMain::mnuHelpVerinfo_Click()
 {
     frmVerinfo about(this);
     showModal(about);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstGeometry->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_selectedBeforeClick = selectedComponent();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/livepreview.h"
+#include "editor/propertyeditor.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
@@ -74,26 +74,30 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void editBox(GeometryRecord &record, int row);
-    void editVector(Vector3Setting &setting, int row, const QString &name);
-    void editColor(Vector3Setting &setting, int row, int index);
-    void editShapeParam(GeometryRecord &record, int row);
-    LivePreview livePreview();
+    // The live preview of the rotation and colour dialogs.
+    PropertyPreview propertyPreview();
     void createMenus();
     void createControls();
-    void setTitle();
+    // The scene's file (empty while untitled) and whether it has changed since, with the title.
+    void setCurrentFile(const QString &path, Flag modified);
     void showModal(QDialog &dialog);
-    bool saveTo(const QString &path);
+    // Writes the scene to path, asking about characters the file cannot hold; on success the scene
+    // takes that name, unmodified. False (and a message) when nothing was written.
+    bool saveFile(const QString &path);
 
     Prompts &m_prompts;
     PreviewPort &m_preview;
     std::function<void(QDialog &)> m_dialogHook;
+    PropertyEditor m_propertyEditor;
 
     Scene SceneDocument;
     Scene ScratchScene;
     GeometryRecord DefaultRecord;
     QString CurrentPath;
     Flag Modified = kFalse;
+    int m_selectedBeforeClick = -1;  // the selected component when the mouse was last pressed on the list
+    bool m_livePreviewShown = false; // the open dialog's live preview has shown its values
 };

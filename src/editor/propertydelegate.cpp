@@ -52,8 +52,8 @@ void PropertyRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     layoutPropertyRow(layout, opt.font);
     const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     painter->save();
-    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                 : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     const qreal height = layout.lineAt(0).height();
     const QPointF origin(opt.rect.left() + kMargin, opt.rect.top() + (opt.rect.height() - height) / 2);
     layout.draw(painter, origin);

@@ -1,14 +1,12 @@
-// The property editor of the main window: one editor per row of the property list.
+#include "editor/propertyeditor.h"
+
 #include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmmakecolor.h"
 #include "dialogs/frmtexture.h"
 #include "dialogs/frmtransparency.h"
 #include "dialogs/frmxyz.h"
 #include "dialogs/frmxyzs.h"
-#include "dialogs/livepreview.h"
 #include "dialogs/numbers.h"
-#include "editor/frmmain.h"
-#include "editor/previewport.h"
 #include "platform/prompts.h"
 #include "scene/params.h"
 
@@ -16,12 +14,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 
 namespace {
 
-enum Row { NameRow, PositionRow, RotationRow, ScaleRow, Color1Row, Color2Row, Color3Row, TransparencyRow,
-           TextureRow, KindRow, FirstParamRow, HeightRow };
+enum Row {
+    NameRow,
+    PositionRow,
+    RotationRow,
+    ScaleRow,
+    Color1Row,
+    Color2Row,
+    Color3Row,
+    TransparencyRow,
+    TextureRow,
+    KindRow,
+    FirstParamRow,
+    HeightRow
+};
 
 // Rows 1 to 7 tick their box for -1 only; the texture row for anything but 0.
 Qt::CheckState ticked(Flag flag, bool anyNonZero = false)
@@ -41,122 +50,65 @@ SettingValue typed(const QLineEdit *box)
 
 const QString kCancelHint = QStringLiteral("\r\n(空白はキャンセルになります)");
 
+PropertyEdit edited(int row)
+{
+    return {true, row, false};
+}
+
 } // namespace
 
-LivePreview frmMain::livePreview()
+PropertyEditor::PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner runDialog, PropertyPreview preview)
+    : m_parent(parent), m_prompts(prompts), m_runDialog(std::move(runDialog)), m_preview(std::move(preview))
 {
-    return {[this] { return m_preview.isVisible(); },
-            [this](int index, const std::function<void(GeometryRecord &)> &change) {
-                if (index < 0 || size_t(index) >= SceneDocument.size())
-                    return;
-                GeometryRecord record = SceneDocument[size_t(index)];
-                change(record);
-                m_preview.showRecordInPlace(SceneDocument, index, record);
-            }};
 }
 
-void frmMain::lstProperty_DblClick()
+PropertyEdit PropertyEditor::edit(GeometryRecord &record, int row, int index)
 {
-    const QList<QListWidgetItem *> rows = lstProperty->selectedItems();
-    const int index = selectedComponent();
-    // After a deletion the list may still show rows while no component is selected.
-    if (rows.isEmpty() || index < 0)
-        return;
-    const int row = lstProperty->row(rows.constFirst());
-    GeometryRecord &record = SceneDocument[size_t(index)];
-
     switch (row) {
-    case NameRow: {
-        const QString answer =
-            m_prompts.inputBox(this, QStringLiteral("新しい名前を入力してください"), QStringLiteral("名前の入力"),
-                               record.Name.isEmpty() ? QStringLiteral("(名称未定義)") : record.Name);
-        if (!answer.isEmpty()) {
-            record.Name = answer;
-            lstGeometry->item(index)->setText(answer);
-        }
-        AfterEdit(NameRow);
-        Modified = kTrue;
-        break;
-    }
+    case NameRow:
+        return editName(record);
     case PositionRow:
     case ScaleRow:
-        editVector(row == PositionRow ? record.Position : record.Scale, row, record.Name);
-        break;
-    case RotationRow: {
-        frmXYZS dialog(livePreview(), this);
-        dialog.SelectedObj = index;
-        dialog.txtX->setText(record.Rotation.X.toText());
-        dialog.txtY->setText(record.Rotation.Y.toText());
-        dialog.txtZ->setText(record.Rotation.Z.toText());
-        dialog.txtS->setText(record.Rotation.Angle.toText());
-        dialog.chkEnabled->setCheckState(ticked(record.Rotation.Enabled));
-        dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" - ") + record.Name);
-        showModal(dialog);
-        if (dialog.Calceled == kFalse) {
-            record.Rotation = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), typed(dialog.txtS),
-                               flagOf(dialog.chkEnabled)};
-            AfterEdit(RotationRow);
-        }
-        break;
-    }
+        return editVector(row == PositionRow ? record.Position : record.Scale, row, record.Name);
+    case RotationRow:
+        return editRotation(record, index);
     case Color1Row:
+        return editColor(record.Color1, row, index);
     case Color2Row:
-    case Color3Row: {
-        Vector3Setting &slot = row == Color1Row ? record.Color1 : row == Color2Row ? record.Color2 : record.Color3;
-        editColor(slot, row, index);
-        break;
-    }
-    case TransparencyRow: {
-        frmTransparency dialog(this);
-        dialog.txtTransparency->setText(record.Transparency.Value.toText());
-        dialog.chkEnabled->setCheckState(ticked(record.Transparency.Enabled));
-        showModal(dialog);
-        if (dialog.Canceled == kFalse) {
-            record.Transparency = {typed(dialog.txtTransparency), flagOf(dialog.chkEnabled)};
-            ShowProperties();
-            AfterEdit(TransparencyRow);
-        }
-        break;
-    }
-    case TextureRow: {
-        frmTexture dialog(this);
-        dialog.txtUrl->setText(record.Texture.Url);
-        const auto choice = [](std::int16_t repeat) { return repeat >= 0 && repeat <= 2 ? int(repeat) : -1; };
-        dialog.cboRepeatS->setCurrentIndex(choice(record.Texture.RepeatS));
-        dialog.cboRepeatT->setCurrentIndex(choice(record.Texture.RepeatT));
-        dialog.chkEnabled->setCheckState(ticked(record.Texture.Enabled, true));
-        showModal(dialog);
-        if (dialog.Canceled == kFalse) {
-            record.Texture = {flagOf(dialog.chkEnabled), dialog.txtUrl->text(),
-                              std::int16_t(dialog.cboRepeatS->currentIndex()),
-                              std::int16_t(dialog.cboRepeatT->currentIndex())};
-        }
-        AfterEdit(TextureRow);
-        break;
-    }
-    case KindRow: {
-        frmGeometrySelect dialog(this);
-        dialog.selectKind(record.ShapeKind);
-        showModal(dialog);
-        if (dialog.Canceled == kFalse) {
-            record.ShapeKind = dialog.selectedKind();
-            record.ShapeParams = DefaultShapeParams(record.ShapeKind);
-            AfterEdit(KindRow);
-        }
-        break;
-    }
+        return editColor(record.Color2, row, index);
+    case Color3Row:
+        return editColor(record.Color3, row, index);
+    case TransparencyRow:
+        return editTransparency(record);
+    case TextureRow:
+        return editTexture(record);
+    case KindRow:
+        return editKind(record);
     case FirstParamRow:
     case HeightRow:
-        editShapeParam(record, row);
-        break;
+        return editShapeParam(record, row);
     default:
-        break;
+        return {};
     }
 }
 
-void frmMain::editVector(Vector3Setting &setting, int row, const QString &name)
+PropertyEdit PropertyEditor::editName(GeometryRecord &record)
 {
-    frmXYZ dialog(this);
+    const QString answer =
+        m_prompts.inputBox(m_parent, QStringLiteral("新しい名前を入力してください"), QStringLiteral("名前の入力"),
+                           record.Name.isEmpty() ? QStringLiteral("(名称未定義)") : record.Name);
+    // A cancelled name edit still counts as an edit.
+    PropertyEdit done = edited(NameRow);
+    if (!answer.isEmpty()) {
+        record.Name = answer;
+        done.nameChanged = true;
+    }
+    return done;
+}
+
+PropertyEdit PropertyEditor::editVector(Vector3Setting &setting, int row, const QString &name)
+{
+    frmXYZ dialog(m_parent);
     dialog.txtX->setText(setting.X.toText());
     dialog.txtY->setText(setting.Y.toText());
     dialog.txtZ->setText(setting.Z.toText());
@@ -173,16 +125,38 @@ void frmMain::editVector(Vector3Setting &setting, int row, const QString &name)
         dialog.lblCapY->setText(QStringLiteral("Y方向(&Y)："));
         dialog.lblCapZ->setText(QStringLiteral("Z方向(&Z)："));
     }
-    showModal(dialog);
-    if (dialog.Calceled == kFalse) {
-        setting = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), flagOf(dialog.chkEnabled)};
-        AfterEdit(row);
-    }
+    m_runDialog(dialog);
+    if (dialog.Calceled != kFalse)
+        return {};
+    setting = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), flagOf(dialog.chkEnabled)};
+    return edited(row);
 }
 
-void frmMain::editColor(Vector3Setting &setting, int row, int index)
+PropertyEdit PropertyEditor::editRotation(GeometryRecord &record, int index)
 {
-    frmMakeColor dialog(livePreview(), this);
+    m_preview.dialogOpened();
+    frmXYZS dialog(m_preview.live, m_parent);
+    dialog.SelectedObj = index;
+    dialog.txtX->setText(record.Rotation.X.toText());
+    dialog.txtY->setText(record.Rotation.Y.toText());
+    dialog.txtZ->setText(record.Rotation.Z.toText());
+    dialog.txtS->setText(record.Rotation.Angle.toText());
+    dialog.chkEnabled->setCheckState(ticked(record.Rotation.Enabled));
+    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" - ") + record.Name);
+    m_runDialog(dialog);
+    if (dialog.Calceled != kFalse) {
+        m_preview.dialogCancelled();
+        return {};
+    }
+    record.Rotation = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), typed(dialog.txtS),
+                       flagOf(dialog.chkEnabled)};
+    return edited(RotationRow);
+}
+
+PropertyEdit PropertyEditor::editColor(Vector3Setting &setting, int row, int index)
+{
+    m_preview.dialogOpened();
+    frmMakeColor dialog(m_preview.live, m_parent);
     dialog.SelectedObj = index;
     dialog.ColorType = row - Color1Row + 1;
     dialog.txtRed->setText(setting.X.toText());
@@ -190,55 +164,70 @@ void frmMain::editColor(Vector3Setting &setting, int row, int index)
     dialog.txtBlue->setText(setting.Z.toText());
     dialog.chkEnabled->setCheckState(ticked(setting.Enabled));
     dialog.MakeColor();
-    showModal(dialog);
-    if (dialog.Canceled == kFalse) {
-        setting = {typed(dialog.txtRed), typed(dialog.txtGreen), typed(dialog.txtBlue), flagOf(dialog.chkEnabled)};
-        AfterEdit(row);
+    m_runDialog(dialog);
+    if (dialog.Canceled != kFalse) {
+        m_preview.dialogCancelled();
+        return {};
     }
+    setting = {typed(dialog.txtRed), typed(dialog.txtGreen), typed(dialog.txtBlue), flagOf(dialog.chkEnabled)};
+    return edited(row);
 }
 
-void frmMain::editBox(GeometryRecord &record, int row)
+PropertyEdit PropertyEditor::editTransparency(GeometryRecord &record)
 {
-    const QString size = GetParam(record.ShapeParams, QStringLiteral("size"));
-    QStringList parts = size.isEmpty() ? QStringList{QString()} : size.split(QLatin1Char(' '));
-    if (parts.size() != 3)
-        parts = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
-    // Whole numbers in 16-bit range are shown rounded; anything else as it stands.
-    const auto shown = [](const QString &part) {
-        const std::optional<int> whole = toInt16(part);
-        return whole ? QString::number(*whole) : part;
-    };
-    frmXYZ dialog(this);
-    dialog.txtX->setText(shown(parts.at(0)));
-    dialog.txtY->setText(shown(parts.at(1)));
-    dialog.txtZ->setText(shown(parts.at(2)));
-    dialog.chkEnabled->setVisible(false);
-    dialog.setWindowTitle(QStringLiteral("箱の大きさ - ") + record.Name);
-    dialog.lblCapX->setText(QStringLiteral("X(&X)"));
-    dialog.lblCapY->setText(QStringLiteral("Y(&Y)"));
-    dialog.lblCapZ->setText(QStringLiteral("Z(&Z)"));
-    showModal(dialog);
-    if (dialog.Calceled == kFalse) {
-        record.ShapeParams = QStringLiteral("size %1 %2 %3").arg(dialog.txtX->text(), dialog.txtY->text(), dialog.txtZ->text());
-        AfterEdit(row);
-    }
+    frmTransparency dialog(m_parent);
+    dialog.txtTransparency->setText(record.Transparency.Value.toText());
+    dialog.chkEnabled->setCheckState(ticked(record.Transparency.Enabled));
+    m_runDialog(dialog);
+    if (dialog.Canceled != kFalse)
+        return {};
+    record.Transparency = {typed(dialog.txtTransparency), flagOf(dialog.chkEnabled)};
+    return edited(TransparencyRow);
 }
 
-void frmMain::editShapeParam(GeometryRecord &record, int row)
+PropertyEdit PropertyEditor::editTexture(GeometryRecord &record)
+{
+    frmTexture dialog(m_parent);
+    dialog.txtUrl->setText(record.Texture.Url);
+    const auto choice = [](std::int16_t repeat) { return repeat >= 0 && repeat <= 2 ? int(repeat) : -1; };
+    dialog.cboRepeatS->setCurrentIndex(choice(record.Texture.RepeatS));
+    dialog.cboRepeatT->setCurrentIndex(choice(record.Texture.RepeatT));
+    dialog.chkEnabled->setCheckState(ticked(record.Texture.Enabled, true));
+    m_runDialog(dialog);
+    if (dialog.Canceled == kFalse) {
+        record.Texture = {flagOf(dialog.chkEnabled), dialog.txtUrl->text(),
+                          std::int16_t(dialog.cboRepeatS->currentIndex()),
+                          std::int16_t(dialog.cboRepeatT->currentIndex())};
+    }
+    // A cancelled texture edit still counts as an edit.
+    return edited(TextureRow);
+}
+
+PropertyEdit PropertyEditor::editKind(GeometryRecord &record)
+{
+    frmGeometrySelect dialog(m_parent);
+    dialog.selectKind(record.ShapeKind);
+    m_runDialog(dialog);
+    if (dialog.Canceled != kFalse)
+        return {};
+    record.ShapeKind = dialog.selectedKind();
+    record.ShapeParams = DefaultShapeParams(record.ShapeKind);
+    return edited(KindRow);
+}
+
+PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
 {
     const std::int16_t kind = record.ShapeKind;
-    if (row == FirstParamRow && kind == ShapeKind::Box) {
-        editBox(record, row);
-        return;
-    }
+    if (row == FirstParamRow && kind == ShapeKind::Box)
+        return editBox(record, row);
     if (row == FirstParamRow && kind == ShapeKind::External) {
-        const QString answer = m_prompts.inputBox(this, QStringLiteral("URLを入力してください。") + kCancelHint,
-                                                  QStringLiteral("アドレスの入力 - ") + record.Name, record.ShapeParams);
-        if (!answer.isEmpty()) {
-            record.ShapeParams = answer;
-            AfterEdit(row);
-        }
-        return;
+        const QString answer =
+            m_prompts.inputBox(m_parent, QStringLiteral("URLを入力してください。") + kCancelHint,
+                               QStringLiteral("アドレスの入力 - ") + record.Name, record.ShapeParams);
+        if (answer.isEmpty())
+            return {};
+        record.ShapeParams = answer;
+        return edited(row);
     }
     QString key;
     QString prompt;
@@ -252,13 +241,41 @@ void frmMain::editShapeParam(GeometryRecord &record, int row)
         prompt = QStringLiteral("高さを入力してください。");
         title = QStringLiteral("高さの入力 - ");
     } else {
-        return;
+        return {};
     }
     const QString value = GetParam(record.ShapeParams, key);
-    const QString answer = m_prompts.inputBox(this, prompt + kCancelHint, title + record.Name,
+    const QString answer = m_prompts.inputBox(m_parent, prompt + kCancelHint, title + record.Name,
                                               value.isEmpty() ? QStringLiteral("1") : value);
     if (answer.isEmpty())
-        return;
+        return {};
     record.ShapeParams = SetParam(record.ShapeParams, key, answer);
-    AfterEdit(row);
+    return edited(row);
+}
+
+PropertyEdit PropertyEditor::editBox(GeometryRecord &record, int row)
+{
+    const QString size = GetParam(record.ShapeParams, QStringLiteral("size"));
+    QStringList parts = size.isEmpty() ? QStringList{QString()} : size.split(QLatin1Char(' '));
+    if (parts.size() != 3)
+        parts = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
+    // Whole numbers in 16-bit range are shown rounded; anything else as it stands.
+    const auto shown = [](const QString &part) {
+        const std::optional<int> whole = toInt16(part);
+        return whole ? QString::number(*whole) : part;
+    };
+    frmXYZ dialog(m_parent);
+    dialog.txtX->setText(shown(parts.at(0)));
+    dialog.txtY->setText(shown(parts.at(1)));
+    dialog.txtZ->setText(shown(parts.at(2)));
+    dialog.chkEnabled->setVisible(false);
+    dialog.setWindowTitle(QStringLiteral("箱の大きさ - ") + record.Name);
+    dialog.lblCapX->setText(QStringLiteral("X(&X)"));
+    dialog.lblCapY->setText(QStringLiteral("Y(&Y)"));
+    dialog.lblCapZ->setText(QStringLiteral("Z(&Z)"));
+    m_runDialog(dialog);
+    if (dialog.Calceled != kFalse)
+        return {};
+    record.ShapeParams =
+        QStringLiteral("size %1 %2 %3").arg(dialog.txtX->text(), dialog.txtY->text(), dialog.txtZ->text());
+    return edited(row);
 }

@@ -54,7 +54,8 @@ QStringList propertyRows(const GeometryRecord &r)
         rows << row(kind, 2, QStringLiteral("球")) << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("radius")));
         break;
     case ShapeKind::Cylinder:
-        rows << row(kind, 2, QStringLiteral("円柱")) << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("radius")))
+        rows << row(kind, 2, QStringLiteral("円柱"))
+             << row(radius, 1, GetParam(r.ShapeParams, QStringLiteral("radius")))
              << row(height, 1, GetParam(r.ShapeParams, QStringLiteral("height")));
         break;
     case ShapeKind::Cone:

@@ -138,7 +138,8 @@ void fill(aiMesh *mesh, MeshPart &part, unsigned firstVertex, unsigned firstFace
 {
     const auto vertices = unsigned(part.vertexCount());
     for (unsigned v = 0; v < vertices; ++v) {
-        mesh->mVertices[firstVertex + v].Set(part.positions[3 * v], part.positions[3 * v + 1], part.positions[3 * v + 2]);
+        mesh->mVertices[firstVertex + v].Set(part.positions[3 * v], part.positions[3 * v + 1],
+                                             part.positions[3 * v + 2]);
         mesh->mNormals[firstVertex + v].Set(part.normals[3 * v], part.normals[3 * v + 1], part.normals[3 * v + 2]);
     }
     if (mesh->mTextureCoords[0] && !part.uvs.empty()) {
@@ -147,7 +148,8 @@ void fill(aiMesh *mesh, MeshPart &part, unsigned firstVertex, unsigned firstFace
     }
     if (mesh->mColors[0]) {
         const MeshMaterial &m = part.material;
-        std::fill_n(mesh->mColors[0] + firstVertex, vertices, aiColor4D(m.diffuse[0], m.diffuse[1], m.diffuse[2], m.alpha));
+        std::fill_n(mesh->mColors[0] + firstVertex, vertices,
+                    aiColor4D(m.diffuse[0], m.diffuse[1], m.diffuse[2], m.alpha));
     }
     const auto faces = unsigned(part.triangleCount());
     for (unsigned f = 0; f < faces; ++f) {
@@ -288,8 +290,8 @@ QString writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat forma
     for (const aiExportDataBlob *extra = blob->next; extra; extra = extra->next) {
         const QString name = QFileInfo(QString::fromUtf8(extra->name.C_Str())).fileName();
         const QString file = QDir(folder).filePath(name);
-        const FileWriteResult written =
-            writeFileAtomically(file, QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size)));
+        const FileWriteResult written = writeFileAtomically(
+            file, QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size)));
         if (!written.ok())
             return QStringLiteral("%1: %2").arg(file, written.detail);
     }

@@ -53,7 +53,7 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
     VrmlLoadResult loaded = loadVrmlText(text, name, folder);
     graph.warnings = loaded.warnings;
     if (!loaded.ok()) {
-        graph.error = loaded.error;
+        graph.detail = loaded.detail;
         return graph;
     }
     graph.root = loaded.root;
@@ -89,7 +89,7 @@ ComponentGraph vrmlComponents(const QString &path)
     VrmlLoadResult loaded = loadVrml(path);
     graph.warnings = loaded.warnings;
     if (!loaded.ok()) {
-        graph.error = loaded.error;
+        graph.detail = loaded.detail;
         return graph;
     }
     graph.root = loaded.root;

@@ -14,13 +14,13 @@
 // component.
 struct ComponentGraph
 {
-    CoinRef<SoSeparator> root;   // the top-level nodes; null when the scene cannot be read
+    CoinRef<SoSeparator> root;    // the top-level nodes; null when the scene cannot be read
     std::vector<int> componentOf; // per child of root: its index into names
     QStringList names;            // one per component, in scene order
     QString folder;               // the folder that the top file's relative addresses resolve against
     QStringList warnings;         // what the reader left out
-    QString error;                // "<name> (line N): what" when the scene cannot be read
-    bool ok() const { return error.isEmpty(); }
+    QString detail;               // "<name> (line N): what" when the scene cannot be read
+    bool ok() const { return detail.isEmpty(); }
 };
 
 // The scene's VRML text (as the preview writes it) read into Coin; each component's nodes belong to

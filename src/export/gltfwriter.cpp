@@ -121,7 +121,13 @@ public:
         }
         j.raw("}");
         for (size_t c = 0; c < m_scene.components.size(); ++c)
-            j.raw(",{").key("name").string(m_scene.components[c].name).comma().key("mesh").number(std::uint64_t(c)).raw("}");
+            j.raw(",{")
+                .key("name")
+                .string(m_scene.components[c].name)
+                .comma()
+                .key("mesh")
+                .number(std::uint64_t(c))
+                .raw("}");
         j.raw("]");
 
         if (!m_scene.components.empty()) // glTF allows no empty arrays
@@ -207,8 +213,18 @@ private:
         Json &j = m_accessors;
         if (!j.text.isEmpty())
             j.comma();
-        j.raw("{").key("bufferView").number(std::uint64_t(view)).comma().key("byteOffset").number(std::uint64_t(offset));
-        j.comma().key("componentType").number(std::uint64_t(componentType)).comma().key("count").number(std::uint64_t(count));
+        j.raw("{")
+            .key("bufferView")
+            .number(std::uint64_t(view))
+            .comma()
+            .key("byteOffset")
+            .number(std::uint64_t(offset));
+        j.comma()
+            .key("componentType")
+            .number(std::uint64_t(componentType))
+            .comma()
+            .key("count")
+            .number(std::uint64_t(count));
         j.comma().key("type").raw("\"").raw(type).raw("\"");
     }
 
@@ -236,7 +252,8 @@ private:
                     hi[i % 3] = std::max(hi[i % 3], part.positions[i]);
                 }
                 m_accessors.comma().key("min").raw("[").exact(lo[0]).comma().exact(lo[1]).comma().exact(lo[2]).raw("]");
-                m_accessors.comma().key("max").raw("[").exact(hi[0]).comma().exact(hi[1]).comma().exact(hi[2]).raw("]}");
+                m_accessors.comma().key("max").raw("[").exact(hi[0]).comma().exact(hi[1]).comma().exact(hi[2]).raw(
+                    "]}");
                 accessor(vec3View, at.normals, kFloat, vertices, "VEC3");
                 m_accessors.raw("}");
                 const std::uint64_t position = accessors++;
@@ -265,13 +282,33 @@ private:
         if (!j.text.isEmpty())
             j.comma();
         j.raw("{").key("name").string(name).comma().key("pbrMetallicRoughness").raw("{");
-        j.key("baseColorFactor").raw("[").number(m.diffuse[0]).comma().number(m.diffuse[1]).comma().number(m.diffuse[2]);
-        j.comma().number(m.alpha).raw("],").key("metallicFactor").raw("0,").key("roughnessFactor").number(1 - m.shininess);
+        j.key("baseColorFactor")
+            .raw("[")
+            .number(m.diffuse[0])
+            .comma()
+            .number(m.diffuse[1])
+            .comma()
+            .number(m.diffuse[2]);
+        j.comma()
+            .number(m.alpha)
+            .raw("],")
+            .key("metallicFactor")
+            .raw("0,")
+            .key("roughnessFactor")
+            .number(1 - m.shininess);
         if (!m.texture.isEmpty())
             j.comma().key("baseColorTexture").raw("{").key("index").number(std::uint64_t(texture(m))).raw("}");
         j.raw("}");
         if (m.lit && (m.emissive[0] != 0 || m.emissive[1] != 0 || m.emissive[2] != 0))
-            j.comma().key("emissiveFactor").raw("[").number(m.emissive[0]).comma().number(m.emissive[1]).comma().number(m.emissive[2]).raw("]");
+            j.comma()
+                .key("emissiveFactor")
+                .raw("[")
+                .number(m.emissive[0])
+                .comma()
+                .number(m.emissive[1])
+                .comma()
+                .number(m.emissive[2])
+                .raw("]");
         if (m.alpha < 1)
             j.comma().key("alphaMode").raw("\"BLEND\"");
         if (m.twoSided)

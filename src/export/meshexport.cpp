@@ -31,7 +31,7 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
     result.warnings = graph.warnings;
     result.warnings.removeDuplicates();
     if (!graph.ok()) {
-        result.detail = graph.error;
+        result.detail = graph.detail;
         return result;
     }
     MeshScene meshes = tessellate(graph, complexityOf(options.detail));

@@ -27,9 +27,9 @@ struct MeshMaterial
 struct MeshPart
 {
     MeshMaterial material;
-    std::vector<float> positions; // x y z per vertex
-    std::vector<float> normals;   // x y z per vertex, unit length
-    std::vector<float> uvs;       // u v per vertex (origin bottom left), only with a texture
+    std::vector<float> positions;       // x y z per vertex
+    std::vector<float> normals;         // x y z per vertex, unit length
+    std::vector<float> uvs;             // u v per vertex (origin bottom left), only with a texture
     std::vector<std::uint32_t> indices; // three per triangle
 
     std::size_t vertexCount() const { return positions.size() / 3; }
@@ -45,6 +45,6 @@ struct MeshComponent
 
 struct MeshScene
 {
-    QString name; // the scene's own name (the input file's base name)
+    QString name;                          // the scene's own name (the input file's base name)
     std::vector<MeshComponent> components; // those that have triangles, in scene order
 };

@@ -105,7 +105,8 @@ private:
         m_raw.clear();
         const auto *path = static_cast<const SoFullPath *>(action->getCurPath());
         const int child = path->getLength() > 1 ? path->getIndex(1) - 1 : -1;
-        m_component = child >= 0 && size_t(child) < m_graph.componentOf.size() ? m_graph.componentOf[size_t(child)] : -1;
+        m_component =
+            child >= 0 && size_t(child) < m_graph.componentOf.size() ? m_graph.componentOf[size_t(child)] : -1;
         if (m_component < 0)
             return;
 

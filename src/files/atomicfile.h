@@ -30,8 +30,7 @@ struct FileWriteResult
 // stays byte for byte, the temporary file is removed and the result says why. An existing regular
 // file keeps its permissions; one that is not writable is refused, as is, with LinkPolicy::Follow,
 // a name that leads to something other than a regular file.
-FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                    LinkPolicy links = LinkPolicy::Follow,
+FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes, LinkPolicy links = LinkPolicy::Follow,
                                     Durability durability = Durability::Synced);
 
 // The English words for a system error code ("no space left on the device").

@@ -25,9 +25,16 @@ public:
         std::memcpy(room(n), bytes, size_t(n));
         m_size += n;
     }
-    void append(char c) { *room(1) = c; ++m_size; }
+    void append(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
     template <qsizetype N>
-    void append(const char (&literal)[N]) { append(literal, N - 1); }
+    void append(const char (&literal)[N])
+    {
+        append(literal, N - 1);
+    }
 
     // The text in UTF-8.
     void appendUtf8(QStringView text)
@@ -45,7 +52,6 @@ public:
         }
         m_size += text.size();
     }
-
 
     QByteArray take()
     {

@@ -1,5 +1,8 @@
 #include "files/jsonscene.h"
 
+#include "scene/recordfields.h"
+
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,19 +36,20 @@ public:
         m_first = false;
     }
 
-    void string(const char *key, const QString &value)
+    // A member: a text as a string, a flag or index as an integer, a slot as null, integer or string.
+    void member(const char *key, const QString &value)
     {
         startMember(key);
         appendString(value);
     }
 
-    void integer(const char *key, std::int16_t value)
+    void member(const char *key, std::int16_t value)
     {
         startMember(key);
         out.append(QByteArray::number(value));
     }
 
-    void slot(const char *key, const SettingValue &value)
+    void member(const char *key, const SettingValue &value)
     {
         switch (value.kind()) {
         case SettingValue::Kind::Empty:
@@ -53,10 +57,10 @@ public:
             out.append("null");
             break;
         case SettingValue::Kind::Integer:
-            integer(key, value.integer());
+            member(key, value.integer());
             break;
         case SettingValue::Kind::Text:
-            string(key, value.text());
+            member(key, value.text());
             break;
         }
     }
@@ -88,13 +92,27 @@ private:
         // UTF-8 bytes of non-ASCII characters are all 0x80 or above, so they pass unchanged.
         for (const char c : value.toUtf8()) {
             switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20)
                     out.append("\\u00").append(QByteArray::number(int(c), 16).rightJustified(2, '0'));
@@ -109,16 +127,6 @@ private:
     int m_depth = 0;
     bool m_first = true;
 };
-
-void writeVector(JsonWriter &w, const char *key, const Vector3Setting &v)
-{
-    w.open(key, '{');
-    w.slot("x", v.X);
-    w.slot("y", v.Y);
-    w.slot("z", v.Z);
-    w.integer("enabled", v.Enabled);
-    w.close('}');
-}
 
 // ---- reading ----
 
@@ -291,7 +299,7 @@ public:
     }
 
     // The object at obj[key], checking that it holds exactly the expected members.
-    QJsonObject object(const QJsonObject &obj, const QString &path, const char *key, QStringList members)
+    QJsonObject object(const QJsonObject &obj, const QString &path, const char *key, const QStringList &members)
     {
         const QString here = join(path, key);
         const QJsonValue v = member(obj, path, key);
@@ -313,53 +321,45 @@ public:
         }
     }
 
-    std::int16_t integer(const QJsonObject &obj, const QString &path, const char *key)
+    // obj[key] into a text, a flag or index, or a slot.
+    void read(const QJsonObject &obj, const QString &path, const char *key, QString &out)
     {
         const QJsonValue v = member(obj, path, key);
         if (failed())
-            return 0;
-        std::int16_t value = 0;
-        if (!toInt16(v, &value))
-            fail(join(path, key), QStringLiteral("expected an integer from -32768 to 32767"));
-        return value;
-    }
-
-    QString text(const QJsonObject &obj, const QString &path, const char *key)
-    {
-        const QJsonValue v = member(obj, path, key);
-        if (failed())
-            return {};
+            return;
         if (!v.isString())
             fail(join(path, key), QStringLiteral("expected a string"));
-        return v.toString();
+        out = v.toString();
     }
 
-    SettingValue slot(const QJsonObject &obj, const QString &path, const char *key)
+    void read(const QJsonObject &obj, const QString &path, const char *key, std::int16_t &out)
+    {
+        const QJsonValue v = member(obj, path, key);
+        if (failed())
+            return;
+        if (!toInt16(v, &out))
+            fail(join(path, key), QStringLiteral("expected an integer from -32768 to 32767"));
+    }
+
+    void read(const QJsonObject &obj, const QString &path, const char *key, SettingValue &out)
     {
         const QJsonValue v = member(obj, path, key);
         if (failed() || v.isNull())
-            return {};
-        if (v.isString())
-            return SettingValue(v.toString());
+            return;
+        if (v.isString()) {
+            out = SettingValue(v.toString());
+            return;
+        }
         std::int16_t value = 0;
         if (!toInt16(v, &value))
             fail(join(path, key), QStringLiteral("expected null, a string or an integer from -32768 to 32767"));
-        return SettingValue(value);
+        out = SettingValue(value);
     }
 
-    Vector3Setting vector(const QJsonObject &obj, const QString &path, const char *key)
+    static QString join(const QString &path, const char *key)
     {
-        const QJsonObject o = object(obj, path, key, {"x", "y", "z", "enabled"});
-        const QString here = join(path, key);
-        Vector3Setting v;
-        v.X = slot(o, here, "x");
-        v.Y = slot(o, here, "y");
-        v.Z = slot(o, here, "z");
-        v.Enabled = integer(o, here, "enabled");
-        return v;
+        return path + QLatin1Char('.') + QLatin1StringView(key);
     }
-
-    static QString join(const QString &path, const char *key) { return path + QLatin1Char('.') + QLatin1StringView(key); }
 
 private:
     QJsonValue member(const QJsonObject &obj, const QString &path, const char *key)
@@ -386,44 +386,48 @@ private:
     }
 };
 
+// The members an object may hold, from the field table: under "" those of a component ("name", …,
+// "position", …), under a group's key those of its object ("x", "y", "z", "enabled").
+const QHash<QByteArray, QStringList> &allowedMembers()
+{
+    static const QHash<QByteArray, QStringList> members = [] {
+        QHash<QByteArray, QStringList> all;
+        const auto add = [&all](const QByteArray &object, const char *member) {
+            QStringList &list = all[object];
+            if (!list.contains(QLatin1StringView(member)))
+                list << QString::fromLatin1(member);
+        };
+        for (const RecordField &field : recordFields()) {
+            add(QByteArray(), field.group ? field.group : field.key);
+            if (field.group)
+                add(field.group, field.key);
+        }
+        return all;
+    }();
+    return members;
+}
+
 GeometryRecord readComponent(JsonReader &r, const QJsonObject &o, const QString &path)
 {
+    const QHash<QByteArray, QStringList> &members = allowedMembers();
     GeometryRecord rec;
-    r.checkMembers(o, path,
-                   {"name", "reserved", "position", "rotation", "scale", "color1", "color2", "color3", "transparency",
-                    "texture", "shapeKind", "shapeParams"});
-    rec.Name = r.text(o, path, "name");
-    rec.Reserved = r.text(o, path, "reserved");
-    rec.Position = r.vector(o, path, "position");
-    {
-        const QJsonObject rot = r.object(o, path, "rotation", {"x", "y", "z", "angle", "enabled"});
-        const QString here = JsonReader::join(path, "rotation");
-        rec.Rotation.X = r.slot(rot, here, "x");
-        rec.Rotation.Y = r.slot(rot, here, "y");
-        rec.Rotation.Z = r.slot(rot, here, "z");
-        rec.Rotation.Angle = r.slot(rot, here, "angle");
-        rec.Rotation.Enabled = r.integer(rot, here, "enabled");
-    }
-    rec.Scale = r.vector(o, path, "scale");
-    rec.Color1 = r.vector(o, path, "color1");
-    rec.Color2 = r.vector(o, path, "color2");
-    rec.Color3 = r.vector(o, path, "color3");
-    {
-        const QJsonObject t = r.object(o, path, "transparency", {"value", "enabled"});
-        const QString here = JsonReader::join(path, "transparency");
-        rec.Transparency.Value = r.slot(t, here, "value");
-        rec.Transparency.Enabled = r.integer(t, here, "enabled");
-    }
-    {
-        const QJsonObject t = r.object(o, path, "texture", {"enabled", "url", "repeatS", "repeatT"});
-        const QString here = JsonReader::join(path, "texture");
-        rec.Texture.Enabled = r.integer(t, here, "enabled");
-        rec.Texture.Url = r.text(t, here, "url");
-        rec.Texture.RepeatS = r.integer(t, here, "repeatS");
-        rec.Texture.RepeatT = r.integer(t, here, "repeatT");
-    }
-    rec.ShapeKind = r.integer(o, path, "shapeKind");
-    rec.ShapeParams = r.text(o, path, "shapeParams");
+    r.checkMembers(o, path, members.value(QByteArray()));
+    const char *group = nullptr;
+    QJsonObject groupObject;
+    QString groupPath;
+    forEachField(rec, [&](const RecordField &field, auto &value) {
+        if (!field.group) {
+            group = nullptr;
+            r.read(o, path, field.key, value);
+            return;
+        }
+        if (qstrcmp(field.group, group) != 0) {
+            group = field.group;
+            groupObject = r.object(o, path, group, members.value(group));
+            groupPath = JsonReader::join(path, group);
+        }
+        r.read(groupObject, groupPath, field.key, value);
+    });
     return rec;
 }
 
@@ -436,32 +440,19 @@ QByteArray jsonSceneText(const Scene &scene)
     w.open("components", '[');
     for (const GeometryRecord &r : scene) {
         w.open(nullptr, '{');
-        w.string("name", r.Name);
-        w.string("reserved", r.Reserved);
-        writeVector(w, "position", r.Position);
-        w.open("rotation", '{');
-        w.slot("x", r.Rotation.X);
-        w.slot("y", r.Rotation.Y);
-        w.slot("z", r.Rotation.Z);
-        w.slot("angle", r.Rotation.Angle);
-        w.integer("enabled", r.Rotation.Enabled);
-        w.close('}');
-        writeVector(w, "scale", r.Scale);
-        writeVector(w, "color1", r.Color1);
-        writeVector(w, "color2", r.Color2);
-        writeVector(w, "color3", r.Color3);
-        w.open("transparency", '{');
-        w.slot("value", r.Transparency.Value);
-        w.integer("enabled", r.Transparency.Enabled);
-        w.close('}');
-        w.open("texture", '{');
-        w.integer("enabled", r.Texture.Enabled);
-        w.string("url", r.Texture.Url);
-        w.integer("repeatS", r.Texture.RepeatS);
-        w.integer("repeatT", r.Texture.RepeatT);
-        w.close('}');
-        w.integer("shapeKind", r.ShapeKind);
-        w.string("shapeParams", r.ShapeParams);
+        const char *group = nullptr;
+        forEachField(r, [&](const RecordField &field, const auto &value) {
+            if (qstrcmp(field.group, group) != 0) {
+                if (group)
+                    w.close('}');
+                group = field.group;
+                if (group)
+                    w.open(group, '{');
+            }
+            w.member(field.key, value);
+        });
+        if (group)
+            w.close('}');
         w.close('}');
     }
     w.close(']');
@@ -476,16 +467,17 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        result.error = QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        result.detail =
+            QStringLiteral("malformed JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
         return result;
     }
     if (json.contains("\\u")) {
-        result.error = SurrogateScan(json).firstProblem();
-        if (!result.error.isEmpty())
+        result.detail = SurrogateScan(json).firstProblem();
+        if (!result.detail.isEmpty())
             return result;
     }
     if (!doc.isObject()) {
-        result.error = QStringLiteral("the document is not an object");
+        result.detail = QStringLiteral("the document is not an object");
         return result;
     }
     JsonReader r;
@@ -493,20 +485,21 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
     r.checkMembers(root, QStringLiteral("(document)"), {"components"});
     const auto it = root.constFind(QLatin1StringView("components"));
     if (r.failed()) {
-        result.error = r.error;
+        result.detail = r.error;
         return result;
     }
     if (it == root.constEnd() || !it->isArray()) {
-        result.error = QStringLiteral("components: expected an array");
+        result.detail = QStringLiteral("components: expected an array");
         return result;
     }
     const QJsonArray components = it->toArray();
     if (components.isEmpty()) {
-        result.error = QStringLiteral("components: the scene holds no components");
+        result.detail = QStringLiteral("components: the scene holds no components");
         return result;
     }
     if (components.size() > kMaxComponents) {
-        result.error = QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
+        result.detail =
+            QStringLiteral("components: %1 components, more than %2").arg(components.size()).arg(kMaxComponents);
         return result;
     }
     Scene read;
@@ -520,7 +513,7 @@ JsonReadResult readJsonScene(const QByteArray &json, Scene &scene)
         read.push_back(readComponent(r, components.at(i).toObject(), path));
     }
     if (r.failed()) {
-        result.error = r.error;
+        result.detail = r.error;
         return result;
     }
     scene = std::move(read);

@@ -12,8 +12,8 @@
 
 struct JsonReadResult
 {
-    QString error; // names the member, e.g. "components[3].rotation.angle: …"; empty on success
-    bool ok() const { return error.isEmpty(); }
+    QString detail; // what is wrong, naming the member ("components[3].rotation.angle: …"); empty on success
+    bool ok() const { return detail.isEmpty(); }
 };
 
 // Reads a JSON scene. On failure `scene` is left as it was.

@@ -3,6 +3,7 @@
 #include "files/atomicfile.h"
 #include "files/bytebuffer.h"
 #include "scene/cp932.h"
+#include "scene/recordfields.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -18,43 +19,9 @@ constexpr qint64 kMaxTextBytes = 0xFFFF;
 constexpr std::int16_t kTagEmpty = 0;
 constexpr std::int16_t kTagInteger = 2;
 constexpr std::int16_t kTagText = 8;
-// The smallest record: four empty texts (2 bytes each), sixteen empty slots (2 each), eleven 16-bit
-// fields (nine flags, two repeat indexes and the kind: 2 each).
-constexpr qint64 kMinRecordSize = 4 * 2 + 16 * 2 + 11 * 2;
-
-void vector3(auto &v, auto &visitor, const char *x, const char *y, const char *z)
-{
-    visitor.slot(v.X, x);
-    visitor.slot(v.Y, y);
-    visitor.slot(v.Z, z);
-    visitor.int16(v.Enabled);
-}
-
-// Visits the members of a record in file order. R is GeometryRecord or const GeometryRecord.
-template <typename R, typename V>
-void forEachMember(R &r, V &v)
-{
-    v.text(r.Name, "Name");
-    v.text(r.Reserved, "Reserved");
-    vector3(r.Position, v, "Position.X", "Position.Y", "Position.Z");
-    v.slot(r.Rotation.X, "Rotation.X");
-    v.slot(r.Rotation.Y, "Rotation.Y");
-    v.slot(r.Rotation.Z, "Rotation.Z");
-    v.slot(r.Rotation.Angle, "Rotation.Angle");
-    v.int16(r.Rotation.Enabled);
-    vector3(r.Scale, v, "Scale.X", "Scale.Y", "Scale.Z");
-    vector3(r.Color1, v, "Color1.X", "Color1.Y", "Color1.Z");
-    vector3(r.Color2, v, "Color2.X", "Color2.Y", "Color2.Z");
-    vector3(r.Color3, v, "Color3.X", "Color3.Y", "Color3.Z");
-    v.slot(r.Transparency.Value, "Transparency.Value");
-    v.int16(r.Transparency.Enabled);
-    v.int16(r.Texture.Enabled);
-    v.text(r.Texture.Url, "Texture.Url");
-    v.int16(r.Texture.RepeatS);
-    v.int16(r.Texture.RepeatT);
-    v.int16(r.ShapeKind);
-    v.text(r.ShapeParams, "ShapeParams");
-}
+// The smallest record, 70 bytes: four empty texts (2 bytes each), twenty empty slots (2 each), eleven
+// 16-bit fields (eight flags, two repeat indexes and the kind: 2 each).
+constexpr qint64 kMinRecordSize = 4 * 2 + 20 * 2 + 11 * 2;
 
 class Reader
 {
@@ -80,8 +47,9 @@ public:
         if (failed())
             return false;
         if (m_size - m_pos < count) {
-            const QString where = record < 0 ? QLatin1StringView(what)
-                                             : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
+            const QString where = record < 0
+                                      ? QLatin1StringView(what)
+                                      : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
             fail(SceneFileError::Truncated, m_pos, QStringLiteral("the file ends inside %1").arg(where));
             return false;
         }
@@ -100,20 +68,22 @@ public:
     qint64 pos() const { return m_pos; }
     qint64 size() const { return m_size; }
 
-    void int16(std::int16_t &value)
+    // A visitor of the field table.
+    void operator()(const RecordField &, std::int16_t &value)
     {
         if (need(2, "a 16-bit field"))
             value = raw<std::int16_t>();
     }
 
-    void text(QString &value, const char *member)
+    void operator()(const RecordField &field, QString &value)
     {
-        m_member = member;
+        m_member = field.name;
         readText(value);
     }
 
-    void slot(SettingValue &value, const char *member)
+    void operator()(const RecordField &field, SettingValue &value)
     {
+        const char *member = field.name;
         m_member = member;
         const qint64 tagOffset = m_pos;
         if (!need(2, member))
@@ -143,7 +113,9 @@ private:
         const qint64 length = raw<std::uint16_t>();
         if (m_size - m_pos < length) {
             fail(SceneFileError::Truncated, lengthOffset,
-                 QStringLiteral("%1 (%2 bytes) runs past the end of the file").arg(QLatin1StringView(m_member)).arg(length));
+                 QStringLiteral("%1 (%2 bytes) runs past the end of the file")
+                     .arg(QLatin1StringView(m_member))
+                     .arg(length));
             return false;
         }
         const std::string_view raw(m_data + m_pos, size_t(length));
@@ -200,6 +172,8 @@ class Writer
 public:
     Writer(Unencodable policy, QList<TextProblem> *problems) : m_policy(policy), m_problems(problems) {}
 
+    bool failed() const { return m_failed; }
+
     ByteBuffer out{1 << 16};
     int index = 0;
     const GeometryRecord *record = nullptr;
@@ -215,6 +189,12 @@ public:
         out.append(reinterpret_cast<const char *>(&le), 4);
     }
 
+    // A visitor of the field table.
+    void operator()(const RecordField &, std::int16_t value) { int16(value); }
+    void operator()(const RecordField &field, const QString &value) { text(value, field.name); }
+    void operator()(const RecordField &field, const SettingValue &value) { slot(value, field.name); }
+
+private:
     void text(const QString &value, const char *member)
     {
         char *dst = out.room(2 + value.size() * 2);
@@ -253,9 +233,6 @@ public:
         }
     }
 
-    bool failed() const { return m_failed; }
-
-private:
     void report(const char *member, const QString &character, bool tooLong)
     {
         m_failed = true;
@@ -266,15 +243,6 @@ private:
     Unencodable m_policy;
     QList<TextProblem> *m_problems;
     bool m_failed = false;
-};
-
-// The visitor interface takes references; the writer only reads.
-struct ConstWriter
-{
-    Writer &w;
-    void int16(const std::int16_t &v) { w.int16(v); }
-    void text(const QString &v, const char *member) { w.text(v, member); }
-    void slot(const SettingValue &v, const char *member) { w.slot(v, member); }
 };
 
 } // namespace
@@ -293,7 +261,8 @@ QString problemSummary(const QList<TextProblem> &problems)
     QStringList lines;
     for (const TextProblem &p : problems) {
         if (p.tooLong)
-            lines << QStringLiteral("component %1 (%2), %3: longer than 65,535 bytes").arg(p.index).arg(p.name, p.member);
+            lines
+                << QStringLiteral("component %1 (%2), %3: longer than 65,535 bytes").arg(p.index).arg(p.name, p.member);
         else
             lines << QStringLiteral("component %1 (%2), %3: \"%4\" cannot be stored in code page 932")
                          .arg(p.index)
@@ -331,7 +300,7 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
     Scene read;
     read.reserve(count);
     for (r.record = 0; r.record < int(count); ++r.record) {
-        forEachMember(read.emplace_back(), r);
+        forEachField(read.emplace_back(), r);
         if (r.failed())
             return r.result;
     }
@@ -345,10 +314,9 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
     w.int16(1);
     w.int32(std::int32_t(scene.size()));
     w.int32(0);
-    ConstWriter cw{w};
     for (const GeometryRecord &rec : scene) {
         w.record = &rec;
-        forEachMember(rec, cw);
+        forEachField(rec, w);
         ++w.index;
     }
     return w.failed() ? QByteArray() : w.out.take();

@@ -2,7 +2,6 @@
 
 #include "files/bytebuffer.h"
 
-
 namespace {
 
 const char kTabs[] = "\t\t\t\t\t";

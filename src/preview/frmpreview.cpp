@@ -27,7 +27,8 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     mnuViewEditor = mnuView->addAction(QStringLiteral("エディタをアクティブ(&E)"), this, std::move(activateEditor));
     mnuViewEditor->setShortcut(QKeySequence(Qt::Key_F4));
-    mnuViewReflesh = mnuView->addAction(QStringLiteral("最新の情報に更新(&R)"), this, [this] { WebBrowser1->Refresh(); });
+    mnuViewReflesh =
+        mnuView->addAction(QStringLiteral("最新の情報に更新(&R)"), this, [this] { WebBrowser1->Refresh(); });
     mnuViewReflesh->setShortcut(QKeySequence(Qt::Key_F5));
     mnuViewAll = mnuView->addAction(QStringLiteral("全体を表示(&A)"), this, [this] { WebBrowser1->fitAll(); });
     mnuViewAll->setShortcut(QKeySequence(Qt::Key_Home));

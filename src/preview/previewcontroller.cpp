@@ -46,7 +46,7 @@ bool PreviewController::isVisible()
 void PreviewController::previewCommand(const Scene &scene, const QString &currentPath)
 {
     m_lastLiveFailure.clear();
-    RefreshPreview(scene, currentPath.isEmpty() ? QString() : FolderOf(currentPath));
+    refresh(scene, currentPath.isEmpty() ? QString() : FolderOf(currentPath), false);
 }
 
 void PreviewController::closeForGood()
@@ -54,11 +54,6 @@ void PreviewController::closeForGood()
     AppClosing = kTrue;
     if (m_window)
         m_window->close();
-}
-
-void PreviewController::RefreshPreview(const Scene &scene, const QString &folder)
-{
-    refresh(scene, folder, false);
 }
 
 void PreviewController::showRecordInPlace(const Scene &document, int index, const GeometryRecord &record)
@@ -90,5 +85,5 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
             m_lastLiveFailure = error;
         m_prompts.message(nullptr, error, Prompts::Icon::None);
     };
-    ::RefreshPreview(scene, folder, target);
+    RefreshPreview(scene, folder, target);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/previewport.h"
+#include "preview/previewport.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,14 +28,15 @@ public:
     void previewCommand(const Scene &scene, const QString &currentPath) override;
     void closeForGood() override;
 
-    void RefreshPreview(const Scene &scene, const QString &folder);
-
     // For the dialogs' live preview: the scene with one record replaced, written into the program's
-    // folder. While it keeps failing the same way, the writer's message is shown once.
+    // folder. While it keeps failing the same way, the writer's message is shown once until the next
+    // dialog opens or the preview command runs.
     void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record) override;
+    void liveDialogOpened() override { m_lastLiveFailure.clear(); }
 
     frmPreview *window();
-    Flag AppClosing = kFalse;
+    // Set once the main window has begun to close: the preview window then closes for good.
+    Flag appClosing() const { return AppClosing; }
 
 private:
     void refresh(const Scene &scene, const QString &folder, bool live);
@@ -45,4 +46,5 @@ private:
     QPointer<frmPreview> m_window;
     QPointer<QWidget> m_editor;
     QString m_lastLiveFailure;
+    Flag AppClosing = kFalse;
 };

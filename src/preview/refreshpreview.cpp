@@ -1,7 +1,6 @@
 #include "preview/refreshpreview.h"
 
 #include "files/vrmlwriter.h"
-#include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
 
 #include <QFileInfo>

@@ -6,16 +6,26 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-class BrowserControl;
+// What the preview needs of a browser: show a local file, read the shown file again, and tell the
+// address of what it shows. Each call reports whether it worked.
+class BrowserControl
+{
+public:
+    virtual ~BrowserControl() = default;
+    virtual bool Navigate(const QString &path) = 0;
+    virtual bool Refresh() = 0;
+    virtual std::optional<QString> LocationURL() = 0;
+};
 
 // What a refresh works with: the browser, the program's folder, the preview window and the way the
 // writer's failure reaches the user.
 struct PreviewTarget
 {
     BrowserControl *browser = nullptr;
-    std::function<QString()> programFolder;       // empty when there is none
-    std::function<void()> showOrFocus;            // shows the preview window, or gives it the focus
+    std::function<QString()> programFolder;                   // empty when there is none
+    std::function<void()> showOrFocus;                        // shows the preview window, or gives it the focus
     std::function<void(const FileWriteResult &)> writeFailed; // the writer's failure
 };
 

@@ -12,7 +12,8 @@ namespace {
 SbViewportRegion viewportOf(const QWidget *widget)
 {
     const qreal ratio = widget->devicePixelRatioF();
-    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)), short(std::max(1.0, widget->height() * ratio)));
+    return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)),
+                            short(std::max(1.0, widget->height() * ratio)));
 }
 
 } // namespace
@@ -59,7 +60,7 @@ void VrmlBrowser::load()
 {
     const VrmlDocument::Status status = m_document.read(m_path);
     if (!status.ok()) {
-        setStatus(status.error);
+        setStatus(status.detail);
         return;
     }
     m_view.setScene(m_document.root(), viewportOf(this));

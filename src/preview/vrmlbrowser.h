@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/refreshpreview.h"
 #include "render/sceneview.h"
 #include "render/vrmldocument.h"
 
@@ -7,17 +8,6 @@
 
 #include <memory>
 #include <optional>
-
-// What the preview needs of a browser: show a local file, read the shown file again, and tell the
-// address of what it shows. Each call reports whether it worked.
-class BrowserControl
-{
-public:
-    virtual ~BrowserControl() = default;
-    virtual bool Navigate(const QString &path) = 0;
-    virtual bool Refresh() = 0;
-    virtual std::optional<QString> LocationURL() = 0;
-};
 
 // Shows a VRML file with Coin. Reading the same file again rebuilds only what changed in it.
 // Examine navigation (drag to orbit, wheel to zoom, middle or

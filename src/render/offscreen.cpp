@@ -6,7 +6,6 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -144,13 +143,14 @@ OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int
     OffscreenImage result;
     EglContext context;
     if (!context.error.isEmpty()) {
-        result.error = context.error;
+        result.detail = context.error;
         return result;
     }
     {
         Framebuffer framebuffer(width, height);
         if (!framebuffer.complete()) {
-            result.error = QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
+            result.detail =
+                QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
             return result;
         }
         SceneView view;

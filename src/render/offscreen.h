@@ -8,8 +8,8 @@
 struct OffscreenImage
 {
     QImage image;
-    QString error; // why no image could be drawn
-    bool ok() const { return error.isEmpty(); }
+    QString detail; // why no image could be drawn
+    bool ok() const { return detail.isEmpty(); }
 };
 
 // Draws a scene into an image of the given size without any window: through Mesa's EGL surfaceless

@@ -8,9 +8,9 @@
 #include <Inventor/VRMLnodes/SoVRMLPointLight.h>
 #include <Inventor/VRMLnodes/SoVRMLSpotLight.h>
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
 #include <Inventor/nodes/SoComplexity.h>
@@ -114,8 +114,7 @@ void SceneView::fitAll(const SbViewportRegion &viewport)
     m_camera->position.setValue(0, 0, 10);
     m_camera->orientation.setValue(SbRotation::identity());
     m_camera->heightAngle = float(M_PI / 4);
-    if (auto *viewpoint = static_cast<SoVRMLViewpoint *>(
-            findFirst(m_content, SoVRMLViewpoint::getClassTypeId()))) {
+    if (auto *viewpoint = static_cast<SoVRMLViewpoint *>(findFirst(m_content, SoVRMLViewpoint::getClassTypeId()))) {
         m_camera->position = viewpoint->position.getValue();
         m_camera->orientation = viewpoint->orientation.getValue();
         m_camera->heightAngle = viewpoint->fieldOfView.getValue();

@@ -22,7 +22,7 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     Status status;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        status.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        status.detail = QStringLiteral("%1: %2").arg(path, file.errorString());
         return status;
     }
     const QByteArray bytes = file.readAll();
@@ -86,7 +86,7 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     Status status;
     const VrmlLoadResult whole = loadVrmlText(bytes, path, folder);
     if (!whole.ok()) {
-        status.error = whole.error;
+        status.detail = whole.detail;
         return status;
     }
     m_built += whole.root->getNumChildren();
@@ -105,7 +105,7 @@ CoinRef<SoNode> VrmlDocument::build(const TopLevelNode &node, const QString &pat
     const VrmlLoadResult part = loadVrmlText(kHeader + node.text, path, folder, node.line - 2);
     status.warnings << part.warnings;
     if (!part.ok()) {
-        status.warnings << part.error;
+        status.warnings << part.detail;
         return CoinRef<SoNode>(new SoSeparator); // left out, in its place
     }
     return CoinRef<SoNode>(part.root.get());
@@ -117,8 +117,9 @@ void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector
     bool sameShape = m_root->getNumChildren() == blocks;
     for (int b = 0; sameShape && b < blocks; ++b) {
         SoNode *block = m_root->getChild(b);
-        sameShape = block->isOfType(SoSeparator::getClassTypeId()) &&
-                    static_cast<SoSeparator *>(block)->getNumChildren() == std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
+        sameShape =
+            block->isOfType(SoSeparator::getClassTypeId()) && static_cast<SoSeparator *>(block)->getNumChildren() ==
+                                                                  std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
     }
     if (sameShape) {
         for (size_t i = 0; i < nodes.size(); ++i) {

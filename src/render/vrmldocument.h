@@ -19,9 +19,9 @@ public:
 
     struct Status
     {
-        QString error;        // the whole file could not be read; the scene is the last good one
+        QString detail;       // the whole file could not be read; the scene is the last good one
         QStringList warnings; // what was left out
-        bool ok() const { return error.isEmpty(); }
+        bool ok() const { return detail.isEmpty(); }
     };
 
     Status read(const QString &path);

@@ -218,7 +218,7 @@ VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const Q
     initCoin();
     VrmlLoadResult result;
     Loader loader;
-    result.root = loader.loadText(text, name, folder, QString(), lineOffset, &result.error);
+    result.root = loader.loadText(text, name, folder, QString(), lineOffset, &result.detail);
     result.warnings = loader.warnings;
     return result;
 }
@@ -228,7 +228,7 @@ VrmlLoadResult loadVrml(const QString &path)
     initCoin();
     VrmlLoadResult result;
     Loader loader;
-    result.root = loader.load(path, &result.error);
+    result.root = loader.load(path, &result.detail);
     result.warnings = loader.warnings;
     return result;
 }

@@ -15,9 +15,9 @@ void initCoin();
 struct VrmlLoadResult
 {
     CoinRef<SoSeparator> root; // the file's scene, with its inlines and textures; null on error
-    QString error;             // "<file> (line N): message" when the file cannot be read
+    QString detail;            // "<file> (line N): message" when the file cannot be read
     QStringList warnings;      // what was left out: missing or refused inlines and textures
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return detail.isEmpty(); }
 };
 
 // Reads a VRML file and what it inlines.

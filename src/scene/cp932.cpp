@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
@@ -45,8 +45,8 @@ struct IconvHandle
 
 struct DecodeTables
 {
-    std::array<char16_t, 128> single{};       // bytes 0x80..0xFF standing alone
-    std::array<char16_t, 65536> pair{};       // lead byte << 8 | trail byte
+    std::array<char16_t, 128> single{}; // bytes 0x80..0xFF standing alone
+    std::array<char16_t, 65536> pair{}; // lead byte << 8 | trail byte
     std::array<bool, 256> lead{};
 };
 

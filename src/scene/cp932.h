@@ -22,7 +22,10 @@ struct EncodeResult
 };
 
 DecodeResult decode(const char *data, qsizetype size);
-inline DecodeResult decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+inline DecodeResult decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 // Encodes the text. A character that CP932 cannot hold exactly (one that would not read back as
 // itself) is reported by its index; with replace set it becomes "?" instead and the result is ok.

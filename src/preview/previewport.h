@@ -20,6 +20,9 @@ public:
     // The live preview of a dialog: the scene with record index replaced, shown from the program's
     // folder. The scene itself is not changed.
     virtual void showRecordInPlace(const Scene &scene, int index, const GeometryRecord &record) = 0;
+    // A dialog with a live preview opens: a failure of the live preview is reported again, also one
+    // that an earlier dialog already reported.
+    virtual void liveDialogOpened() = 0;
     // The main window is closing (also when the close is then refused): from now on the preview
     // window is destroyed, not hidden, when it closes; it is closed now.
     virtual void closeForGood() = 0;
@@ -33,5 +36,6 @@ public:
     bool isVisible() override { return false; }
     void previewCommand(const Scene &, const QString &) override {}
     void showRecordInPlace(const Scene &, int, const GeometryRecord &) override {}
+    void liveDialogOpened() override {}
     void closeForGood() override {}
 };

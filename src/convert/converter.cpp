@@ -1,4 +1,4 @@
-#include "converter.h"
+#include "convert/converter.h"
 
 #include "export/meshexport.h"
 #include "files/atomicfile.h"
@@ -8,8 +8,8 @@
 #include "render/offscreen.h"
 #include "render/vrmlloader.h"
 
-#include <QFile>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -138,7 +138,8 @@ public:
                                         ".x3d or .ply, or be -")
                              .arg(output));
         if (in == Format::Vrml && outFormat != Format::Png && !toMeshes)
-            return usage(QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
+            return usage(
+                QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
         int width = 800;
         int height = 600;
         if (!size.isEmpty()) {
@@ -163,7 +164,7 @@ public:
                 return failure(input, file.errorString());
             const JsonReadResult read = readJsonScene(file.readAll(), scene);
             if (!read.ok())
-                return failure(input, read.error);
+                return failure(input, read.detail);
         }
 
         if (toMeshes) // relative addresses in the scene resolve against the input's folder
@@ -175,7 +176,7 @@ public:
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
-            return written(output, writeFileAtomically(output, VrmlText(scene)));
+            return written(output, WriteVrml(output, scene));
         case Format::Json:
             return written(output, writeFileAtomically(output, jsonSceneText(scene)));
         case Format::Scene: {
@@ -218,12 +219,12 @@ private:
     {
         if (!scene.ok()) {
             // The reader's message names the file and the line.
-            say(QStringLiteral("plovera-convert: %1\n").arg(scene.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(scene.detail));
             return 1;
         }
         const OffscreenImage picture = renderOffscreen(scene.root, width, height);
         if (!picture.ok()) {
-            say(QStringLiteral("plovera-convert: %1\n").arg(picture.error));
+            say(QStringLiteral("plovera-convert: %1\n").arg(picture.detail));
             return 1;
         }
         QByteArray png;

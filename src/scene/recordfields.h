@@ -1,0 +1,73 @@
+#pragma once
+
+#include "scene/geometryrecord.h"
+
+#include <QString>
+
+#include <type_traits>
+#include <vector>
+
+// One leaf field of a component, as every format and message names it.
+struct RecordField
+{
+    const char *name;  // "Position.X": the member in the scene file's English texts
+    const char *group; // the JSON object that holds it ("position"), or nullptr for a member of the component
+    const char *key;   // its JSON key ("x")
+    const char *label; // how the editor's messages name it ("位置 (X)"), in UTF-8
+};
+
+// The field table: calls visit(field, value) for every leaf field of the record, in the scene file's
+// order (which is also the order of the JSON members). value is the record's QString, SettingValue or
+// std::int16_t, const for a const record. A new field, or a new format, starts here.
+template <typename Record, typename Visit>
+void forEachField(Record &r, Visit &&visit)
+{
+    static_assert(std::is_same_v<std::remove_const_t<Record>, GeometryRecord>);
+    const auto field = [&visit](const char *name, const char *group, const char *key, const char *label, auto &value) {
+        visit(RecordField{name, group, key, label}, value);
+    };
+    // clang-format off
+    field("Name",               nullptr,        "name",        "名前",                          r.Name);
+    field("Reserved",           nullptr,        "reserved",    "予備",                          r.Reserved);
+    field("Position.X",         "position",     "x",           "位置 (X)",                      r.Position.X);
+    field("Position.Y",         "position",     "y",           "位置 (Y)",                      r.Position.Y);
+    field("Position.Z",         "position",     "z",           "位置 (Z)",                      r.Position.Z);
+    field("Position.Enabled",   "position",     "enabled",     "位置 (有効)",                   r.Position.Enabled);
+    field("Rotation.X",         "rotation",     "x",           "回転 (X)",                      r.Rotation.X);
+    field("Rotation.Y",         "rotation",     "y",           "回転 (Y)",                      r.Rotation.Y);
+    field("Rotation.Z",         "rotation",     "z",           "回転 (Z)",                      r.Rotation.Z);
+    field("Rotation.Angle",     "rotation",     "angle",       "回転 (角度)",                   r.Rotation.Angle);
+    field("Rotation.Enabled",   "rotation",     "enabled",     "回転 (有効)",                   r.Rotation.Enabled);
+    field("Scale.X",            "scale",        "x",           "倍率 (X)",                      r.Scale.X);
+    field("Scale.Y",            "scale",        "y",           "倍率 (Y)",                      r.Scale.Y);
+    field("Scale.Z",            "scale",        "z",           "倍率 (Z)",                      r.Scale.Z);
+    field("Scale.Enabled",      "scale",        "enabled",     "倍率 (有効)",                   r.Scale.Enabled);
+    field("Color1.X",           "color1",       "x",           "通常色 (赤)",                   r.Color1.X);
+    field("Color1.Y",           "color1",       "y",           "通常色 (緑)",                   r.Color1.Y);
+    field("Color1.Z",           "color1",       "z",           "通常色 (青)",                   r.Color1.Z);
+    field("Color1.Enabled",     "color1",       "enabled",     "通常色 (有効)",                 r.Color1.Enabled);
+    field("Color2.X",           "color2",       "x",           "鏡面色 (赤)",                   r.Color2.X);
+    field("Color2.Y",           "color2",       "y",           "鏡面色 (緑)",                   r.Color2.Y);
+    field("Color2.Z",           "color2",       "z",           "鏡面色 (青)",                   r.Color2.Z);
+    field("Color2.Enabled",     "color2",       "enabled",     "鏡面色 (有効)",                 r.Color2.Enabled);
+    field("Color3.X",           "color3",       "x",           "発光色 (赤)",                   r.Color3.X);
+    field("Color3.Y",           "color3",       "y",           "発光色 (緑)",                   r.Color3.Y);
+    field("Color3.Z",           "color3",       "z",           "発光色 (青)",                   r.Color3.Z);
+    field("Color3.Enabled",     "color3",       "enabled",     "発光色 (有効)",                 r.Color3.Enabled);
+    field("Transparency.Value", "transparency", "value",       "透明度",                        r.Transparency.Value);
+    field("Transparency.Enabled", "transparency", "enabled",   "透明度 (有効)",                 r.Transparency.Enabled);
+    field("Texture.Enabled",    "texture",      "enabled",     "テクスチャ (有効)",             r.Texture.Enabled);
+    field("Texture.Url",        "texture",      "url",         "テクスチャ",                    r.Texture.Url);
+    field("Texture.RepeatS",    "texture",      "repeatS",     "テクスチャ (S 方向の繰り返し)", r.Texture.RepeatS);
+    field("Texture.RepeatT",    "texture",      "repeatT",     "テクスチャ (T 方向の繰り返し)", r.Texture.RepeatT);
+    field("ShapeKind",          nullptr,        "shapeKind",   "形の種類",                      r.ShapeKind);
+    field("ShapeParams",        nullptr,        "shapeParams", "形",                            r.ShapeParams);
+    // clang-format on
+}
+
+// Every field of the table, in its order.
+const std::vector<RecordField> &recordFields();
+
+// The label of the field named name ("Color1.X" → "通常色 (赤)"); the name itself for a name the
+// table does not hold.
+QString recordFieldLabel(const QString &name);
