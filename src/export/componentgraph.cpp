@@ -29,6 +29,17 @@ QString commentOnLine(const QList<QByteArray> &lines, int line)
     return QString::fromUtf8(text.mid(1)).trimmed();
 }
 
+// The graph of what was read; without a root when it could not be read.
+ComponentGraph graphOf(VrmlLoadResult &&loaded, const QString &folder)
+{
+    ComponentGraph graph;
+    graph.folder = folder;
+    graph.warnings = std::move(loaded.warnings);
+    graph.detail = std::move(loaded.detail);
+    graph.root = std::move(loaded.root);
+    return graph;
+}
+
 } // namespace
 
 ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QString &folder)
@@ -48,15 +59,9 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
         names << (scene[i].Name.isEmpty() ? QStringLiteral("部品 %1").arg(i + 1) : scene[i].Name);
     }
 
-    ComponentGraph graph;
-    graph.folder = folder;
-    VrmlLoadResult loaded = loadVrmlText(text, name, folder);
-    graph.warnings = loaded.warnings;
-    if (!loaded.ok()) {
-        graph.detail = loaded.detail;
+    ComponentGraph graph = graphOf(loadVrmlText(text, name, folder), folder);
+    if (!graph.ok())
         return graph;
-    }
-    graph.root = loaded.root;
     const int children = graph.root->getNumChildren();
     graph.componentOf.resize(size_t(children));
 
@@ -84,15 +89,9 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
 
 ComponentGraph vrmlComponents(const QString &path)
 {
-    ComponentGraph graph;
-    graph.folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-    VrmlLoadResult loaded = loadVrml(path);
-    graph.warnings = loaded.warnings;
-    if (!loaded.ok()) {
-        graph.detail = loaded.detail;
+    ComponentGraph graph = graphOf(loadVrml(path), QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+    if (!graph.ok())
         return graph;
-    }
-    graph.root = loaded.root;
     const int children = graph.root->getNumChildren();
 
     // Comments are names only where the file is a plain list of nodes, one per child.

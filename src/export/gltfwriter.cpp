@@ -340,29 +340,33 @@ private:
             j.comma().key("materials").raw("[").raw(m_materials.text.constData()).raw("]");
         if (m_textures.empty())
             return;
-        std::vector<const QString *> images(m_images.size());
-        for (const auto &[uri, index] : m_images)
-            images[size_t(index)] = &uri;
         j.comma().key("images").raw("[");
+        const std::vector<QString> images = byIndex(m_images);
         for (size_t i = 0; i < images.size(); ++i)
-            (i ? j.comma() : j).raw("{").key("uri").string(*images[i]).raw("}");
-        std::vector<std::pair<int, int>> samplers(m_samplers.size());
-        for (const auto &[wrap, index] : m_samplers)
-            samplers[size_t(index)] = wrap;
+            (i ? j.comma() : j).raw("{").key("uri").string(images[i]).raw("}");
         j.raw("],").key("samplers").raw("[");
+        const std::vector<std::pair<int, int>> samplers = byIndex(m_samplers);
         for (size_t i = 0; i < samplers.size(); ++i) {
             (i ? j.comma() : j).raw("{").key("wrapS").number(std::uint64_t(samplers[i].first));
             j.comma().key("wrapT").number(std::uint64_t(samplers[i].second)).raw("}");
         }
-        std::vector<std::pair<int, int>> textures(m_textures.size());
-        for (const auto &[source, index] : m_textures)
-            textures[size_t(index)] = source;
         j.raw("],").key("textures").raw("[");
+        const std::vector<std::pair<int, int>> textures = byIndex(m_textures);
         for (size_t i = 0; i < textures.size(); ++i) {
             (i ? j.comma() : j).raw("{").key("source").number(std::uint64_t(textures[i].first));
             j.comma().key("sampler").number(std::uint64_t(textures[i].second)).raw("}");
         }
         j.raw("]");
+    }
+
+    // The keys of a map from key to index, in the order of their indexes.
+    template <typename Key>
+    static std::vector<Key> byIndex(const std::map<Key, int> &indexes)
+    {
+        std::vector<Key> keys(indexes.size());
+        for (const auto &[key, index] : indexes)
+            keys[size_t(index)] = key;
+        return keys;
     }
 
     void writeViews()

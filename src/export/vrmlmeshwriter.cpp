@@ -7,48 +7,39 @@
 
 namespace {
 
+// VRML text as Plovera writes it: tab indentation, CR LF after every line.
 class Text
 {
 public:
     QByteArray bytes;
 
-    Text &line(int tabs)
+    // A whole line: the tabs, the text, the line end.
+    void line(int tabs, QByteArrayView text)
     {
-        bytes.append(tabs, '\t');
-        return *this;
+        start(tabs);
+        bytes.append(text);
+        end();
     }
-    Text &operator<<(const char *s)
-    {
-        bytes.append(s);
-        return *this;
-    }
-    Text &operator<<(const QByteArray &s)
-    {
-        bytes.append(s);
-        return *this;
-    }
-    Text &operator<<(float value)
+    void start(int tabs) { bytes.append(tabs, '\t'); }
+    void end() { bytes.append("\r\n"); }
+    void number(float value)
     {
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        bytes.append(buffer, end - buffer);
-        return *this;
+        bytes.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
     }
-    Text &operator<<(std::uint32_t value)
+    void number(std::uint32_t value)
     {
         char buffer[16];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        bytes.append(buffer, end - buffer);
-        return *this;
+        bytes.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
     }
-    void end() { bytes.append("\r\n"); }
-
-    void values(int tabs, const char *field, const float *v, int count)
+    // A field and its numbers on one line.
+    void values(int tabs, QByteArrayView field, const float *v, int count)
     {
-        line(tabs) << field;
+        start(tabs);
+        bytes.append(field);
         for (int i = 0; i < count; ++i) {
             bytes.append(' ');
-            *this << v[i];
+            number(v[i]);
         }
         end();
     }
@@ -90,11 +81,9 @@ void writeAppearance(Text &t, const MeshMaterial &m, const QString &folder)
     // A shape drawn without lighting is a shape without material, as it came.
     if (!m.lit && m.texture.isEmpty())
         return;
-    t.line(3) << "appearance Appearance{";
-    t.end();
+    t.line(3, "appearance Appearance{");
     if (m.lit) {
-        t.line(4) << "material Material{";
-        t.end();
+        t.line(4, "material Material{");
         t.values(5, "diffuseColor", m.diffuse, 3);
         if (!isZero(m.emissive))
             t.values(5, "emissiveColor", m.emissive, 3);
@@ -106,83 +95,63 @@ void writeAppearance(Text &t, const MeshMaterial &m, const QString &folder)
             const float transparency = 1 - m.alpha;
             t.values(5, "transparency", &transparency, 1);
         }
-        t.line(4) << "}";
-        t.end();
+        t.line(4, "}");
     }
     if (!m.texture.isEmpty()) {
-        t.line(4) << "texture ImageTexture{";
-        t.end();
-        t.line(5) << "url " << quoted(textureAddress(m.texture, folder));
-        t.end();
-        if (!m.repeatS) {
-            t.line(5) << "repeatS FALSE";
-            t.end();
-        }
-        if (!m.repeatT) {
-            t.line(5) << "repeatT FALSE";
-            t.end();
-        }
-        t.line(4) << "}";
-        t.end();
+        t.line(4, "texture ImageTexture{");
+        t.line(5, "url " + quoted(textureAddress(m.texture, folder)));
+        if (!m.repeatS)
+            t.line(5, "repeatS FALSE");
+        if (!m.repeatT)
+            t.line(5, "repeatT FALSE");
+        t.line(4, "}");
     }
-    t.line(3) << "}";
-    t.end();
+    t.line(3, "}");
 }
 
-void writePoints(Text &t, const char *node, const char *field, const std::vector<float> &values, int size)
+// node{ field[ one line of size numbers for each item, ] }
+void writePoints(Text &t, QByteArrayView node, QByteArrayView field, const std::vector<float> &values, int size)
 {
-    t.line(4) << node << "{";
-    t.end();
-    t.line(5) << field << "[";
-    t.end();
+    t.line(4, node.toByteArray() + '{');
+    t.line(5, field.toByteArray() + '[');
     for (size_t i = 0; i + size_t(size) <= values.size(); i += size_t(size)) {
-        t.line(6);
+        t.start(6);
         for (int k = 0; k < size; ++k) {
             if (k)
                 t.bytes.append(' ');
-            t << values[i + size_t(k)];
+            t.number(values[i + size_t(k)]);
         }
         t.bytes.append(',');
         t.end();
     }
-    t.line(5) << "]";
-    t.end();
-    t.line(4) << "}";
-    t.end();
+    t.line(5, "]");
+    t.line(4, "}");
 }
 
 void writePart(Text &t, const MeshPart &part, const QString &folder)
 {
-    t.line(2) << "Shape{";
-    t.end();
+    t.line(2, "Shape{");
     writeAppearance(t, part.material, folder);
-    t.line(3) << "geometry IndexedFaceSet{";
-    t.end();
-    if (part.material.twoSided) {
-        t.line(4) << "solid FALSE";
-        t.end();
-    }
+    t.line(3, "geometry IndexedFaceSet{");
+    if (part.material.twoSided)
+        t.line(4, "solid FALSE");
     writePoints(t, "coord Coordinate", "point", part.positions, 3);
     writePoints(t, "normal Normal", "vector", part.normals, 3);
     if (!part.uvs.empty())
         writePoints(t, "texCoord TextureCoordinate", "point", part.uvs, 2);
-    t.line(4) << "coordIndex[";
-    t.end();
+    t.line(4, "coordIndex[");
     for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
-        t.line(5) << part.indices[i];
-        t.bytes.append(' ');
-        t << part.indices[i + 1];
-        t.bytes.append(' ');
-        t << part.indices[i + 2];
-        t.bytes.append(" -1,");
+        t.start(5);
+        for (size_t k = 0; k < 3; ++k) {
+            t.number(part.indices[i + k]);
+            t.bytes.append(' ');
+        }
+        t.bytes.append("-1,");
         t.end();
     }
-    t.line(4) << "]";
-    t.end();
-    t.line(3) << "}";
-    t.end();
-    t.line(2) << "}";
-    t.end();
+    t.line(4, "]");
+    t.line(3, "}");
+    t.line(2, "}");
 }
 
 } // namespace
@@ -190,27 +159,19 @@ void writePart(Text &t, const MeshPart &part, const QString &folder)
 QByteArray vrmlMeshText(const MeshScene &scene, const QString &folder)
 {
     Text t;
-    t << "#VRML V2.0 utf8";
-    t.end();
+    t.line(0, "#VRML V2.0 utf8");
     for (const MeshComponent &component : scene.components) {
         // A line break in a name would end the comment.
         QString comment = component.name;
         comment.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        t << "# " << comment.toUtf8();
-        t.end();
+        t.line(0, "# " + comment.toUtf8());
         const QByteArray id = vrmlId(component.name);
-        if (!id.isEmpty())
-            t << "DEF " << id << " ";
-        t << "Group{";
-        t.end();
-        t.line(1) << "children[";
-        t.end();
+        t.line(0, id.isEmpty() ? QByteArray("Group{") : "DEF " + id + " Group{");
+        t.line(1, "children[");
         for (const MeshPart &part : component.parts)
             writePart(t, part, folder);
-        t.line(1) << "]";
-        t.end();
-        t << "}";
-        t.end();
+        t.line(1, "]");
+        t.line(0, "}");
     }
     return t.bytes;
 }
