@@ -418,21 +418,24 @@ void tst_MeshExport::readsBackPerComponent_data()
     QTest::addColumn<MeshFormat>("format");
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QStringList>("names"); // empty: the format holds one mesh for the whole scene
+    QTest::addColumn<QString>("file");
     const QStringList exact{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s};
-    QTest::newRow("glb") << MeshFormat::Glb << u"assimp"_s << exact;
-    QTest::newRow("glb, second reader") << MeshFormat::Glb << u"tinygltf"_s << exact;
-    QTest::newRow("gltf") << MeshFormat::Gltf << u"assimp"_s << exact;
-    QTest::newRow("gltf, second reader") << MeshFormat::Gltf << u"tinygltf"_s << exact;
-    QTest::newRow("obj") << MeshFormat::Obj << u"assimp"_s << exact;
+    QTest::newRow("glb") << MeshFormat::Glb << u"assimp"_s << exact << QString();
+    QTest::newRow("glb, second reader") << MeshFormat::Glb << u"tinygltf"_s << exact << QString();
+    // The .bin's address is a URI, "the%20scene.bin", which assimp 5.2 does not decode.
+    QTest::newRow("gltf") << MeshFormat::Gltf << u"assimp"_s << exact << u"out/scene"_s;
+    QTest::newRow("gltf, second reader") << MeshFormat::Gltf << u"tinygltf"_s << exact << QString();
+    QTest::newRow("obj") << MeshFormat::Obj << u"assimp"_s << exact << QString();
     // X3D names are XML IDs; assimp numbers every shape.
     QTest::newRow("x3d") << MeshFormat::X3d << u"xml"_s
                          << QStringList{u"box_IDX_0"_s, u"ball_IDX_1"_s, u"a__b_____c__IDX_2"_s, u"flat_IDX_3"_s,
-                                        u"部品_5_IDX_4"_s};
+                                        u"部品_5_IDX_4"_s}
+                         << QString();
     // VRML names are DEF names: no spaces or quotes.
     QTest::newRow("wrl") << MeshFormat::VrmlMeshes << u"coin"_s
-                         << QStringList{u"box"_s, u"ball"_s, u"a_<b>_&__c_"_s, u"flat"_s, u"部品_5"_s};
-    QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s << QStringList();
-    QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s << QStringList();
+                         << QStringList{u"box"_s, u"ball"_s, u"a_<b>_&__c_"_s, u"flat"_s, u"部品_5"_s} << QString();
+    QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s << QStringList() << QString();
+    QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s << QStringList() << QString();
 }
 
 void tst_MeshExport::readsBackPerComponent()
@@ -440,13 +443,14 @@ void tst_MeshExport::readsBackPerComponent()
     QFETCH(MeshFormat, format);
     QFETCH(QString, reader);
     QFETCH(QStringList, names);
+    QFETCH(QString, file);
     const Scene scene = tableScene();
     const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
     QVERIFY(source.ok());
     const QList<Facts> coin = coinFacts(source.root.get());
     QCOMPARE(coin.size(), 5);
 
-    const QString path = exported(scene, format);
+    const QString path = exported(scene, format, file.isEmpty() ? u"out/the scene"_s : file);
     QVERIFY(!path.isEmpty());
     const QList<Facts> found = reader == u"tinygltf"_s ? tinyGltfFacts(path)
                                : reader == u"xml"_s    ? x3dFacts(path)
