@@ -1,4 +1,5 @@
 #include "export/meshexport.h"
+#include "export/textureaddress.h"
 #include "files/vrmlwriter.h"
 #include "fulldisk.h"
 #include "render/vrmlloader.h"
@@ -381,6 +382,8 @@ private slots:
     void failedWriteLeavesNothing_data();
     void failedWriteLeavesNothing();
     void formatsForTheFileDialog();
+    void textureAddresses_data();
+    void textureAddresses();
 
 private:
     QString exported(const Scene &scene, MeshFormat format, const QString &name = u"out/scene"_s,
@@ -723,6 +726,30 @@ void tst_MeshExport::formatsForTheFileDialog()
     }
     QCOMPARE(meshFormatOfFilter(filters.last()), std::nullopt);
     QCOMPARE(meshFormatOfPath(u"scene.qln"_s), std::nullopt);
+}
+
+void tst_MeshExport::textureAddresses_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("folder"); // the output's
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("uri"); // as glTF holds it
+    QTest::newRow("same folder") << u"/s/wood.jpg"_s << u"/s"_s << u"wood.jpg"_s << u"wood.jpg"_s;
+    QTest::newRow("below") << u"/s/tex/木目 1.jpg"_s << u"/s"_s << u"tex/木目 1.jpg"_s
+                           << u"tex/%E6%9C%A8%E7%9B%AE%201.jpg"_s;
+    QTest::newRow("beside") << u"/s/tex/wood.jpg"_s << u"/s/out"_s << u"../tex/wood.jpg"_s << u"../tex/wood.jpg"_s;
+    QTest::newRow("only the root in common")
+        << u"/home/a b/wood.jpg"_s << u"/tmp"_s << u"/home/a b/wood.jpg"_s << u"file:///home/a%20b/wood.jpg"_s;
+}
+
+void tst_MeshExport::textureAddresses()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, folder);
+    QFETCH(QString, address);
+    QFETCH(QString, uri);
+    QCOMPARE(textureAddress(image, folder), address);
+    QCOMPARE(textureUri(image, folder), uri);
 }
 
 QTEST_GUILESS_MAIN(tst_MeshExport)

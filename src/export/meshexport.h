@@ -44,7 +44,7 @@ struct MeshExportOptions
 
 struct MeshExportResult
 {
-    QString detail;       // why nothing was written, naming the file ("a.glb: no space left on the device")
+    QString detail;       // why the export failed, naming the file ("a.glb: no space left on the device")
     QStringList warnings; // what was left out, each once ("wood.jpg: texture not loaded")
     bool ok() const { return detail.isEmpty(); }
 };
