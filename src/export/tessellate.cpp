@@ -6,10 +6,15 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLBox.h>
+#include <Inventor/VRMLnodes/SoVRMLCone.h>
+#include <Inventor/VRMLnodes/SoVRMLCylinder.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLSphere.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/elements/SoComplexityElement.h>
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoShape.h>
@@ -19,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -42,6 +49,57 @@ bool flagField(const SoNode *node, const char *name, bool otherwise)
     if (!field || !field->isOfType(SoSFBool::getClassTypeId()))
         return otherwise;
     return static_cast<const SoSFBool *>(field)->getValue();
+}
+
+// A shape's own triangles: its distinct corners and three indices to them per triangle.
+struct Triangles
+{
+    std::vector<RawVertex> corners;
+    std::vector<std::uint32_t> indices;
+};
+
+// What the triangles of a primitive shape depend on: the same key, the same triangles.
+struct PrimitiveKey
+{
+    int kind = 0;
+    float a = 0, b = 0, c = 0;
+    int parts = 0; // side, top, bottom
+    float complexity = 0;
+    bool textured = false;
+    auto operator<=>(const PrimitiveKey &) const = default;
+};
+
+std::optional<PrimitiveKey> primitiveKey(const SoNode *geometry, float complexity, bool textured)
+{
+    PrimitiveKey key;
+    key.complexity = complexity;
+    key.textured = textured;
+    if (geometry->isOfType(SoVRMLSphere::getClassTypeId())) {
+        key.kind = 1;
+        key.a = static_cast<const SoVRMLSphere *>(geometry)->radius.getValue();
+    } else if (geometry->isOfType(SoVRMLBox::getClassTypeId())) {
+        const SbVec3f &size = static_cast<const SoVRMLBox *>(geometry)->size.getValue();
+        key.kind = 2;
+        key.a = size[0];
+        key.b = size[1];
+        key.c = size[2];
+    } else if (geometry->isOfType(SoVRMLCone::getClassTypeId())) {
+        const auto *cone = static_cast<const SoVRMLCone *>(geometry);
+        key.kind = 3;
+        key.a = cone->bottomRadius.getValue();
+        key.b = cone->height.getValue();
+        key.parts = (cone->side.getValue() ? 1 : 0) | (cone->bottom.getValue() ? 4 : 0);
+    } else if (geometry->isOfType(SoVRMLCylinder::getClassTypeId())) {
+        const auto *cylinder = static_cast<const SoVRMLCylinder *>(geometry);
+        key.kind = 4;
+        key.a = cylinder->radius.getValue();
+        key.b = cylinder->height.getValue();
+        key.parts = (cylinder->side.getValue() ? 1 : 0) | (cylinder->top.getValue() ? 2 : 0) |
+                    (cylinder->bottom.getValue() ? 4 : 0);
+    } else {
+        return std::nullopt;
+    }
+    return key;
 }
 
 class Tessellator
@@ -78,8 +136,7 @@ public:
 private:
     static SoCallbackAction::Response beginShape(void *self, SoCallbackAction *action, const SoNode *node)
     {
-        static_cast<Tessellator *>(self)->begin(action, node);
-        return SoCallbackAction::CONTINUE;
+        return static_cast<Tessellator *>(self)->begin(action, node);
     }
 
     static void triangle(void *self, SoCallbackAction *, const SoPrimitiveVertex *a, const SoPrimitiveVertex *b,
@@ -100,15 +157,17 @@ private:
         return SoCallbackAction::CONTINUE;
     }
 
-    void begin(SoCallbackAction *action, const SoNode *geometry)
+    // Returns PRUNE when the shape's triangles are known already: Coin need not make them again.
+    SoCallbackAction::Response begin(SoCallbackAction *action, const SoNode *geometry)
     {
         m_raw.clear();
+        m_known = nullptr;
         const auto *path = static_cast<const SoFullPath *>(action->getCurPath());
         const int child = path->getLength() > 1 ? path->getIndex(1) - 1 : -1;
         m_component =
             child >= 0 && size_t(child) < m_graph.componentOf.size() ? m_graph.componentOf[size_t(child)] : -1;
         if (m_component < 0)
-            return;
+            return SoCallbackAction::CONTINUE;
 
         MeshMaterial &m = m_material;
         m = MeshMaterial();
@@ -133,6 +192,15 @@ private:
         m_flip = (det < 0) != !flagField(geometry, "ccw", true);
         m_uvMatrix = action->getTextureMatrix();
         m_uvIdentity = m_uvMatrix == SbMatrix::identity();
+
+        m_key = primitiveKey(geometry, SoComplexityElement::get(action->getState()), !m.texture.isEmpty());
+        if (m_key) {
+            if (const auto found = m_primitives.find(*m_key); found != m_primitives.end()) {
+                m_known = &found->second;
+                return SoCallbackAction::PRUNE;
+            }
+        }
+        return SoCallbackAction::CONTINUE;
     }
 
     // The image of the shape's appearance, when it was loaded: its file, resolved as the loader
@@ -170,24 +238,54 @@ private:
 
     void end()
     {
-        if (m_component < 0 || m_raw.empty())
+        if (m_component < 0)
             return;
-        const bool textured = !m_material.texture.isEmpty();
-        if (!textured) {
+        if (m_known) {
+            add(*m_known);
+            return;
+        }
+        if (m_raw.empty())
+            return;
+        if (m_material.texture.isEmpty()) {
             for (RawVertex &v : m_raw)
                 v.t[0] = v.t[1] = 0;
         }
         weld();
         joinNearPoints();
 
+        Triangles made;
+        made.corners.reserve(m_unique.size());
+        for (const std::uint32_t index : m_unique)
+            made.corners.push_back(m_raw[index]);
+        made.indices.reserve(m_raw.size());
+        for (size_t i = 0; i + 2 < m_raw.size(); i += 3) {
+            const std::uint32_t a = m_indexOf[i];
+            const std::uint32_t b = m_indexOf[i + 1];
+            const std::uint32_t c = m_indexOf[i + 2];
+            const RawVertex &pa = made.corners[a];
+            const RawVertex &pb = made.corners[b];
+            const RawVertex &pc = made.corners[c];
+            if (samePoint(pa, pb) || samePoint(pb, pc) || samePoint(pa, pc))
+                continue; // a triangle without area: it would open the surface at a shared edge
+            made.indices.insert(made.indices.end(), {a, b, c});
+        }
+        m_raw.clear();
+        add(made);
+        if (m_key)
+            m_primitives.emplace(*m_key, std::move(made));
+    }
+
+    // The shape's triangles, placed where the shape stands, into the part of its material.
+    void add(const Triangles &shape)
+    {
         MeshPart &part = partFor(m_out.components[size_t(m_component)]);
+        const bool textured = !m_material.texture.isEmpty();
         const auto base = std::uint32_t(part.vertexCount());
-        part.positions.reserve(part.positions.size() + m_unique.size() * 3);
-        part.normals.reserve(part.normals.size() + m_unique.size() * 3);
+        part.positions.reserve(part.positions.size() + shape.corners.size() * 3);
+        part.normals.reserve(part.normals.size() + shape.corners.size() * 3);
         if (textured)
-            part.uvs.reserve(part.uvs.size() + m_unique.size() * 2);
-        for (const std::uint32_t index : m_unique) {
-            const RawVertex &v = m_raw[index];
+            part.uvs.reserve(part.uvs.size() + shape.corners.size() * 2);
+        for (const RawVertex &v : shape.corners) {
             SbVec3f p;
             m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
             SbVec3f n;
@@ -203,20 +301,12 @@ private:
                 part.uvs.insert(part.uvs.end(), {uv[0], uv[1]});
             }
         }
-        for (size_t i = 0; i + 2 < m_raw.size(); i += 3) {
-            const std::uint32_t a = m_indexOf[i];
-            std::uint32_t b = m_indexOf[i + 1];
-            std::uint32_t c = m_indexOf[i + 2];
-            const RawVertex &pa = m_raw[m_unique[a]];
-            const RawVertex &pb = m_raw[m_unique[b]];
-            const RawVertex &pc = m_raw[m_unique[c]];
-            if (samePoint(pa, pb) || samePoint(pb, pc) || samePoint(pa, pc))
-                continue; // a triangle without area: it would open the surface at a shared edge
-            if (m_flip)
-                std::swap(b, c);
-            part.indices.insert(part.indices.end(), {base + a, base + b, base + c});
+        part.indices.reserve(part.indices.size() + shape.indices.size());
+        for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
+            const std::uint32_t b = shape.indices[i + (m_flip ? 2 : 1)];
+            const std::uint32_t c = shape.indices[i + (m_flip ? 1 : 2)];
+            part.indices.insert(part.indices.end(), {base + shape.indices[i], base + b, base + c});
         }
-        m_raw.clear();
     }
 
     // Coin computes the closing seam of a round shape a hair away from where the shape opened
@@ -316,6 +406,9 @@ private:
     std::vector<std::uint32_t> m_unique;
     std::vector<std::uint32_t> m_indexOf;
     std::vector<std::uint32_t> m_order;
+    std::optional<PrimitiveKey> m_key;
+    const Triangles *m_known = nullptr; // the shape's triangles, when made before
+    std::map<PrimitiveKey, Triangles> m_primitives;
     std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_stamps;
     std::uint32_t m_stamp = 0;
