@@ -31,7 +31,7 @@ Format formatOf(const QString &path)
 {
     if (path == QLatin1String("-"))
         return Format::Stdout;
-    if (drawnOutput(path))
+    if (const DrawnOutput *drawn = drawnOutput(path); drawn && drawn->kind == DrawnKind::Picture)
         return Format::Png;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("qln"))
@@ -65,6 +65,8 @@ public:
     {
         QStringList files;
         QString size;
+        QString detail;
+        bool meshes = false;
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help"))
@@ -81,6 +83,20 @@ public:
                 size = arg.mid(7);
                 continue;
             }
+            if (arg == QLatin1String("--meshes")) {
+                meshes = true;
+                continue;
+            }
+            if (arg == QLatin1String("--detail")) {
+                if (++i == arguments.size())
+                    return usage(QStringLiteral("--detail needs low, normal or high"));
+                detail = arguments.at(i);
+                continue;
+            }
+            if (arg.startsWith(QLatin1String("--detail="))) {
+                detail = arg.mid(9);
+                continue;
+            }
             if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(arg));
             files << arg;
@@ -93,22 +109,40 @@ public:
         const Format outFormat = formatOf(output);
         if (in != Format::Scene && in != Format::Json && in != Format::Vrml)
             return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
-        if (outFormat == Format::Unknown)
-            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json or .png, or be -").arg(output));
-        if (in == Format::Vrml && outFormat != Format::Png)
-            return usage(QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png)").arg(input));
-        int width = 800;
-        int height = 600;
+        // Meshes: .glb .gltf .stl .obj .x3d .ply, and .wrl with --meshes.
+        const DrawnOutput *drawn = drawnOutput(output);
+        const bool toMeshes = (drawn && drawn->kind == DrawnKind::Meshes) || (meshes && outFormat == Format::Vrml);
+        if (meshes && !toMeshes)
+            return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
+        if (!detail.isEmpty() && !toMeshes)
+            return usage(QStringLiteral("--detail applies only to meshes"));
+        DrawingRequest request;
+        request.input = input;
+        request.output = output;
+        if (detail == QLatin1String("low"))
+            request.detail = DrawingDetail::Low;
+        else if (detail == QLatin1String("high"))
+            request.detail = DrawingDetail::High;
+        else if (!detail.isEmpty() && detail != QLatin1String("normal"))
+            return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(detail));
+        if (outFormat == Format::Unknown && !toMeshes)
+            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, "
+                                        ".x3d or .ply, or be -")
+                             .arg(output));
+        if (in == Format::Vrml && outFormat != Format::Png && !toMeshes)
+            return usage(
+                QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
         if (!size.isEmpty()) {
             if (outFormat != Format::Png)
                 return usage(QStringLiteral("--size applies only to a .png OUTPUT"));
-            if (!parseSize(size, &width, &height))
+            if (!parseSize(size, &request.width, &request.height))
                 return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
         }
-        DrawingRequest drawing{{}, input, {}, output, width, height};
+        // What makes a picture or meshes: a .wrl OUTPUT is drawn only as meshes.
+        const DrawnOutput &maker = drawn ? *drawn : kVrmlMeshes;
         if (in == Format::Vrml)
-            return draw(drawing);
-        if (in == Format::Scene && (outFormat == Format::Vrml || outFormat == Format::Stdout))
+            return draw(maker, request);
+        if (!toMeshes && in == Format::Scene && (outFormat == Format::Vrml || outFormat == Format::Stdout))
             return sceneFileToVrml(input, output);
 
         Scene scene;
@@ -125,12 +159,12 @@ public:
                 return failure(input, read.detail);
         }
 
+        request.scene = &scene;
+        if (toMeshes)
+            return draw(maker, request);
         switch (outFormat) {
         case Format::Png:
-            // Relative addresses in the scene resolve against the input's folder.
-            drawing.vrml = VrmlText(scene);
-            drawing.folder = QFileInfo(input).absolutePath();
-            return draw(drawing);
+            return draw(maker, request);
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
@@ -161,20 +195,20 @@ private:
         return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
     }
 
-    int draw(const DrawingRequest &request)
+    // Pictures and meshes, by the drawing module. Warnings go before the outcome: what was left out
+    // of a file that was written.
+    int draw(const DrawnOutput &maker, const DrawingRequest &request)
     {
-        QString detail;
-        const DrawingFunction function = drawingFunction(*drawnOutput(request.output), &detail);
         DrawingResult result;
-        if (function)
+        if (const DrawingFunction function = drawingFunction(maker, &result.detail))
             function(request, result);
-        else
-            result.detail = detail;
+        for (const QString &warning : result.warnings)
+            say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning));
         if (!result.ok()) {
             say(QStringLiteral("plovera-convert: %1\n").arg(result.detail));
             return 1;
         }
-        return written(request.output, writeFileAtomically(request.output, result.bytes));
+        return 0;
     }
 
     // A record at a time, with no scene built: the text is the one VrmlText gives for the scene,
