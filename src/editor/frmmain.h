@@ -30,6 +30,7 @@ public:
     const Scene &sceneDocument() const { return SceneDocument; }
     const QString &currentPath() const { return CurrentPath; }
     bool isModified() const { return Modified == kTrue; }
+    const QUndoStack &undoHistory() const { return m_undoStack; }
 
     // Shows a dialog modally. Tests replace this with a hook that answers in place of a user.
     void setDialogHook(std::function<void(QDialog &)> hook) { m_dialogHook = std::move(hook); }
