@@ -265,9 +265,9 @@ void tst_Undo::commandSequences_data()
     row("delete several undone") << u"click 0; ctrl 2; del; undo"_s << u"A B C"_s << u"0,2@2"_s << false << u"s.qln"_s << u""_s << u"2 個の部品の削除"_s << QStringList{u"question: 選択した"_s} << u"RTCDA"_s;
     row("every component stays") << u"all; del; cut"_s << u"A B C"_s << u"0,1,2@0"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"CD"_s;
     row("Delete key")            << u"click 2; key Del"_s << u"A B"_s << u""_s << true << u"s.qln"_s << u"「C」の削除"_s << u""_s << QStringList{q1} << u"UA"_s;
-    row("cut, paste elsewhere")  << u"click 0; cut; click 1; paste"_s << u"B C A"_s << u"2@2"_s << true << u"s.qln"_s << u"「A」の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
+    row("cut, paste elsewhere")  << u"click 0; key Ctrl+X; click 1; paste"_s << u"B C A"_s << u"2@2"_s << true << u"s.qln"_s << u"「A」の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
     row("cut undone")            << u"click 0; cut; undo"_s << u"A B C"_s << u"0@0"_s << false << u"s.qln"_s << u""_s << u"「A」の切り取り"_s << none << u"RTCPDJA"_s;
-    row("paste after current")   << u"click 0; shift 1; copy; click 2; paste"_s << u"A B C A B"_s << u"3,4@3"_s << true << u"s.qln"_s << u"2 個の部品の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
+    row("paste after current")   << u"click 0; shift 1; key Ctrl+C; click 2; paste"_s << u"A B C A B"_s << u"3,4@3"_s << true << u"s.qln"_s << u"2 個の部品の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
     row("paste with none current") << u"click 1; copy; ctrl 1; paste"_s << u"A B C B"_s << u"3@3"_s << true << u"s.qln"_s << u"「B」の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
     row("paste plain text")      << u"text "_s + QString::fromUtf8(kPastedText) + u"; click 0; key Ctrl+V"_s << u"A P B C"_s << u"1@1"_s << true << u"s.qln"_s << u"「P」の貼り付け"_s << u""_s << none << u"UTCPDKJA"_s;
     row("paste of bad text")     << u"text not a scene; click 0; paste"_s << u"A B C"_s << u"0@0"_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"message: クリップボードの内容は部品として貼り付けられません。\r\nmalformed JSON at byte"_s} << u"TCPDJA"_s;
