@@ -38,6 +38,9 @@ private slots:
     void fullDiskKeepsTheOldOutput_data();
     void fullDiskKeepsTheOldOutput();
     void standardOutputIsChecked();
+    void writesMeshes_data();
+    void writesMeshes();
+    void warnsOfAMissingTexture();
 
 private:
     struct Result
@@ -77,6 +80,8 @@ void tst_Convert::initTestCase()
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
                    .replace("\"enabled\": 0,\n        \"url\": \"\"",
                             "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+    writeAllTo(m_dir.filePath(u"untextured.json"_s),
+               readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -181,6 +186,19 @@ void tst_Convert::refuses_data()
     QTest::newRow("unwritable output") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.wrl"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.wrl: "_s
                                        << u"@folder-is-a-file/x.wrl"_s;
+    QTest::newRow("meshes as a picture") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--meshes"_s} << 2
+                                         << u"plovera-convert: --meshes applies only to a .wrl OUTPUT"_s << u"@x.png"_s;
+    QTest::newRow("unknown detail") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--detail"_s, u"fine"_s} << 2
+                                    << u"plovera-convert: --detail fine: expected low, normal or high"_s << u"@x.glb"_s;
+    QTest::newRow("detail of primitives") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--detail=low"_s} << 2
+                                          << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
+    QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
+                                    << u"plovera-convert: --size applies only to a .png OUTPUT"_s << u"@x.stl"_s;
+    QTest::newRow("meshes of malformed VRML")
+        << QStringList{u"@bad.wrl"_s, u"@x.glb"_s} << 1 << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.glb"_s;
+    QTest::newRow("unwritable meshes") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.glb"_s} << 1
+                                       << u"plovera-convert: @folder-is-a-file/x.glb: "_s
+                                       << u"@folder-is-a-file/x.glb"_s;
     QTest::newRow("text code page 932 lacks")
         << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
         << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
@@ -306,6 +324,8 @@ void tst_Convert::fullDiskKeepsTheOldOutput_data()
     QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s;
     QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s;
     QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s;
+    QTest::newRow("glb") << u"@startup.json"_s << u"out.glb"_s;
+    QTest::newRow("stl") << u"@red.wrl"_s << u"out.stl"_s;
 }
 
 void tst_Convert::fullDiskKeepsTheOldOutput()
@@ -360,6 +380,54 @@ void tst_Convert::standardOutputIsChecked()
     QVERIFY2(WIFEXITED(status), "ended by a signal");
     QCOMPARE(WEXITSTATUS(status), 1);
     QCOMPARE(readAllOf(m_dir.filePath(u"pipe-err.txt"_s)), QByteArray());
+}
+
+void tst_Convert::writesMeshes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");        // what must be there afterwards
+    QTest::addColumn<QList<QByteArray>>("starts"); // how each of them starts
+    QTest::newRow("json to glb") << QStringList{u"@startup.json"_s, u"@m.glb"_s} << QStringList{u"@m.glb"_s}
+                                 << QList<QByteArray>{"glTF\x02"};
+    QTest::newRow("qln to gltf and bin") << QStringList{u"@startup.qln"_s, u"@m.gltf"_s}
+                                         << QStringList{u"@m.gltf"_s, u"@m.bin"_s} << QList<QByteArray>{"{", ""};
+    QTest::newRow("inlining wrl to stl, upper case")
+        << QStringList{u"@inline.wrl"_s, u"@M.STL"_s} << QStringList{u"@M.STL"_s} << QList<QByteArray>{""};
+    QTest::newRow("json to obj and mtl") << QStringList{u"@textured.json"_s, u"@m.obj"_s}
+                                         << QStringList{u"@m.obj"_s, u"@m.mtl"_s} << QList<QByteArray>{"#", "#"};
+    QTest::newRow("json to x3d") << QStringList{u"@textured.json"_s, u"@m.x3d"_s} << QStringList{u"@m.x3d"_s}
+                                 << QList<QByteArray>{"<?xml"};
+    QTest::newRow("qln to ply, fine") << QStringList{u"--detail"_s, u"high"_s, u"@startup.qln"_s, u"@m.ply"_s}
+                                      << QStringList{u"@m.ply"_s} << QList<QByteArray>{"ply\n"};
+    QTest::newRow("meshes as VRML") << QStringList{u"@startup.qln"_s, u"@m.wrl"_s, u"--meshes"_s}
+                                    << QStringList{u"@m.wrl"_s}
+                                    << QList<QByteArray>{"#VRML V2.0 utf8\r\n# 部品 1\r\nDEF 部品_1 Group{\r\n"};
+}
+
+void tst_Convert::writesMeshes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, starts);
+    const Result r = run(arguments);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QByteArray bytes = readAllOf(resolve(files[i]));
+        QVERIFY2(bytes.size() > 100, qPrintable(files[i]));
+        QVERIFY2(bytes.startsWith(starts[i]), bytes.left(40).constData());
+    }
+}
+
+// The box is exported without its texture, and the converter says so.
+void tst_Convert::warnsOfAMissingTexture()
+{
+    const Result r = run({u"@untextured.json"_s, u"@untextured.gltf"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: warning: tex\\missing.png: texture not loaded\n"_s);
+    const QByteArray gltf = readAllOf(resolve(u"@untextured.gltf"_s));
+    QVERIFY(gltf.contains("\"POSITION\""));
+    QVERIFY(!gltf.contains("\"images\""));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

@@ -1,5 +1,6 @@
 #include "convert/converter.h"
 
+#include "export/meshexport.h"
 #include "files/atomicfile.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
@@ -17,15 +18,19 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: plovera-convert INPUT OUTPUT [--size WxH]\n"
+    "Usage: plovera-convert INPUT OUTPUT [--size WxH] [--meshes] [--detail low|normal|high]\n"
     "       plovera-convert --help | --version\n"
     "\n"
-    "Converts a Plovera scene, or draws it.\n"
+    "Converts a Plovera scene, draws it, or writes it as triangle meshes.\n"
     "  INPUT   a scene file (.qln), a JSON scene (.json) or a VRML file (.wrl)\n"
     "  OUTPUT  a VRML 2.0 file (.wrl), a scene file (.qln), a JSON scene (.json),\n"
-    "          - to write VRML to standard output, or a picture (.png);\n"
-    "          a VRML INPUT can only be drawn\n"
+    "          - to write VRML to standard output, a picture (.png), or meshes:\n"
+    "          glTF 2.0 (.glb, .gltf), STL (.stl), OBJ (.obj and .mtl), X3D (.x3d),\n"
+    "          PLY (.ply), VRML 2.0 of IndexedFaceSets alone (.wrl with --meshes);\n"
+    "          a VRML INPUT can be drawn or written as meshes\n"
     "  --size WxH  the picture's size in pixels (default 800x600)\n"
+    "  --meshes    write a .wrl OUTPUT as meshes instead of primitive shapes\n"
+    "  --detail D  how finely meshes follow curved shapes: low, normal (default) or high\n"
     "\n"
     "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
     "2 wrong usage.\n";
@@ -70,6 +75,8 @@ public:
     {
         QStringList files;
         QString size;
+        QString detail;
+        bool meshes = false;
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help"))
@@ -86,6 +93,20 @@ public:
                 size = arg.mid(7);
                 continue;
             }
+            if (arg == QLatin1String("--meshes")) {
+                meshes = true;
+                continue;
+            }
+            if (arg == QLatin1String("--detail")) {
+                if (++i == arguments.size())
+                    return usage(QStringLiteral("--detail needs low, normal or high"));
+                detail = arguments.at(i);
+                continue;
+            }
+            if (arg.startsWith(QLatin1String("--detail="))) {
+                detail = arg.mid(9);
+                continue;
+            }
             if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(arg));
             files << arg;
@@ -98,10 +119,27 @@ public:
         const Format outFormat = formatOf(output);
         if (in != Format::Scene && in != Format::Json && in != Format::Vrml)
             return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
-        if (outFormat == Format::Unknown)
-            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json or .png, or be -").arg(output));
-        if (in == Format::Vrml && outFormat != Format::Png)
-            return usage(QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png)").arg(input));
+        // Meshes: .glb .gltf .stl .obj .x3d .ply, and .wrl with --meshes.
+        const std::optional<MeshFormat> meshFormat = meshFormatOfPath(output);
+        const bool toMeshes = meshFormat && (meshFormat != MeshFormat::VrmlMeshes || meshes);
+        if (meshes && !toMeshes)
+            return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
+        if (!detail.isEmpty() && !toMeshes)
+            return usage(QStringLiteral("--detail applies only to meshes"));
+        MeshExportOptions options;
+        if (detail == QLatin1String("low"))
+            options.detail = MeshDetail::Low;
+        else if (detail == QLatin1String("high"))
+            options.detail = MeshDetail::High;
+        else if (!detail.isEmpty() && detail != QLatin1String("normal"))
+            return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(detail));
+        if (outFormat == Format::Unknown && !toMeshes)
+            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, "
+                                        ".x3d or .ply, or be -")
+                             .arg(output));
+        if (in == Format::Vrml && outFormat != Format::Png && !toMeshes)
+            return usage(
+                QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
         int width = 800;
         int height = 600;
         if (!size.isEmpty()) {
@@ -110,6 +148,8 @@ public:
             if (!parseSize(size, &width, &height))
                 return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
         }
+        if (in == Format::Vrml && toMeshes)
+            return exported(exportVrmlFile(input, output, *meshFormat, options));
         if (in == Format::Vrml)
             return draw(loadVrml(input), output, width, height);
 
@@ -127,6 +167,8 @@ public:
                 return failure(input, read.detail);
         }
 
+        if (toMeshes) // relative addresses in the scene resolve against the input's folder
+            return exported(exportScene(scene, input, QFileInfo(input).absolutePath(), output, *meshFormat, options));
         switch (outFormat) {
         case Format::Png:
             // Relative addresses in the scene resolve against the input's folder.
@@ -148,6 +190,18 @@ public:
 
 private:
     static constexpr int kMaxSide = 8192;
+
+    // Warnings go before the outcome: what was left out of a file that was written.
+    int exported(const MeshExportResult &result)
+    {
+        for (const QString &warning : result.warnings)
+            say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning));
+        if (!result.ok()) {
+            say(QStringLiteral("plovera-convert: %1\n").arg(result.detail));
+            return 1;
+        }
+        return 0;
+    }
 
     static bool parseSize(const QString &text, int *width, int *height)
     {
