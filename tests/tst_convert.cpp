@@ -1,4 +1,6 @@
 #include "convert/converter.h"
+#include "files/scenefile.h"
+#include "files/vrmlwriter.h"
 #include "fulldisk.h"
 #include "testutil.h"
 
@@ -27,6 +29,7 @@ private slots:
     void initTestCase();
     void converts_data();
     void converts();
+    void sceneFileToVrmlWritesWhatTheSceneGives();
     void refuses_data();
     void refuses();
     void helpAndVersion();
@@ -38,6 +41,9 @@ private slots:
     void fullDiskKeepsTheOldOutput_data();
     void fullDiskKeepsTheOldOutput();
     void standardOutputIsChecked();
+    void drawingLibrariesOnlyForDrawnOutputs_data();
+    void drawingLibrariesOnlyForDrawnOutputs();
+
     void writesMeshes_data();
     void writesMeshes();
     void warnsOfAMissingTexture();
@@ -140,6 +146,36 @@ void tst_Convert::converts()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY(r.err.isEmpty());
     QCOMPARE(output == u"-"_s ? r.out : readAllOf(resolve(output)), readFixture(expected));
+}
+
+void tst_Convert::sceneFileToVrmlWritesWhatTheSceneGives()
+{
+    // The converter writes a scene file's records as it reads them: the text must be the one the
+    // whole scene gives, record for record.
+    Scene scene;
+    const GeometryRecord cone = startupScene().front();
+    for (std::int16_t kind = -1; kind <= 4; ++kind) {
+        GeometryRecord r = cone;
+        r.Name = u"部品 %1 ×"_s.arg(kind);
+        r.ShapeKind = kind;
+        r.ShapeParams = kind == ShapeKind::External ? u"models\\家.wrl"_s : DefaultShapeParams(kind) + u"\r\n"_s;
+        r.Position = {SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５"_s), SettingValue(), kTrue};
+        r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(-1)), SettingValue(u"1×2"_s),
+                      SettingValue(u"1.57"_s), kind % 2 ? kTrue : kFalse};
+        r.Texture = {kTrue, u"C:\\tex\\木 \"a\".png"_s, 2, 1};
+        r.Transparency = {SettingValue(u"0.5"_s), kTrue};
+        scene.push_back(r);
+    }
+    scene.push_back(cone);
+    scene.back().ShapeKind = ShapeKind::External; // without an address: left out
+    scene.back().ShapeParams.clear();
+    writeAllTo(m_dir.filePath(u"varied.qln"_s), encodeScene(scene, Unencodable::Refuse, nullptr));
+
+    const Result toFile = run({u"@varied.qln"_s, u"@varied.wrl"_s});
+    QVERIFY2(toFile.exitCode == 0, toFile.err.constData());
+    QCOMPARE(readAllOf(resolve(u"@varied.wrl"_s)), VrmlText(scene));
+    const Result toStdout = run({u"@varied.qln"_s, u"-"_s});
+    QCOMPARE(toStdout.out, VrmlText(scene));
 }
 
 void tst_Convert::refuses_data()
@@ -380,6 +416,47 @@ void tst_Convert::standardOutputIsChecked()
     QVERIFY2(WIFEXITED(status), "ended by a signal");
     QCOMPARE(WEXITSTATUS(status), 1);
     QCOMPARE(readAllOf(m_dir.filePath(u"pipe-err.txt"_s)), QByteArray());
+}
+
+void tst_Convert::drawingLibrariesOnlyForDrawnOutputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("qln to wrl") << QStringList{u"@startup.qln"_s, u"@light.wrl"_s} << false;
+    QTest::newRow("qln to stdout") << QStringList{u"@startup.qln"_s, u"-"_s} << false;
+    QTest::newRow("qln to json") << QStringList{u"@startup.qln"_s, u"@light.json"_s} << false;
+    QTest::newRow("json to qln") << QStringList{u"@startup.json"_s, u"@light.qln"_s} << false;
+    QTest::newRow("version") << QStringList{u"--version"_s} << false;
+    QTest::newRow("unreadable input") << QStringList{u"@broken.qln"_s, u"@light.wrl"_s} << false;
+    QTest::newRow("qln to png") << QStringList{u"@startup.qln"_s, u"@light.png"_s, u"--size"_s, u"8x8"_s} << true;
+    QTest::newRow("qln to stl") << QStringList{u"@startup.qln"_s, u"@light.stl"_s} << true;
+}
+
+void tst_Convert::drawingLibrariesOnlyForDrawnOutputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, draws);
+    // The dynamic loader lists every library it starts, in a file of its own.
+    QTemporaryDir log;
+    QVERIFY(log.isValid());
+    QStringList resolved;
+    for (const QString &arg : arguments)
+        resolved << resolve(arg);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LD_DEBUG"_s, u"libs"_s);
+    env.insert(u"LD_DEBUG_OUTPUT"_s, log.filePath(u"ld"_s));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PLOVERA_CONVERT), resolved);
+    QVERIFY(p.waitForFinished(60000));
+    QString started;
+    for (const QString &name : QDir(log.path()).entryList(QDir::Files))
+        started += QString::fromLocal8Bit(readAllOf(log.filePath(name)));
+    QVERIFY2(started.contains(u"calling init"_s), "the loader listed nothing");
+    static const QRegularExpression drawing(u"calling init: \\S*/(libQt6Gui|libGL|libEGL|libOpenGL|libCoin)[^/\\s]*$"_s,
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = drawing.match(started);
+    QVERIFY2(match.hasMatch() == draws, qPrintable(match.hasMatch() ? match.captured() : u"no drawing library"_s));
 }
 
 void tst_Convert::writesMeshes_data()

@@ -151,6 +151,16 @@ void tst_VrmlWriter::records_data()
                  u"||||}"_s, u"|||}"_s, u"|||geometry Cylinder{"_s, u"||||radius 1"_s, u"||||"_s, u"|||}"_s,
                  u"||}"_s, u"|]"_s, u"}"_s});
 
+    GeometryRecord wide = sphere();
+    wide.Color3 = {SettingValue(u"1×2"_s), SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５😀"_s), kTrue};
+    wide.Scale = {SettingValue(std::int16_t(-32768)), SettingValue(std::int16_t(32767)), SettingValue(), kTrue};
+    QTest::newRow("Latin-1, long and wide slot texts; integers at their ends")
+        << wide
+        << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|scale -32768 32767 "_s, u"|children["_s,
+                 u"||Shape{"_s, u"|||appearance Appearance{"_s, u"||||material Material{"_s,
+                 u"|||||specularColor 1×2 0.403921568627450980392 １．５😀"_s, u"||||}"_s, u"|||}"_s,
+                 u"|||geometry Sphere{"_s, u"||||radius 1"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+
     GeometryRecord oddText = sphere();
     oddText.Name = u"a\r\nb\rc\nd"_s;
     oddText.ShapeParams = u"radius 1\nx"_s;

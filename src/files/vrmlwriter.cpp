@@ -2,15 +2,28 @@
 
 #include "files/bytebuffer.h"
 
+#include <charconv>
+
 namespace {
 
 const char kTabs[] = "\t\t\t\t\t";
+
+// The most bytes of a record's VRML besides its texts: every line it can have, each integer slot at
+// six characters ("-32768").
+constexpr qsizetype kMaxRecordFixed = 512;
+// The most UTF-8 bytes one UTF-16 unit of a text becomes (a CR LF of the parameters, two units,
+// becomes six bytes).
+constexpr qsizetype kMaxBytesPerUnit = 3;
+const char kHeader[] = "#VRML V2.0 utf8";
+// A record as the editor makes them, in VRML.
+constexpr qsizetype kTypicalRecord = 256;
 
 // Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text.
 class Lines
 {
 public:
-    ByteBuffer out{1 << 16};
+    explicit Lines(ByteBuffer &buffer) : out(buffer) {}
+    ByteBuffer &out;
 
     template <typename... Pieces>
     void line(int tabs, const Pieces &...pieces)
@@ -30,9 +43,9 @@ public:
             if (!first)
                 out.append(' ');
             if (v->kind() == SettingValue::Kind::Text)
-                out.appendUtf8(v->text());
+                v->textView().visit([this](auto view) { put(view); });
             else if (v->kind() == SettingValue::Kind::Integer)
-                put(QByteArray::number(v->integer()));
+                putInteger(v->integer());
             first = false;
         }
         out.append("\r\n");
@@ -44,10 +57,19 @@ public:
             values(5, keyword, {&c.X, &c.Y, &c.Z});
     }
 
+    void putInteger(std::int16_t value)
+    {
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, int(value)).ptr;
+        out.append(digits, end - digits);
+    }
+
     void put(const char *ascii) { out.append(ascii, qsizetype(std::strlen(ascii))); }
     void put(const QByteArray &bytes) { out.append(bytes.constData(), bytes.size()); }
     void put(QStringView text) { out.appendUtf8(text); }
     void put(const QString &text) { out.appendUtf8(text); }
+    void put(QLatin1StringView text) { out.appendLatin1(text); }
+    void put(QUtf8StringView text) { out.append(text.data(), text.size()); } // never: slots hold Latin-1 or UTF-16
 };
 
 // A VRML string: a double quote and a backslash are escaped, nothing else.
@@ -146,35 +168,69 @@ void appendShape(Lines &out, const GeometryRecord &r)
 
 } // namespace
 
+VrmlWriter::VrmlWriter(qsizetype capacity, FileSink *sink) : m_out(capacity, sink)
+{
+    Lines(m_out).line(0, kHeader);
+}
+
+void VrmlWriter::append(const GeometryRecord &r)
+{
+    if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
+        return;
+    Lines out(m_out);
+    out.line(0, "# ", commentText(r.Name));
+    out.line(0, "Transform{");
+    out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
+    if (r.Rotation.Enabled != kFalse)
+        out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
+    if (r.Scale.Enabled != kFalse)
+        out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
+    out.line(1, "children[");
+    if (r.ShapeKind == ShapeKind::External) {
+        out.line(2, "Inline{");
+        out.line(3, "url ", quoted(r.ShapeParams));
+        out.line(2, "}");
+    } else {
+        appendShape(out, r);
+    }
+    out.line(1, "]");
+    out.line(0, "}");
+}
+
+QByteArray VrmlWriter::take()
+{
+    return m_out.take();
+}
+
+bool VrmlWriter::finish()
+{
+    return m_out.flush();
+}
+
+qsizetype VrmlWriter::boundForSceneFile(qsizetype fileSize, int records)
+{
+    // Each byte of a text in the file is at most one UTF-16 unit.
+    return qsizetype(sizeof kHeader) + 2 + qsizetype(records) * kMaxRecordFixed + kMaxBytesPerUnit * fileSize;
+}
+
 QByteArray VrmlText(const Scene &scene)
 {
-    Lines out;
-    out.line(0, "#VRML V2.0 utf8");
-    for (const GeometryRecord &r : scene) {
-        if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
-            continue;
-        out.line(0, "# ", commentText(r.Name));
-        out.line(0, "Transform{");
-        out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
-        if (r.Rotation.Enabled != kFalse)
-            out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
-        if (r.Scale.Enabled != kFalse)
-            out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
-        out.line(1, "children[");
-        if (r.ShapeKind == ShapeKind::External) {
-            out.line(2, "Inline{");
-            out.line(3, "url ", quoted(r.ShapeParams));
-            out.line(2, "}");
-        } else {
-            appendShape(out, r);
-        }
-        out.line(1, "]");
-        out.line(0, "}");
-    }
-    return out.out.take();
+    VrmlWriter writer(qsizetype(sizeof kHeader) + 2 + qsizetype(scene.size()) * kTypicalRecord);
+    for (const GeometryRecord &r : scene)
+        writer.append(r);
+    return writer.take();
 }
 
 FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)
 {
-    return writeFileAtomically(path, VrmlText(scene), links, durability);
+    // The text goes to the new file as it is made.
+    return writeFileAtomically(
+        path,
+        [&scene](FileSink &sink) {
+            VrmlWriter writer(kFilePiece, &sink);
+            for (const GeometryRecord &r : scene)
+                writer.append(r);
+            return writer.finish();
+        },
+        links, durability);
 }
