@@ -1,8 +1,11 @@
-// Scene file save and load, and the VRML writer, on 32,767 components, each next to the same work
-// done plainly on the same number of bytes. Prints each ratio and the peak memory.
+// Scene file save and load, and the VRML writer, on 32,767 components, each next to a floor: the
+// save and the VRML file against writing the same bytes with fdatasync and rename (what both do),
+// the load against one pass over the same bytes that checks every length and converts every text
+// from code page 932 into one reused buffer, building nothing. Prints each ratio and the peak memory.
 #include "benchscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "scene/cp932.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +41,74 @@ void writeSyncRename(const QString &path, const QByteArray &bytes)
 {
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fdatasync(fd) != 0)
         std::abort();
     ::close(fd);
     if (::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0)
         std::abort();
+}
+
+// The load's floor (see the top): the number of UTF-16 units the texts decode to.
+qsizetype loadFloor(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    qsizetype units = 0;
+    std::vector<char16_t> buffer(65536);
+    const auto need = [&](qsizetype n) {
+        if (size - pos < n)
+            std::abort();
+    };
+    const auto int16 = [&] {
+        need(2);
+        std::int16_t value;
+        std::memcpy(&value, data + pos, 2);
+        pos += 2;
+        return value;
+    };
+    const auto text = [&] {
+        const auto length = std::uint16_t(int16());
+        need(length);
+        qsizetype bad = -1;
+        const qsizetype n = Cp932::decodeTo(data + pos, length, buffer.data(), &bad);
+        if (n < 0)
+            std::abort();
+        units += n;
+        pos += length;
+    };
+    const auto settings = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::int16_t tag = int16();
+            if (tag == 2)
+                int16();
+            else if (tag == 8)
+                text();
+            else if (tag != 0)
+                std::abort();
+        }
+        int16(); // the flag
+    };
+    need(10);
+    std::uint32_t count;
+    std::memcpy(&count, data + 2, 4);
+    pos = 10;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        text(); // name
+        text(); // reserved
+        settings(3);
+        settings(4);
+        for (int group = 0; group < 4; ++group)
+            settings(3); // scale, three colours
+        settings(1);     // transparency
+        int16();         // texture: flag, address, repeats
+        text();
+        int16();
+        int16();
+        int16(); // kind
+        text();  // parameters
+    }
+    return units;
 }
 
 void plainWrite(const QString &path, const QByteArray &bytes)
@@ -51,14 +117,6 @@ void plainWrite(const QString &path, const QByteArray &bytes)
     if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
         std::abort();
     ::close(fd);
-}
-
-QByteArray plainRead(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        std::abort();
-    return f.readAll();
 }
 
 void BM_SaveSceneFile(benchmark::State &state)
@@ -96,21 +154,23 @@ void BM_LoadSceneFile(benchmark::State &state)
     plainWrite(f.path("load.qln"), f.sceneBytes);
     for (auto _ : state) {
         Scene scratch;
-        if (!LoadSceneFile(f.path("load.qln"), scratch).ok() || scratch.size() != f.scene.size())
+        const bool ok = LoadSceneFile(f.path("load.qln"), scratch).ok();
+        state.PauseTiming(); // checking and freeing the scene are no part of a load
+        if (!ok || scratch != f.scene)
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(scratch);
+        scratch = Scene();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadPlain(benchmark::State &state)
+void BM_LoadFloor(benchmark::State &state)
 {
     Fixture &f = fixture();
-    plainWrite(f.path("load.qln"), f.sceneBytes);
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainRead(f.path("load.qln")));
+        benchmark::DoNotOptimize(loadFloor(f.sceneBytes));
 }
-BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteVrml(benchmark::State &state)
 {
@@ -123,11 +183,20 @@ void BM_WriteVrml(benchmark::State &state)
 }
 BENCHMARK(BM_WriteVrml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part of the VRML write that is ours: the text.
+void BM_VrmlText(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VrmlText(f.scene));
+}
+BENCHMARK(BM_VrmlText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WriteVrmlPlain(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state)
-        plainWrite(f.path("plain.wrl"), f.vrmlBytes);
+        writeSyncRename(f.path("plain.wrl"), f.vrmlBytes);
     state.SetBytesProcessed(state.iterations() * f.vrmlBytes.size());
 }
 BENCHMARK(BM_WriteVrmlPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -159,11 +228,11 @@ int main(int argc, char **argv)
         const auto a = reporter.ms.find(std::string(ours) + "/real_time");
         const auto b = reporter.ms.find(std::string(plain) + "/real_time");
         if (a != reporter.ms.end() && b != reporter.ms.end())
-            std::printf("%-18s %8.2f ms vs plain %8.2f ms: ratio %.2f\n", ours, a->second, b->second,
+            std::printf("%-18s %8.2f ms vs floor %8.2f ms: ratio %.2f\n", ours, a->second, b->second,
                         a->second / b->second);
     };
     ratio("BM_SaveSceneFile", "BM_SavePlain");
-    ratio("BM_LoadSceneFile", "BM_LoadPlain");
+    ratio("BM_LoadSceneFile", "BM_LoadFloor");
     ratio("BM_WriteVrml", "BM_WriteVrmlPlain");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

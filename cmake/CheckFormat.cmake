@@ -1,9 +1,9 @@
-# Fails when a C++ file of the tree is not formatted as .clang-format says.
+# Fails when a C or C++ file of the tree is not formatted as .clang-format says.
 #   cmake -DCLANG_FORMAT=<program> -DSOURCE_DIR=<top> -P CheckFormat.cmake
 cmake_minimum_required(VERSION 3.25)
 set(files "")
 foreach(folder IN ITEMS src app tests bench fuzz)
-  file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND files ${found})
 endforeach()
 list(SORT files)

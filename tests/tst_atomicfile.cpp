@@ -24,6 +24,7 @@ private slots:
     void failuresSayWhy_data();
     void failuresSayWhy();
     void fullDiskKeepsTheOldFile();
+    void piecesMakeOneFileOrNone();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -151,6 +152,25 @@ void tst_AtomicFile::fullDiskKeepsTheOldFile()
         QCOMPARE(readAllOf(file), old);
         QCOMPARE(disk.entries(), QStringList{u"scene.qln"_s});
     }
+}
+
+void tst_AtomicFile::piecesMakeOneFileOrNone()
+{
+    writeAllTo(path(u"out.wrl"_s), "old");
+    const auto writePieces = [this](bool complete) {
+        return writeFileAtomically(path(u"out.wrl"_s), [complete](FileSink &sink) {
+            return sink.write("first ", 6) && sink.write("second", 6) && complete;
+        });
+    };
+    // A fill that gives up leaves the old file and nothing else.
+    const FileWriteResult abandoned = writePieces(false);
+    QCOMPARE(abandoned.systemError, ECANCELED);
+    QCOMPARE(readAllOf(path(u"out.wrl"_s)), "old");
+    QCOMPARE(entries(), QStringList{u"out.wrl"_s});
+
+    QVERIFY(writePieces(true).ok());
+    QCOMPARE(readAllOf(path(u"out.wrl"_s)), "first second");
+    QCOMPARE(entries(), QStringList{u"out.wrl"_s});
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFile)

@@ -1,4 +1,6 @@
 #include "convert/converter.h"
+#include "files/scenefile.h"
+#include "files/vrmlwriter.h"
 #include "fulldisk.h"
 #include "testutil.h"
 
@@ -28,6 +30,7 @@ private slots:
     void initTestCase();
     void converts_data();
     void converts();
+    void sceneFileToVrmlWritesWhatTheSceneGives();
     void refuses_data();
     void refuses();
     void helpAndVersion();
@@ -40,6 +43,13 @@ private slots:
     void fullDiskKeepsTheOldOutput();
     void standardOutputIsChecked();
     void warnsInItsOwnWords();
+    void drawingLibrariesOnlyForDrawnOutputs_data();
+    void drawingLibrariesOnlyForDrawnOutputs();
+
+    void writesMeshes_data();
+    void writesMeshes();
+    void meshesWarnOfWhatIsLeftOut_data();
+    void meshesWarnOfWhatIsLeftOut();
 
 private:
     struct Result
@@ -84,6 +94,8 @@ void tst_Convert::initTestCase()
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
                    .replace("\"enabled\": 0,\n        \"url\": \"\"",
                             "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+    writeAllTo(m_dir.filePath(u"untextured.json"_s),
+               readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -144,6 +156,36 @@ void tst_Convert::converts()
     QCOMPARE(output == u"-"_s ? r.out : readAllOf(resolve(output)), readFixture(expected));
 }
 
+void tst_Convert::sceneFileToVrmlWritesWhatTheSceneGives()
+{
+    // The converter writes a scene file's records as it reads them: the text must be the one the
+    // whole scene gives, record for record.
+    Scene scene;
+    const GeometryRecord cone = startupScene().front();
+    for (std::int16_t kind = -1; kind <= 4; ++kind) {
+        GeometryRecord r = cone;
+        r.Name = u"部品 %1 ×"_s.arg(kind);
+        r.ShapeKind = kind;
+        r.ShapeParams = kind == ShapeKind::External ? u"models\\家.wrl"_s : DefaultShapeParams(kind) + u"\r\n"_s;
+        r.Position = {SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５"_s), SettingValue(), kTrue};
+        r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(-1)), SettingValue(u"1×2"_s),
+                      SettingValue(u"1.57"_s), kind % 2 ? kTrue : kFalse};
+        r.Texture = {kTrue, u"C:\\tex\\木 \"a\".png"_s, 2, 1};
+        r.Transparency = {SettingValue(u"0.5"_s), kTrue};
+        scene.push_back(r);
+    }
+    scene.push_back(cone);
+    scene.back().ShapeKind = ShapeKind::External; // without an address: left out
+    scene.back().ShapeParams.clear();
+    writeAllTo(m_dir.filePath(u"varied.qln"_s), encodeScene(scene, Unencodable::Refuse, nullptr));
+
+    const Result toFile = run({u"@varied.qln"_s, u"@varied.wrl"_s});
+    QVERIFY2(toFile.exitCode == 0, toFile.err.constData());
+    QCOMPARE(readAllOf(resolve(u"@varied.wrl"_s)), VrmlText(scene));
+    const Result toStdout = run({u"@varied.qln"_s, u"-"_s});
+    QCOMPARE(toStdout.out, VrmlText(scene));
+}
+
 void tst_Convert::refuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -194,6 +236,20 @@ void tst_Convert::refuses_data()
     QTest::newRow("unwritable output") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.wrl"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.wrl: "_s
                                        << u"@folder-is-a-file/x.wrl"_s;
+    QTest::newRow("meshes as a picture") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--meshes"_s} << 2
+                                         << u"plovera-convert: --meshes applies only to a .wrl OUTPUT"_s << u"@x.png"_s;
+    QTest::newRow("unknown detail") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--detail"_s, u"fine"_s} << 2
+                                    << u"plovera-convert: --detail fine: expected low, normal or high"_s << u"@x.glb"_s;
+    QTest::newRow("detail of primitives") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--detail=low"_s} << 2
+                                          << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
+    QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
+                                    << u"plovera-convert: --size applies only to a .png OUTPUT"_s << u"@x.stl"_s;
+    QTest::newRow("meshes of a file that is not VRML")
+        << QStringList{u"@notvrml.wrl"_s, u"@x.glb"_s} << 1 << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s
+        << u"@x.glb"_s;
+    QTest::newRow("unwritable meshes") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.glb"_s} << 1
+                                       << u"plovera-convert: @folder-is-a-file/x.glb: "_s
+                                       << u"@folder-is-a-file/x.glb"_s;
     QTest::newRow("text code page 932 lacks")
         << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
         << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
@@ -326,6 +382,8 @@ void tst_Convert::fullDiskKeepsTheOldOutput_data()
     QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s;
     QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s;
     QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s;
+    QTest::newRow("glb") << u"@startup.json"_s << u"out.glb"_s;
+    QTest::newRow("stl") << u"@red.wrl"_s << u"out.stl"_s;
 }
 
 void tst_Convert::fullDiskKeepsTheOldOutput()
@@ -405,6 +463,120 @@ void tst_Convert::warnsInItsOwnWords()
              qPrintable(err));
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(r.out.isEmpty());
+}
+
+void tst_Convert::drawingLibrariesOnlyForDrawnOutputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("qln to wrl") << QStringList{u"@startup.qln"_s, u"@light.wrl"_s} << false;
+    QTest::newRow("qln to stdout") << QStringList{u"@startup.qln"_s, u"-"_s} << false;
+    QTest::newRow("qln to json") << QStringList{u"@startup.qln"_s, u"@light.json"_s} << false;
+    QTest::newRow("json to qln") << QStringList{u"@startup.json"_s, u"@light.qln"_s} << false;
+    QTest::newRow("version") << QStringList{u"--version"_s} << false;
+    QTest::newRow("unreadable input") << QStringList{u"@broken.qln"_s, u"@light.wrl"_s} << false;
+    QTest::newRow("qln to png") << QStringList{u"@startup.qln"_s, u"@light.png"_s, u"--size"_s, u"8x8"_s} << true;
+    QTest::newRow("qln to stl") << QStringList{u"@startup.qln"_s, u"@light.stl"_s} << true;
+}
+
+void tst_Convert::drawingLibrariesOnlyForDrawnOutputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, draws);
+    // The dynamic loader lists every library it starts, in a file of its own.
+    QTemporaryDir log;
+    QVERIFY(log.isValid());
+    QStringList resolved;
+    for (const QString &arg : arguments)
+        resolved << resolve(arg);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LD_DEBUG"_s, u"libs"_s);
+    env.insert(u"LD_DEBUG_OUTPUT"_s, log.filePath(u"ld"_s));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PLOVERA_CONVERT), resolved);
+    QVERIFY(p.waitForFinished(60000));
+    QString started;
+    for (const QString &name : QDir(log.path()).entryList(QDir::Files))
+        started += QString::fromLocal8Bit(readAllOf(log.filePath(name)));
+    QVERIFY2(started.contains(u"calling init"_s), "the loader listed nothing");
+    static const QRegularExpression drawing(u"calling init: \\S*/(libQt6Gui|libGL|libEGL|libOpenGL|libCoin)[^/\\s]*$"_s,
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = drawing.match(started);
+    QVERIFY2(match.hasMatch() == draws, qPrintable(match.hasMatch() ? match.captured() : u"no drawing library"_s));
+}
+
+void tst_Convert::writesMeshes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");        // what must be there afterwards
+    QTest::addColumn<QList<QByteArray>>("starts"); // how each of them starts
+    QTest::newRow("json to glb") << QStringList{u"@startup.json"_s, u"@m.glb"_s} << QStringList{u"@m.glb"_s}
+                                 << QList<QByteArray>{"glTF\x02"};
+    QTest::newRow("qln to gltf and bin") << QStringList{u"@startup.qln"_s, u"@m.gltf"_s}
+                                         << QStringList{u"@m.gltf"_s, u"@m.bin"_s} << QList<QByteArray>{"{", ""};
+    QTest::newRow("inlining wrl to stl, upper case")
+        << QStringList{u"@inline.wrl"_s, u"@M.STL"_s} << QStringList{u"@M.STL"_s} << QList<QByteArray>{""};
+    QTest::newRow("json to obj and mtl") << QStringList{u"@textured.json"_s, u"@m.obj"_s}
+                                         << QStringList{u"@m.obj"_s, u"@m.mtl"_s} << QList<QByteArray>{"#", "#"};
+    QTest::newRow("json to x3d") << QStringList{u"@textured.json"_s, u"@m.x3d"_s} << QStringList{u"@m.x3d"_s}
+                                 << QList<QByteArray>{"<?xml"};
+    QTest::newRow("qln to ply, fine") << QStringList{u"--detail"_s, u"high"_s, u"@startup.qln"_s, u"@m.ply"_s}
+                                      << QStringList{u"@m.ply"_s} << QList<QByteArray>{"ply\n"};
+    QTest::newRow("meshes as VRML") << QStringList{u"@startup.qln"_s, u"@m.wrl"_s, u"--meshes"_s}
+                                    << QStringList{u"@m.wrl"_s}
+                                    << QList<QByteArray>{"#VRML V2.0 utf8\r\n# 部品 1\r\nDEF 部品_1 Group{\r\n"};
+}
+
+void tst_Convert::writesMeshes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, starts);
+    const Result r = run(arguments);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QByteArray bytes = readAllOf(resolve(files[i]));
+        QVERIFY2(bytes.size() > 100, qPrintable(files[i]));
+        QVERIFY2(bytes.startsWith(starts[i]), bytes.left(40).constData());
+    }
+}
+
+void tst_Convert::meshesWarnOfWhatIsLeftOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err");         // all of standard error, after resolving "@name"
+    QTest::addColumn<QByteArray>("contains"); // what the output holds
+    QTest::addColumn<QByteArray>("lacks");    // and what it must not
+    // The box is exported without its texture, and the converter says so.
+    QTest::newRow("missing texture")
+        << QStringList{u"@untextured.json"_s, u"@untextured.gltf"_s}
+        << u"plovera-convert: warning: @untextured.json: texture not loaded: @tex/missing.png: "
+           "file not found\n"_s
+        << QByteArray("\"POSITION\"") << QByteArray("\"images\"");
+    // What the reader cannot take is left out of the meshes as it is of a picture.
+    QTest::newRow("what cannot be read is left out")
+        << QStringList{u"@bad.wrl"_s, u"@bad.glb"_s}
+        << u"plovera-convert: warning: @bad.wrl:3: bad value for field \"translation\" of Transform, left out\n"
+           "plovera-convert: warning: @bad.wrl:4: unknown node type \"Extension\", left out\n"_s
+        << QByteArray("\"POSITION\"") << QByteArray("\"images\"");
+}
+
+void tst_Convert::meshesWarnOfWhatIsLeftOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, contains);
+    QFETCH(QByteArray, lacks);
+    const Result r = run(arguments);
+    QCOMPARE(r.exitCode, 0);
+    for (const QString &name : {u"@untextured.json"_s, u"@tex/missing.png"_s, u"@bad.wrl"_s})
+        err.replace(name, resolve(name));
+    QCOMPARE(QString::fromUtf8(r.err), err);
+    const QByteArray output = readAllOf(resolve(arguments.at(1)));
+    QVERIFY(output.contains(contains));
+    QVERIFY(!output.contains(lacks));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

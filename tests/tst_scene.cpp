@@ -41,6 +41,8 @@ class tst_Scene : public QObject
     Q_OBJECT
 private slots:
     void slotKindsStayApart();
+    void slotTextsKeepEveryCharacter_data();
+    void slotTextsKeepEveryCharacter();
     void initialSceneIsTheHalfSizeCone();
     void compactScene_data();
     void compactScene();
@@ -68,6 +70,43 @@ void tst_Scene::slotKindsStayApart()
     QVERIFY(SettingValue(std::int16_t(0)) != SettingValue(u"0"_s));
     QVERIFY(SettingValue() != SettingValue(u""_s));
     QCOMPARE(SettingValue(u""_s).kind(), SettingValue::Kind::Text);
+}
+
+void tst_Scene::slotTextsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("number") << u"-0.5"_s;
+    QTest::newRow("22 characters") << u"0.40392156862745098039"_s.left(22);
+    QTest::newRow("23 characters") << u"0.403921568627450980392"_s;
+    QTest::newRow("Latin-1") << u"1×2 °"_s;
+    QTest::newRow("full-width") << u"１．５"_s;
+    QTest::newRow("long Japanese") << u"とても長い値の文字列がここに入りますとても長い値"_s;
+    QTest::newRow("emoji") << u"1😀"_s;
+}
+
+void tst_Scene::slotTextsKeepEveryCharacter()
+{
+    QFETCH(QString, text);
+    const SettingValue value(text);
+    QCOMPARE(value.kind(), SettingValue::Kind::Text);
+    QCOMPARE(value.text(), text);
+    QCOMPARE(value.toText(), text);
+    QCOMPARE(value.textView().toString(), text);
+
+    // Copies are values: changing one leaves the others as they were.
+    SettingValue copy = value;
+    SettingValue moved = std::move(copy);
+    QCOMPARE(moved, value);
+    SettingValue assigned(std::int16_t(7));
+    assigned = moved;
+    moved = SettingValue(u"other text that is longer than twenty-two"_s);
+    QCOMPARE(assigned, value);
+    QCOMPARE(assigned.text(), text);
+    QVERIFY(moved != value);
+    assigned = assigned; // NOLINT: assigning a slot to itself keeps it
+    QCOMPARE(assigned.text(), text);
+    QVERIFY(value != SettingValue(text + u"x"_s));
 }
 
 void tst_Scene::initialSceneIsTheHalfSizeCone()

@@ -1,4 +1,5 @@
 #include "files/scenefile.h"
+#include "files/vrmlwriter.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ GeometryRecord unusualRecord()
     r.Position = {SettingValue(u"1.5"_s), SettingValue(), SettingValue(std::int16_t(-7)), 5};
     r.Rotation = {SettingValue(u"0"_s), SettingValue(std::int16_t(0)), SettingValue(u""_s), SettingValue(u"abc"_s),
                   kTrue};
+    r.Scale = {SettingValue(u"1×2"_s), SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５"_s), kFalse};
     r.Color2.Enabled = 1;
     r.Transparency = {SettingValue(u"0.5"_s), kTrue};
     r.Texture = {kTrue, u"C:\\tex\\木.png"_s, 2, -1};
@@ -66,6 +68,7 @@ private slots:
     void refusesTextsCodePage932CannotHold();
     void replacesUnencodableCharactersWhenAsked();
     void failedSaveKeepsTheOldFile();
+    void largeScenesAreWrittenWhole();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -90,6 +93,8 @@ void tst_SceneFile::everySlotKindSurvivesSaveAndLoad()
     const QByteArray bytes = encodeScene(scene, Unencodable::Refuse, nullptr);
     // "1.5" as a text slot: tag 8, length 3, the three characters.
     QVERIFY(bytes.contains(QByteArray::fromHex("0800030031 2e35")));
+    // A Latin-1 character goes through the code page: "×" is 81 7E.
+    QVERIFY(bytes.contains(QByteArray::fromHex("0800040031817e32")));
     // A slot holding nothing is the tag 0 alone, followed directly by the next slot's tag 2.
     QVERIFY(bytes.contains(QByteArray::fromHex("0000 0200 f9ff 0500")));
     Scene loaded;
@@ -247,6 +252,19 @@ void tst_SceneFile::failedSaveKeepsTheOldFile()
     bad.front().Name = u"€"_s;
     QVERIFY(!SaveSceneFile(file, bad).ok());
     QCOMPARE(readAllOf(file), readFixture(u"startup.qln"_s));
+}
+
+void tst_SceneFile::largeScenesAreWrittenWhole()
+{
+    // Files are written a piece at a time as they are made: several pieces must make the same file.
+    Scene scene(kMaxComponents, unusualRecord());
+    scene.back().ShapeKind = ShapeKind::Sphere;
+    QVERIFY(SaveSceneFile(path(u"large.qln"_s), scene).ok());
+    const QByteArray saved = readAllOf(path(u"large.qln"_s));
+    QVERIFY(saved.size() > 2 * 1024 * 1024);
+    QCOMPARE(saved, encodeScene(scene, Unencodable::Refuse, nullptr));
+    QVERIFY(WriteVrml(path(u"large.wrl"_s), scene).ok());
+    QCOMPARE(readAllOf(path(u"large.wrl"_s)), VrmlText(scene));
 }
 
 QTEST_GUILESS_MAIN(tst_SceneFile)

@@ -152,6 +152,16 @@ void tst_VrmlWriter::records_data()
                  u"||||}"_s, u"|||}"_s, u"|||geometry Cylinder{"_s, u"||||radius 1"_s, u"||||"_s, u"|||}"_s,
                  u"||}"_s, u"|]"_s, u"}"_s});
 
+    GeometryRecord wide = sphere();
+    wide.Color3 = {SettingValue(u"1×2"_s), SettingValue(u"0.403921568627450980392"_s), SettingValue(u"１．５😀"_s), kTrue};
+    wide.Scale = {SettingValue(std::int16_t(-32768)), SettingValue(std::int16_t(32767)), SettingValue(), kTrue};
+    QTest::newRow("Latin-1, long and wide slot texts; integers at their ends")
+        << wide
+        << vrml({u"# s"_s, u"Transform{"_s, u"|translation 0 0 0"_s, u"|scale -32768 32767 "_s, u"|children["_s,
+                 u"||Shape{"_s, u"|||appearance Appearance{"_s, u"||||material Material{"_s,
+                 u"|||||specularColor 1×2 0.403921568627450980392 １．５😀"_s, u"||||}"_s, u"|||}"_s,
+                 u"|||geometry Sphere{"_s, u"||||radius 1"_s, u"|||}"_s, u"||}"_s, u"|]"_s, u"}"_s});
+
     GeometryRecord oddText = sphere();
     oddText.Name = u"a\r\nb\rc\nd"_s;
     oddText.ShapeParams = u"radius 1\nx"_s;
@@ -199,9 +209,27 @@ void tst_VrmlWriter::linesTellWhereTheyComeFrom()
     GeometryRecord external = sphere();
     external.ShapeKind = ShapeKind::External;
     external.ShapeParams = u"a.wrl"_s;
+    const Scene scene{deleted, textured, external};
     VrmlLineMap lines;
-    const QByteArray text = VrmlText(Scene{deleted, textured, external}, &lines);
-    QCOMPARE(text, VrmlText(Scene{deleted, textured, external}));
+    const QByteArray text = VrmlText(scene, &lines);
+    QCOMPARE(text, VrmlText(scene));
+
+    // Written in pieces, as a file is, the lines are counted as they go.
+    struct Collect : FileSink
+    {
+        QByteArray bytes;
+        bool write(const char *data, qsizetype size) override
+        {
+            bytes.append(data, size);
+            return true;
+        }
+    } sink;
+    VrmlLineMap streamed;
+    VrmlWriter writer(16, &sink, &streamed);
+    for (const GeometryRecord &r : scene)
+        writer.append(r);
+    QVERIFY(writer.finish());
+    QCOMPARE(sink.bytes, text);
     struct Expected
     {
         int line;
@@ -229,10 +257,12 @@ void tst_VrmlWriter::linesTellWhereTheyComeFrom()
     const QList<QByteArray> textLines = text.split('\n');
     for (const Expected &e : expected) {
         QVERIFY2(textLines.at(e.line - 1).trimmed().startsWith(e.starts), e.starts);
-        const VrmlLineSource source = lines.at(e.line);
-        QCOMPARE(source.component, e.component);
-        QCOMPARE(QByteArray(source.group), QByteArray(e.group));
-        QCOMPARE(source.paramLine, e.paramLine);
+        for (const VrmlLineMap *map : {&lines, &streamed}) {
+            const VrmlLineSource source = map->at(e.line);
+            QCOMPARE(source.component, e.component);
+            QCOMPARE(QByteArray(source.group), QByteArray(e.group));
+            QCOMPARE(source.paramLine, e.paramLine);
+        }
     }
 }
 

@@ -1,14 +1,13 @@
 #include "convert/converter.h"
 
+#include "convert/drawing.h"
+#include "convert/usage.h"
 #include "files/atomicfile.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
-#include "render/offscreen.h"
-#include "render/vrmlloader.h"
 #include "scene/regularfile.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -16,26 +15,24 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: plovera-convert INPUT OUTPUT [--size WxH]\n"
-    "       plovera-convert --help | --version\n"
-    "\n"
-    "Converts a Plovera scene, or draws it.\n"
-    "  INPUT   a scene file (.qln), a JSON scene (.json) or a VRML file (.wrl)\n"
-    "  OUTPUT  a VRML 2.0 file (.wrl), a scene file (.qln), a JSON scene (.json),\n"
-    "          - to write VRML to standard output, or a picture (.png);\n"
-    "          a VRML INPUT can only be drawn\n"
-    "  --size WxH  the picture's size in pixels (default 800x600)\n"
-    "\n"
-    "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
-    "2 wrong usage.\n";
-
 enum class Format { Unknown, Scene, Json, Vrml, Png, Stdout };
+
+const DrawnOutput *drawnOutput(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const DrawnOutput &output : kDrawnOutputs) {
+        if (suffix == QLatin1StringView(output.suffix))
+            return &output;
+    }
+    return nullptr;
+}
 
 Format formatOf(const QString &path)
 {
     if (path == QLatin1String("-"))
         return Format::Stdout;
+    if (const DrawnOutput *drawn = drawnOutput(path); drawn && drawn->kind == DrawnKind::Picture)
+        return Format::Png;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("qln"))
         return Format::Scene;
@@ -43,8 +40,6 @@ Format formatOf(const QString &path)
         return Format::Json;
     if (suffix == QLatin1String("wrl"))
         return Format::Vrml;
-    if (suffix == QLatin1String("png"))
-        return Format::Png;
     return Format::Unknown;
 }
 
@@ -56,7 +51,7 @@ public:
     int usage(const QString &problem)
     {
         say(QStringLiteral("plovera-convert: ") + problem + QLatin1Char('\n'));
-        m_err.write(kUsage);
+        m_err.write(kConvertUsage);
         return 2;
     }
 
@@ -70,12 +65,14 @@ public:
     {
         QStringList files;
         QString size;
+        QString detail;
+        bool meshes = false;
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help"))
-                return print(kUsage);
+                return print(kConvertUsage);
             if (arg == QLatin1String("--version"))
-                return print("plovera-convert " PLOVERA_VERSION "\n");
+                return print(kConvertVersion);
             if (arg == QLatin1String("--size")) {
                 if (++i == arguments.size())
                     return usage(QStringLiteral("--size needs WxH"));
@@ -84,6 +81,20 @@ public:
             }
             if (arg.startsWith(QLatin1String("--size="))) {
                 size = arg.mid(7);
+                continue;
+            }
+            if (arg == QLatin1String("--meshes")) {
+                meshes = true;
+                continue;
+            }
+            if (arg == QLatin1String("--detail")) {
+                if (++i == arguments.size())
+                    return usage(QStringLiteral("--detail needs low, normal or high"));
+                detail = arguments.at(i);
+                continue;
+            }
+            if (arg.startsWith(QLatin1String("--detail="))) {
+                detail = arg.mid(9);
                 continue;
             }
             if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
@@ -98,20 +109,41 @@ public:
         const Format outFormat = formatOf(output);
         if (in != Format::Scene && in != Format::Json && in != Format::Vrml)
             return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
-        if (outFormat == Format::Unknown)
-            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json or .png, or be -").arg(output));
-        if (in == Format::Vrml && outFormat != Format::Png)
-            return usage(QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png)").arg(input));
-        int width = 800;
-        int height = 600;
+        // Meshes: .glb .gltf .stl .obj .x3d .ply, and .wrl with --meshes.
+        const DrawnOutput *drawn = drawnOutput(output);
+        const bool toMeshes = (drawn && drawn->kind == DrawnKind::Meshes) || (meshes && outFormat == Format::Vrml);
+        if (meshes && !toMeshes)
+            return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
+        if (!detail.isEmpty() && !toMeshes)
+            return usage(QStringLiteral("--detail applies only to meshes"));
+        DrawingRequest request;
+        request.input = input;
+        request.output = output;
+        if (detail == QLatin1String("low"))
+            request.detail = DrawingDetail::Low;
+        else if (detail == QLatin1String("high"))
+            request.detail = DrawingDetail::High;
+        else if (!detail.isEmpty() && detail != QLatin1String("normal"))
+            return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(detail));
+        if (outFormat == Format::Unknown && !toMeshes)
+            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, "
+                                        ".x3d or .ply, or be -")
+                             .arg(output));
+        if (in == Format::Vrml && outFormat != Format::Png && !toMeshes)
+            return usage(
+                QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
         if (!size.isEmpty()) {
             if (outFormat != Format::Png)
                 return usage(QStringLiteral("--size applies only to a .png OUTPUT"));
-            if (!parseSize(size, &width, &height))
+            if (!parseSize(size, &request.width, &request.height))
                 return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
         }
+        // What makes a picture or meshes: a .wrl OUTPUT is drawn only as meshes.
+        const DrawnOutput &maker = drawn ? *drawn : kVrmlMeshes;
         if (in == Format::Vrml)
-            return draw(loadVrml(input), output, width, height);
+            return draw(maker, request);
+        if (!toMeshes && in == Format::Scene && (outFormat == Format::Vrml || outFormat == Format::Stdout))
+            return sceneFileToVrml(input, output);
 
         Scene scene;
         if (in == Format::Scene) {
@@ -127,10 +159,12 @@ public:
                 return failure(input, read.detail);
         }
 
+        request.scene = &scene;
+        if (toMeshes)
+            return draw(maker, request);
         switch (outFormat) {
         case Format::Png:
-            // Relative addresses in the scene resolve against the input's folder.
-            return draw(loadVrmlText(VrmlText(scene), input, QFileInfo(input).absolutePath()), output, width, height);
+            return draw(maker, request);
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
@@ -162,30 +196,47 @@ private:
         return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
     }
 
-    int draw(const VrmlLoadResult &scene, const QString &output, int width, int height)
+    // Pictures and meshes, by the drawing module. Warnings go before the outcome: what was left out
+    // of a file that was written.
+    int draw(const DrawnOutput &maker, const DrawingRequest &request)
     {
-        if (!scene.ok()) {
-            // The reader's message names the file and the line.
-            say(QStringLiteral("plovera-convert: %1\n").arg(scene.detail));
+        DrawingResult result;
+        if (const DrawingFunction function = drawingFunction(maker, &result.detail))
+            function(request, result);
+        for (const QString &warning : result.warnings)
+            say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning));
+        if (!result.ok()) {
+            say(QStringLiteral("plovera-convert: %1\n").arg(result.detail));
             return 1;
         }
-        const OffscreenImage picture = renderOffscreen(scene.root, width, height);
-        if (!picture.ok()) {
-            say(QStringLiteral("plovera-convert: %1\n").arg(picture.detail));
-            return 1;
+        return 0;
+    }
+
+    // A record at a time, with no scene built: the text is the one VrmlText gives for the scene,
+    // written to the file as it is made (for standard output, in a buffer reserved from the
+    // input's size, so that a damaged input writes nothing).
+    int sceneFileToVrml(const QString &input, const QString &output)
+    {
+        QByteArray bytes;
+        const SceneReadResult opened = readSceneFileBytes(input, bytes);
+        if (!opened.ok())
+            return failure(input, opened.detail);
+        SceneFileReader reader(bytes);
+        const auto convert = [&reader](VrmlWriter &writer) {
+            GeometryRecord record;
+            while (reader.next(record))
+                writer.append(record);
+            return reader.result().ok();
+        };
+        if (output == QLatin1String("-")) {
+            VrmlWriter writer(VrmlWriter::boundForSceneFile(bytes.size(), reader.count()));
+            return convert(writer) ? print(writer.take()) : failure(input, reader.result().detail);
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.image.save(&buffer, "PNG"))
-            return failure(output, QStringLiteral("cannot encode the picture"));
-        const int status = written(output, writeFileAtomically(output, png));
-        // What was left out of a picture that was drawn.
-        if (status == 0) {
-            for (const VrmlWarning &warning : scene.warnings)
-                say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning.toString()));
-        }
-        return status;
+        const FileWriteResult result = writeFileAtomically(output, [&](FileSink &sink) {
+            VrmlWriter writer(kFilePiece, &sink);
+            return convert(writer) && writer.finish();
+        });
+        return reader.result().ok() ? written(output, result) : failure(input, reader.result().detail);
     }
 
     int written(const QString &output, const FileWriteResult &result)
@@ -199,11 +250,7 @@ private:
         errno = 0;
         if (m_out.write(text) == text.size())
             return 0;
-        const int error = errno;
-        // A reader that stopped reading (head, a closed pager) wants no more, not even a message.
-        if (error == EPIPE)
-            return 1;
-        return failure(QStringLiteral("-"), error != 0 ? systemErrorText(error) : m_out.errorString());
+        return standardOutputFailed(errno, m_out.errorString(), m_err);
     }
 
     void say(const QString &text) { m_err.write(text.toUtf8()); }
@@ -213,6 +260,15 @@ private:
 };
 
 } // namespace
+
+int standardOutputFailed(int error, const QString &what, QIODevice &err)
+{
+    // A reader that stopped reading (head, a closed pager) wants no more, not even a message.
+    if (error == EPIPE)
+        return 1;
+    err.write(QStringLiteral("plovera-convert: -: %1\n").arg(error != 0 ? systemErrorText(error) : what).toUtf8());
+    return 1;
+}
 
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {

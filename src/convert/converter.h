@@ -8,3 +8,7 @@ class QIODevice;
 // to out, messages to err. Returns the exit code: 0 done, 1 unreadable input or unwritable output,
 // 2 wrong usage.
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err);
+
+// Says that standard output could not take the text (errno error, or what when error is 0) and
+// returns the exit code, 1; says nothing when the reader has gone (EPIPE).
+int standardOutputFailed(int error, const QString &what, QIODevice &err);

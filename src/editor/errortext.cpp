@@ -86,3 +86,19 @@ QString tooManyComponentsText()
 {
     return QStringLiteral("部品は %1 個までです。これ以上追加できません。").arg(kMaxComponents);
 }
+
+QString tooManyComponentsText(StepKind kind, int adding, int present)
+{
+    const QString text =
+        kind == StepKind::Duplicate
+            ? QStringLiteral("部品は %1 個までです。%2 個を複製すると %3 個になるため、複製できません。")
+            : QStringLiteral(
+                  "部品は %1 個までです。%2 個を貼り付けると %3 個になるため、"
+                  "貼り付けられません。");
+    return text.arg(kMaxComponents).arg(adding).arg(qint64(present) + adding);
+}
+
+QString pasteFailedText(const QString &detail)
+{
+    return QStringLiteral("クリップボードの内容は部品として貼り付けられません。\r\n%1").arg(detail);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/scenecommands.h"
 #include "files/atomicfile.h"
 #include "files/scenefile.h"
 
@@ -16,3 +17,7 @@ QString replaceCharactersQuestion(const QList<TextProblem> &problems);
 // Says why a text too long for the scene file keeps the scene from being saved.
 QString textTooLongText(const TextProblem &problem);
 QString tooManyComponentsText();
+// Why `adding` components cannot be pasted or duplicated into a scene of `present` components.
+QString tooManyComponentsText(StepKind kind, int adding, int present);
+// Why the clipboard's contents cannot be pasted; detail says what is wrong with the JSON scene.
+QString pasteFailedText(const QString &detail);

@@ -2,6 +2,7 @@
 
 #include "dialogs/frmgeometryselect.h"
 #include "dialogs/frmverinfo.h"
+#include "editor/componentclipboard.h"
 #include "editor/errortext.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
@@ -13,11 +14,13 @@
 #include "preview/previewport.h"
 #include "scene/paths.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -30,6 +33,12 @@ const QString kSceneFilter = QStringLiteral("Quillon(*.qln);;すべてのファ�
 const QString kVrmlFilter = QStringLiteral("VRMLファイル(*.wrl);;すべてのファイル(*)");
 const QString kDiscardQuestion = QStringLiteral("現在作成中のファイルの内容は消えますが、よろしいですか？");
 
+// "元に戻す(&U): 「部品 2」の通常色"; a "&" of a name is shown, not taken as a mnemonic.
+QString stepCaption(const QString &command, QString step)
+{
+    return step.isEmpty() ? command : command + QStringLiteral(": ") + step.replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
@@ -41,6 +50,21 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     createMenus();
     createControls();
+    // Saving, New and Open make the scene clean; undoing or redoing back to that state clears
+    // Modified, any other step sets it (AfterEdit).
+    connect(&m_undoStack, &QUndoStack::indexChanged, this, [this] {
+        if (m_undoStack.isClean())
+            setCurrentFile(CurrentPath, kFalse);
+        updateEditActions();
+    });
+    connect(&m_undoStack, &QUndoStack::undoTextChanged, this,
+            [this](const QString &step) { mnuEditUndo->setText(stepCaption(QStringLiteral("元に戻す(&U)"), step)); });
+    connect(&m_undoStack, &QUndoStack::redoTextChanged, this,
+            [this](const QString &step) { mnuEditRedo->setText(stepCaption(QStringLiteral("やり直し(&R)"), step)); });
+    connect(&m_undoStack, &QUndoStack::canUndoChanged, mnuEditUndo, &QAction::setEnabled);
+    connect(&m_undoStack, &QUndoStack::canRedoChanged, mnuEditRedo, &QAction::setEnabled);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &frmMain::updatePasteAction);
+    updatePasteAction();
 
     // Start-up.
     InitDefaultRecord(DefaultRecord);
@@ -52,6 +76,12 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
     setFixedSize(sizeHint());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+frmMain::~frmMain()
+{
+    // The history is cleared as it goes; the window half gone must not hear of it.
+    m_undoStack.blockSignals(true);
 }
 
 void frmMain::createMenus()
@@ -78,6 +108,31 @@ void frmMain::createMenus()
     mnuFile->addSeparator();
     mnuFileExit = item(mnuFile, QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
 
+    QMenu *mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    mnuEditUndo =
+        item(mnuEdit, QStringLiteral("元に戻す(&U)"), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuEditRedo = item(mnuEdit, QStringLiteral("やり直し(&R)"), &frmMain::mnuEditRedo_Click);
+    mnuEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    mnuEditUndo->setEnabled(false);
+    mnuEditRedo->setEnabled(false);
+    mnuEdit->addSeparator();
+    mnuEditCut =
+        item(mnuEdit, QStringLiteral("切り取り(&T)"), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy =
+        item(mnuEdit, QStringLiteral("コピー(&C)"), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste =
+        item(mnuEdit, QStringLiteral("貼り付け(&P)"), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditDuplicate =
+        item(mnuEdit, QStringLiteral("複製(&D)"), &frmMain::mnuEditDuplicate_Click, QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuEdit->addSeparator();
+    mnuEditMoveUp = item(mnuEdit, QStringLiteral("上へ移動(&K)"), &frmMain::mnuEditMoveUp_Click,
+                         QKeySequence(Qt::ALT | Qt::Key_Up));
+    mnuEditMoveDown = item(mnuEdit, QStringLiteral("下へ移動(&J)"), &frmMain::mnuEditMoveDown_Click,
+                           QKeySequence(Qt::ALT | Qt::Key_Down));
+    mnuEdit->addSeparator();
+    mnuEditSelectAll = item(mnuEdit, QStringLiteral("すべて選択(&A)"), &frmMain::mnuEditSelectAll_Click,
+                            QKeySequence(Qt::CTRL | Qt::Key_A));
+
     QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     mnuViewPreview = item(mnuView, QStringLiteral("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
 
@@ -100,7 +155,8 @@ void frmMain::createControls()
 
     Frame1 = new QGroupBox(QStringLiteral("部品"), central);
     lstGeometry = new QListWidget(Frame1);
-    lstGeometry->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A plain click or an arrow key selects one component; Ctrl and Shift extend the selection.
+    lstGeometry->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstGeometry->setUniformItemSizes(true);
     lstGeometry->setFixedSize(twips(this, 1935), twips(this, 3840));
     cmdAdd = new QPushButton(QStringLiteral("追加(&A)"), Frame1);
@@ -142,7 +198,9 @@ void frmMain::createControls()
     // The property list is rebuilt on every change of the selection, and on a click of the row that
     // is already selected too.
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
+    connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::updateEditActions);
     lstGeometry->viewport()->installEventFilter(this);
+    lstGeometry->installEventFilter(this);
     connect(lstGeometry, &QListWidget::clicked, this, [this](const QModelIndex &index) {
         if (index.row() == m_selectedBeforeClick)
             ShowProperties();
@@ -154,8 +212,86 @@ void frmMain::createControls()
 
 int frmMain::selectedComponent() const
 {
-    const QList<QListWidgetItem *> selected = lstGeometry->selectedItems();
-    return selected.isEmpty() ? -1 : lstGeometry->row(selected.constFirst());
+    const QItemSelectionModel *model = lstGeometry->selectionModel();
+    if (model->isSelected(model->currentIndex()))
+        return model->currentIndex().row();
+    int first = -1;
+    for (const QItemSelectionRange &range : model->selection())
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    return first;
+}
+
+ComponentSelection frmMain::componentSelection() const
+{
+    QList<ComponentSelection::Run> runs;
+    for (const QItemSelectionRange &range : lstGeometry->selectionModel()->selection())
+        runs.append({range.top(), range.bottom()});
+    return ComponentSelection::fromRuns(std::move(runs), selectedComponent());
+}
+
+void frmMain::selectComponents(const ComponentSelection &selection)
+{
+    QItemSelectionModel *model = lstGeometry->selectionModel();
+    const QAbstractItemModel *rows = lstGeometry->model();
+    QItemSelection selected;
+    for (const auto &[first, last] : selection.runs())
+        selected.select(rows->index(first, 0), rows->index(last, 0));
+    const QSignalBlocker blocker(lstGeometry);
+    model->setCurrentIndex(rows->index(selection.current(), 0), QItemSelectionModel::NoUpdate);
+    model->select(selected, QItemSelectionModel::ClearAndSelect);
+}
+
+Scene frmMain::selectedRecords(const ComponentSelection &selection) const
+{
+    Scene records;
+    records.reserve(size_t(selection.count()));
+    for (const auto &[first, last] : selection.runs())
+        records.insert(records.end(), SceneDocument.begin() + first, SceneDocument.begin() + last + 1);
+    return records;
+}
+
+void frmMain::commandApplied(const SceneChange &change)
+{
+    // Past a few hundred rows, building the list anew is quicker than renaming row by row.
+    constexpr qsizetype kRenamedOneByOne = 256;
+    if (change.rowsChanged || change.changedRows.size() > kRenamedOneByOne) {
+        RefreshGeometryList();
+    } else {
+        for (int row : change.changedRows)
+            lstGeometry->item(row)->setText(componentListName(SceneDocument[size_t(row)]));
+    }
+    selectComponents(change.selection);
+    if (change.selection.isEmpty()) {
+        // The property list must not keep the rows of a component that may be gone.
+        lstProperty->clear();
+        AfterEdit(-1);
+    } else if (change.propertyRow >= 0) {
+        AfterEdit(change.propertyRow);
+    } else {
+        ShowProperties();
+        AfterEdit(-1);
+    }
+    updateEditActions();
+}
+
+void frmMain::updateEditActions()
+{
+    const ComponentSelection selection = componentSelection();
+    const int rows = lstGeometry->count();
+    const bool any = !selection.isEmpty();
+    // The last component stays: a cut of every component is refused, as deleting it is.
+    mnuEditCut->setEnabled(any && selection.count() < rows);
+    mnuEditCopy->setEnabled(any);
+    mnuEditDuplicate->setEnabled(any);
+    mnuEditMoveUp->setEnabled(any && selection.first() > 0);
+    mnuEditMoveDown->setEnabled(any && selection.last() < rows - 1);
+    mnuEditSelectAll->setEnabled(selection.count() < rows);
+}
+
+void frmMain::updatePasteAction()
+{
+    mnuEditPaste->setEnabled(mayHoldComponents(QGuiApplication::clipboard()->mimeData()));
 }
 
 void frmMain::showModal(QDialog &dialog)
@@ -197,12 +333,20 @@ void frmMain::lstProperty_DblClick()
     // After a deletion the list may still show rows while no component is selected.
     if (rows.isEmpty() || index < 0)
         return;
-    GeometryRecord &record = SceneDocument[size_t(index)];
-    const PropertyEdit done = m_propertyEditor.edit(record, lstProperty->row(rows.constFirst()), index);
-    if (done.nameChanged)
-        lstGeometry->item(index)->setText(componentListName(record));
-    if (done.edited)
+    // The edit works on a copy: a change becomes one step of the history.
+    const GeometryRecord &before = SceneDocument[size_t(index)];
+    const int row = lstProperty->row(rows.constFirst());
+    GeometryRecord record = before;
+    const PropertyEdit done = m_propertyEditor.edit(record, row, index);
+    if (!done.edited)
+        return;
+    if (record == before) {
+        // A cancelled name or texture edit still counts as an edit.
         AfterEdit(done.row);
+        return;
+    }
+    m_undoStack.push(new ReplaceRecordCommand(*this, propertyStepText(before, row), index, std::move(record), done.row,
+                                              componentSelection()));
 }
 
 void frmMain::setCurrentFile(const QString &path, Flag modified)
@@ -222,6 +366,7 @@ void frmMain::RefreshGeometryList()
     lstGeometry->clear();
     lstGeometry->addItems(names);
     lstGeometry->setCurrentRow(-1);
+    updateEditActions();
 }
 
 void frmMain::ShowProperties()
@@ -265,29 +410,123 @@ void frmMain::mnuGeometryAdd_Click()
     if (name.isEmpty())
         return;
     record.Name = name;
-    SceneDocument.push_back(std::move(record));
-    const int selected = selectedComponent();
-    RefreshGeometryList();
-    AfterEdit(-1);
-    if (selected >= 0)
-        lstGeometry->setCurrentRow(selected);
+    // The new component goes to the end; the selection stays as it was.
+    const ComponentSelection selection = componentSelection();
+    const QString step = componentsStepText(StepKind::Add, record, 1);
+    m_undoStack.push(new InsertComponentsCommand(*this, step, int(SceneDocument.size()), Scene{std::move(record)},
+                                                 selection, selection));
 }
 
 void frmMain::mnuGeometryDel_Click()
 {
-    const int selected = selectedComponent();
-    if (selected < 0 || lstGeometry->count() == 1)
+    const ComponentSelection selected = componentSelection();
+    const int count = selected.count();
+    // The last component cannot be deleted.
+    if (count == 0 || count >= lstGeometry->count())
         return;
-    if (m_prompts.question(this, QStringLiteral("削除しますか？"), Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+    const QString question = count == 1 ? QStringLiteral("削除しますか？")
+                                        : QStringLiteral("選択した %1 個の部品を削除しますか？").arg(count);
+    if (m_prompts.question(this, question, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return;
-    SceneDocument[size_t(selected)].ShapeKind = ShapeKind::Undefined;
-    ScratchScene = SceneDocument;
-    CompactScene(ScratchScene);
-    SceneDocument = ScratchScene;
-    RefreshGeometryList();
-    // The rows of the deleted component must not stay on view, and a deletion is a change to save.
-    lstProperty->clear();
-    AfterEdit(-1);
+    // Only the selected records go: a component of kind -1 read from a file stays. Afterwards nothing
+    // is selected, the property list is empty, and the deletion is a change to save.
+    m_undoStack.push(new RemoveComponentsCommand(
+        *this, componentsStepText(StepKind::Delete, SceneDocument[size_t(selected.first())], count), selected));
+}
+
+bool frmMain::insertAfterCurrent(Scene records, StepKind kind)
+{
+    const int count = int(records.size());
+    if (count == 0)
+        return false;
+    if (SceneDocument.size() + records.size() > size_t(kMaxComponents)) {
+        m_prompts.message(this, tooManyComponentsText(kind, count, int(SceneDocument.size())),
+                          Prompts::Icon::Information);
+        return false;
+    }
+    const ComponentSelection before = componentSelection();
+    const int at = before.current() >= 0 ? before.current() + 1 : int(SceneDocument.size());
+    const QString step = componentsStepText(kind, records.front(), count);
+    m_undoStack.push(new InsertComponentsCommand(*this, step, at, std::move(records), before,
+                                                 ComponentSelection::fromRuns({{at, at + count - 1}}, at)));
+    return true;
+}
+
+void frmMain::mnuEditUndo_Click()
+{
+    m_undoStack.undo();
+}
+
+void frmMain::mnuEditRedo_Click()
+{
+    m_undoStack.redo();
+}
+
+void frmMain::mnuEditCut_Click()
+{
+    const ComponentSelection selected = componentSelection();
+    if (selected.isEmpty() || selected.count() >= lstGeometry->count())
+        return;
+    mnuEditCopy_Click();
+    m_undoStack.push(new RemoveComponentsCommand(
+        *this, componentsStepText(StepKind::Cut, SceneDocument[size_t(selected.first())], selected.count()), selected));
+}
+
+void frmMain::mnuEditCopy_Click()
+{
+    const ComponentSelection selected = componentSelection();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setMimeData(componentsMimeData(selectedRecords(selected)));
+}
+
+void frmMain::mnuEditPaste_Click()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!mayHoldComponents(data))
+        return;
+    Scene pasted;
+    const JsonReadResult read = readComponents(data, pasted);
+    if (!read.ok()) {
+        m_prompts.message(this, pasteFailedText(read.detail), Prompts::Icon::Warning);
+        return;
+    }
+    insertAfterCurrent(std::move(pasted), StepKind::Paste);
+}
+
+void frmMain::mnuEditDuplicate_Click()
+{
+    const ComponentSelection selected = componentSelection();
+    if (!selected.isEmpty())
+        insertAfterCurrent(selectedRecords(selected), StepKind::Duplicate);
+}
+
+void frmMain::moveSelected(int step)
+{
+    const ComponentSelection selected = componentSelection();
+    if (selected.isEmpty() || selected.first() + step < 0 || selected.last() + step >= lstGeometry->count())
+        return;
+    const StepKind kind = step < 0 ? StepKind::MoveUp : StepKind::MoveDown;
+    m_undoStack.push(new MoveComponentsCommand(
+        *this, componentsStepText(kind, SceneDocument[size_t(selected.first())], selected.count()), selected, step));
+}
+
+void frmMain::mnuEditMoveUp_Click()
+{
+    moveSelected(-1);
+}
+
+void frmMain::mnuEditMoveDown_Click()
+{
+    moveSelected(+1);
+}
+
+void frmMain::mnuEditSelectAll_Click()
+{
+    // The property list shows the current component: the first one when there was none.
+    if (lstGeometry->currentRow() < 0 && lstGeometry->count() > 0)
+        lstGeometry->selectionModel()->setCurrentIndex(lstGeometry->model()->index(0, 0),
+                                                       QItemSelectionModel::NoUpdate);
+    lstGeometry->selectAll();
 }
 
 void frmMain::mnuFileNew_Click()
@@ -299,6 +538,7 @@ void frmMain::mnuFileNew_Click()
     RefreshGeometryList();
     lstProperty->clear();
     setCurrentFile(QString(), kFalse);
+    m_undoStack.clear();
 }
 
 void frmMain::mnuFileOpen_Click()
@@ -318,6 +558,7 @@ void frmMain::mnuFileOpen_Click()
     setCurrentFile(path, kFalse);
     lstProperty->clear();
     RefreshGeometryList();
+    m_undoStack.clear();
 }
 
 bool frmMain::saveFile(const QString &path)
@@ -342,6 +583,7 @@ bool frmMain::saveFile(const QString &path)
         return false;
     }
     setCurrentFile(path, kFalse);
+    m_undoStack.setClean();
     return true;
 }
 
@@ -400,6 +642,14 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lstGeometry->viewport() && event->type() == QEvent::MouseButtonPress)
         m_selectedBeforeClick = selectedComponent();
+    // The Delete key in the component list deletes as the Components menu does.
+    if (watched == lstGeometry && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            mnuGeometryDel_Click();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "editor/propertyeditor.h"
+#include "editor/scenecommands.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
+#include <QUndoStack>
 
 #include <functional>
 
@@ -15,23 +17,34 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 
-// The main window: the component list, the property list of the selected component, adding and
-// deleting components, the file commands, the VRML export and closing.
-class frmMain : public QMainWindow
+// The main window: the component list, the property list of the current component, adding and
+// deleting components, the file commands, the VRML export and closing; the Edit menu's undo history,
+// clipboard, duplicate and reorder commands, which act on every selected component.
+class frmMain : public QMainWindow, private SceneCommandTarget
 {
     Q_OBJECT
 public:
     frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent = nullptr);
+    ~frmMain() override;
 
     const Scene &sceneDocument() const { return SceneDocument; }
     const QString &currentPath() const { return CurrentPath; }
     bool isModified() const { return Modified == kTrue; }
+    const QUndoStack &undoHistory() const { return m_undoStack; }
 
     // Shows a dialog modally. Tests replace this with a hook that answers in place of a user.
     void setDialogHook(std::function<void(QDialog &)> hook) { m_dialogHook = std::move(hook); }
 
-    // The index of the selected component, or -1.
+    // The current component, the one the property list shows: the current row of the component list
+    // when it is selected, otherwise the first selected row, or -1 when nothing is selected.
     int selectedComponent() const;
+    // Every selected component, with the current one.
+    ComponentSelection componentSelection() const;
+
+    // Inserts the records after the current component (at the end when nothing is selected) as one
+    // step of the history named by kind, and selects them. Refused with a message when the scene
+    // would hold more than kMaxComponents; false then.
+    bool insertAfterCurrent(Scene records, StepKind kind);
 
     void RefreshGeometryList();
     void ShowProperties();
@@ -51,6 +64,15 @@ public:
     QAction *mnuFileMakeVRML = nullptr;
     QAction *mnuFileReadVRML = nullptr;
     QAction *mnuFileExit = nullptr;
+    QAction *mnuEditUndo = nullptr;
+    QAction *mnuEditRedo = nullptr;
+    QAction *mnuEditCut = nullptr;
+    QAction *mnuEditCopy = nullptr;
+    QAction *mnuEditPaste = nullptr;
+    QAction *mnuEditDuplicate = nullptr;
+    QAction *mnuEditMoveUp = nullptr;
+    QAction *mnuEditMoveDown = nullptr;
+    QAction *mnuEditSelectAll = nullptr;
     QAction *mnuViewPreview = nullptr;
     QAction *mnuGeometryAdd = nullptr;
     QAction *mnuGeometryDel = nullptr;
@@ -65,6 +87,15 @@ public slots:
     void mnuFileMakeVRML_Click();
     void mnuFileReadVRML_Click();
     void mnuFileExit_Click();
+    void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditDuplicate_Click();
+    void mnuEditMoveUp_Click();
+    void mnuEditMoveDown_Click();
+    void mnuEditSelectAll_Click();
     void mnuViewPreview_Click();
     void mnuGeometryAdd_Click();
     void mnuGeometryDel_Click();
@@ -77,6 +108,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Scene &commandScene() override { return SceneDocument; }
+    void commandApplied(const SceneChange &change) override;
+    // Selects exactly these components, without running ShowProperties.
+    void selectComponents(const ComponentSelection &selection);
+    Scene selectedRecords(const ComponentSelection &selection) const;
+    void moveSelected(int step);
+    // The Edit menu's items act only when they can.
+    void updateEditActions();
+    void updatePasteAction();
     // The live preview of the rotation and colour dialogs.
     PropertyPreview propertyPreview();
     void createMenus();
@@ -100,4 +140,7 @@ private:
     Flag Modified = kFalse;
     int m_selectedBeforeClick = -1;  // the selected component when the mouse was last pressed on the list
     bool m_livePreviewShown = false; // the open dialog's live preview has shown its values
+    // Every change of the scene since it was created, opened or saved; its clean state is the
+    // scene as last saved.
+    QUndoStack m_undoStack;
 };

@@ -27,50 +27,83 @@ QString row(const QString &label, int tabs, const QString &value)
     return label + QString(tabs, QLatin1Char('\t')) + QStringLiteral("| ") + value;
 }
 
+QString kindName(std::int16_t kind)
+{
+    switch (kind) {
+    case ShapeKind::Undefined:
+        return QStringLiteral("未定義");
+    case ShapeKind::Sphere:
+        return QStringLiteral("球");
+    case ShapeKind::Cylinder:
+        return QStringLiteral("円柱");
+    case ShapeKind::Cone:
+        return QStringLiteral("円錐");
+    case ShapeKind::Box:
+        return QStringLiteral("箱");
+    case ShapeKind::External:
+        return QStringLiteral("別ファイル");
+    default:
+        return QString();
+    }
+}
+
+// The key of ShapeParams that row 10 or 11 shows, or the empty text.
+QString paramKey(std::int16_t kind, int rowNumber)
+{
+    if (rowNumber == 10 && (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder))
+        return QStringLiteral("radius");
+    if (rowNumber == 10 && kind == ShapeKind::Cone)
+        return QStringLiteral("bottomRadius");
+    if (rowNumber == 10 && kind == ShapeKind::Box)
+        return QStringLiteral("size");
+    if (rowNumber == 11 && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone))
+        return QStringLiteral("height");
+    return QString();
+}
+
 } // namespace
+
+QString propertyRowLabel(const GeometryRecord &r, int rowNumber)
+{
+    static const char *const kFixed[] = {"名前",   "位置",   "回転",   "倍率",      "通常色",
+                                         "鏡面色", "発光色", "透明度", "テクスチャ"};
+    if (rowNumber >= 0 && rowNumber < 9)
+        return QString::fromUtf8(kFixed[rowNumber]);
+    if (kindName(r.ShapeKind).isEmpty())
+        return QString();
+    if (rowNumber == 9)
+        return QStringLiteral("形");
+    if (r.ShapeKind == ShapeKind::External)
+        return rowNumber == 10 ? paramLabel(r.ShapeKind, QString()) : QString();
+    return paramLabel(r.ShapeKind, paramKey(r.ShapeKind, rowNumber));
+}
 
 QStringList propertyRows(const GeometryRecord &r)
 {
+    const auto label = [&r](int n) { return propertyRowLabel(r, n); };
     QStringList rows{
-        row(QStringLiteral("－名前"), 2, r.Name),
-        row(QStringLiteral("－位置"), 2, vector(r.Position)),
-        row(mark(r.Rotation.Enabled == kTrue) + QStringLiteral("回転"), 2,
+        row(QStringLiteral("－") + label(0), 2, r.Name),
+        row(QStringLiteral("－") + label(1), 2, vector(r.Position)),
+        row(mark(r.Rotation.Enabled == kTrue) + label(2), 2,
             joined({&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle})),
-        row(mark(r.Scale.Enabled == kTrue) + QStringLiteral("倍率"), 2, vector(r.Scale)),
-        row(mark(r.Color1.Enabled == kTrue) + QStringLiteral("通常色"), 1, vector(r.Color1)),
-        row(mark(r.Color2.Enabled == kTrue) + QStringLiteral("鏡面色"), 1, vector(r.Color2)),
-        row(mark(r.Color3.Enabled == kTrue) + QStringLiteral("発光色"), 1, vector(r.Color3)),
-        row(mark(r.Transparency.Enabled == kTrue) + QStringLiteral("透明度"), 1, r.Transparency.Value.toText()),
-        row(mark(r.Texture.Enabled != kFalse) + QStringLiteral("テクスチャ"), 1, r.Texture.Url),
+        row(mark(r.Scale.Enabled == kTrue) + label(3), 2, vector(r.Scale)),
+        row(mark(r.Color1.Enabled == kTrue) + label(4), 1, vector(r.Color1)),
+        row(mark(r.Color2.Enabled == kTrue) + label(5), 1, vector(r.Color2)),
+        row(mark(r.Color3.Enabled == kTrue) + label(6), 1, vector(r.Color3)),
+        row(mark(r.Transparency.Enabled == kTrue) + label(7), 1, r.Transparency.Value.toText()),
+        row(mark(r.Texture.Enabled != kFalse) + label(8), 1, r.Texture.Url),
     };
-    const QString kind = QStringLiteral("－形");
-    const auto param = [&r](const QString &key) {
-        return row(QStringLiteral("　－") + paramLabel(r.ShapeKind, key), 1, GetParam(r.ShapeParams, key));
-    };
-    switch (r.ShapeKind) {
-    case ShapeKind::Undefined:
-        rows << row(kind, 2, QStringLiteral("未定義"));
-        break;
-    case ShapeKind::Sphere:
-        rows << row(kind, 2, QStringLiteral("球")) << param(QStringLiteral("radius"));
-        break;
-    case ShapeKind::Cylinder:
-        rows << row(kind, 2, QStringLiteral("円柱")) << param(QStringLiteral("radius"))
-             << param(QStringLiteral("height"));
-        break;
-    case ShapeKind::Cone:
-        rows << row(kind, 2, QStringLiteral("円錐")) << param(QStringLiteral("bottomRadius"))
-             << param(QStringLiteral("height"));
-        break;
-    case ShapeKind::Box:
-        rows << row(kind, 2, QStringLiteral("箱")) << param(QStringLiteral("size"));
-        break;
-    case ShapeKind::External:
-        rows << row(kind, 2, QStringLiteral("別ファイル"))
-             << row(QStringLiteral("　－") + paramLabel(r.ShapeKind, QString()), 1, r.ShapeParams);
-        break;
-    default:
-        break;
+    const QString kind = kindName(r.ShapeKind);
+    if (kind.isEmpty())
+        return rows;
+    rows << row(QStringLiteral("－") + label(9), 2, kind);
+    // The shape's parameters, or the file's address, under the kind.
+    for (int n = 10; n <= 11; ++n) {
+        if (label(n).isEmpty())
+            continue;
+        const QString value =
+            r.ShapeKind == ShapeKind::External ? r.ShapeParams : GetParam(r.ShapeParams, paramKey(r.ShapeKind, n));
+        rows << row(QStringLiteral("　－") + label(n), 1, value);
     }
     return rows;
 }

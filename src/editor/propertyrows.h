@@ -9,5 +9,9 @@
 // or two parameters or the file's address (rows 10 and 11). A mark "○" or "×" shows a group's flag.
 QStringList propertyRows(const GeometryRecord &record);
 
+// The bare label of property row `row` of the record ("通常色" for row 4, "半径" or "サイズ" for row 10
+// by the shape kind), or the empty text for a row the record does not show.
+QString propertyRowLabel(const GeometryRecord &record, int row);
+
 // The name a component shows in the component list.
 QString componentListName(const GeometryRecord &record);

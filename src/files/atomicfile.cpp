@@ -116,12 +116,43 @@ QString systemErrorText(int error)
         return QStringLiteral("the reader has gone (broken pipe)");
     case EFBIG:
         return QStringLiteral("the file is too large");
+    case ECANCELED:
+        return QStringLiteral("cancelled");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 
+namespace {
+
+class DescriptorSink : public FileSink
+{
+public:
+    explicit DescriptorSink(int fd) : m_fd(fd) {}
+    int error = 0;
+    bool write(const char *data, qsizetype size) override
+    {
+        if (error == 0 && !writeAll(m_fd, data, size))
+            error = errno != 0 ? errno : EIO;
+        if (error != 0)
+            errno = error;
+        return error == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
 FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes, LinkPolicy links,
+                                    Durability durability)
+{
+    return writeFileAtomically(
+        path, [&bytes](FileSink &sink) { return sink.write(bytes.constData(), bytes.size()); }, links, durability);
+}
+
+FileWriteResult writeFileAtomically(const QString &path, const std::function<bool(FileSink &)> &fill, LinkPolicy links,
                                     Durability durability)
 {
     QByteArray target = QFile::encodeName(path);
@@ -156,9 +187,10 @@ FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes
     if (fd < 0)
         return failed(errno);
 
+    DescriptorSink sink(fd);
     int error = 0;
-    if (!writeAll(fd, bytes.constData(), bytes.size()))
-        error = errno;
+    if (!fill(sink))
+        error = sink.error != 0 ? sink.error : ECANCELED;
     else if (durability == Durability::Synced && ::fdatasync(fd) != 0)
         error = errno;
     else if (::fchmod(fd, mode) != 0)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // How a write treats the name it is given.
 enum class LinkPolicy {
     // The name was chosen by the user: a symbolic link there is followed, and the file it names is
@@ -32,6 +34,25 @@ struct FileWriteResult
 // a name that leads to something other than a regular file.
 FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes, LinkPolicy links = LinkPolicy::Follow,
                                     Durability durability = Durability::Synced);
+
+// Where a file's bytes go, a piece at a time.
+class FileSink
+{
+public:
+    virtual ~FileSink() = default;
+    // False when the bytes cannot be written (errno says why); later writes are refused.
+    virtual bool write(const char *data, qsizetype size) = 0;
+};
+
+// A good size for the pieces handed to a FileSink: writes large enough to cost little each, a
+// buffer small enough to stay in the cache.
+constexpr qsizetype kFilePiece = qsizetype(1) << 20;
+
+// As above, for bytes that fill writes a piece at a time, so that a large file needs no buffer
+// of its size. When fill returns false the new file is dropped, the old one stays, and the result
+// is ECANCELED ("cancelled") unless a write failed first.
+FileWriteResult writeFileAtomically(const QString &path, const std::function<bool(FileSink &)> &fill,
+                                    LinkPolicy links = LinkPolicy::Follow, Durability durability = Durability::Synced);
 
 // The English words for a system error code ("no space left on the device").
 QString systemErrorText(int error);

@@ -2,14 +2,18 @@
 
 #include "files/atomicfile.h"
 #include "files/bytebuffer.h"
+#include "files/hugepages.h"
 #include "scene/cp932.h"
 #include "scene/recordfields.h"
 #include "scene/regularfile.h"
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -24,8 +28,12 @@ constexpr std::int16_t kTagText = 8;
 constexpr qint64 kMinRecordSize = 4 * 2 + 20 * 2 + 11 * 2;
 // Far beyond any scene made by hand, and still a size the program can hold in memory.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+// A record as the editor makes them: 110 bytes, a name, a few typed values, the parameters.
+constexpr qsizetype kTypicalRecord = 192;
 
-class Reader
+} // namespace
+
+class SceneFileReader::Reader
 {
 public:
     Reader(const QByteArray &bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
@@ -46,16 +54,18 @@ public:
 
     bool need(qint64 count, const char *what)
     {
-        if (failed())
-            return false;
-        if (m_size - m_pos < count) {
-            const QString where = record < 0
-                                      ? QLatin1StringView(what)
-                                      : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
-            fail(SceneFileError::Truncated, m_pos, QStringLiteral("the file ends inside %1").arg(where));
-            return false;
-        }
-        return true;
+        if (Q_LIKELY(m_size - m_pos >= count && !failed()))
+            return true;
+        if (!failed())
+            endsInside(what);
+        return false;
+    }
+
+    Q_DECL_COLD_FUNCTION void endsInside(const char *what)
+    {
+        const QString where = record < 0 ? QLatin1StringView(what)
+                                         : QStringLiteral("record %1 (%2)").arg(record).arg(QLatin1StringView(what));
+        fail(SceneFileError::Truncated, m_pos, QStringLiteral("the file ends inside %1").arg(where));
     }
 
     template <typename T>
@@ -92,14 +102,21 @@ public:
             return;
         const auto tag = raw<std::int16_t>();
         if (tag == kTagEmpty) {
-            value = SettingValue();
+            value.clear();
         } else if (tag == kTagInteger) {
             if (need(2, member))
-                value = SettingValue(raw<std::int16_t>());
+                value.assignInteger(raw<std::int16_t>());
         } else if (tag == kTagText) {
-            QString text;
-            if (readText(text))
-                value = SettingValue(text);
+            std::string_view bytes;
+            if (!readBytes(bytes))
+                return;
+            if (isAscii(bytes)) {
+                value.assignAscii(bytes.data(), qsizetype(bytes.size()));
+            } else {
+                QString text;
+                if (decodeText(bytes, text))
+                    value = SettingValue(text);
+            }
         } else {
             fail(SceneFileError::BadTag, tagOffset,
                  QStringLiteral("%1 has the type tag %2, not 0, 2 or 8").arg(QLatin1StringView(member)).arg(tag));
@@ -107,7 +124,16 @@ public:
     }
 
 private:
-    bool readText(QString &value)
+    static bool isAscii(std::string_view bytes)
+    {
+        unsigned char any = 0;
+        for (const char c : bytes)
+            any |= static_cast<unsigned char>(c);
+        return any < 0x80;
+    }
+
+    // A text's byte count and its bytes, checked against the end of the file.
+    bool readBytes(std::string_view &bytes)
     {
         if (!need(2, m_member))
             return false;
@@ -120,28 +146,50 @@ private:
                      .arg(length));
             return false;
         }
-        const std::string_view raw(m_data + m_pos, size_t(length));
-        // Scenes repeat the same short texts ("0.5", "1", "radius 1") many times: read each once
-        // and let the records share it.
-        SharedText *shared = nullptr;
-        if (length <= kMaxSharedText) {
-            shared = &m_shared[sharedSlot(raw)];
-            if (shared->bytes == raw && !shared->text.isNull()) {
-                value = shared->text;
-                m_pos += length;
-                return true;
-            }
-        }
-        const auto decoded = Cp932::decode(raw.data(), length);
+        bytes = std::string_view(m_data + m_pos, size_t(length));
+        m_pos += length;
+        return true;
+    }
+
+    bool decodeText(std::string_view bytes, QString &value)
+    {
+        const auto decoded = Cp932::decode(bytes.data(), qsizetype(bytes.size()));
         if (!decoded.ok()) {
-            fail(SceneFileError::BadText, m_pos + decoded.badOffset,
+            fail(SceneFileError::BadText, m_pos - qint64(bytes.size()) + decoded.badOffset,
                  QStringLiteral("%1 holds bytes that are not code page 932").arg(QLatin1StringView(m_member)));
             return false;
         }
         value = decoded.text;
+        return true;
+    }
+
+    bool readText(QString &value)
+    {
+        std::string_view bytes;
+        if (!readBytes(bytes))
+            return false;
+        // Scenes repeat the same texts ("radius 1", a texture's name) many times: read each once
+        // and let the records share it.
+        if (bytes.empty()) {
+            value = QString();
+            return true;
+        }
+        SharedText *shared = nullptr;
+        std::uint32_t hash = 0;
+        if (qint64(bytes.size()) <= kMaxSharedText) {
+            hash = textHash(bytes);
+            shared = &m_shared[hash & (kSharedSlots - 1)];
+            // Most texts that miss (every name) differ in their hash: no comparing bytes.
+            if (shared->hash == hash && shared->bytes.size() == bytes.size() && !shared->text.isNull() &&
+                std::equal(bytes.begin(), bytes.end(), shared->bytes.begin())) {
+                value = shared->text;
+                return true;
+            }
+        }
+        if (!decodeText(bytes, value))
+            return false;
         if (shared)
-            *shared = {raw, value};
-        m_pos += length;
+            *shared = {hash, bytes, value};
         return true;
     }
 
@@ -150,16 +198,17 @@ private:
 
     struct SharedText
     {
+        std::uint32_t hash = 0;
         std::string_view bytes;
         QString text;
     };
 
-    static size_t sharedSlot(std::string_view bytes)
+    static std::uint32_t textHash(std::string_view bytes)
     {
         std::uint32_t h = 2166136261u; // FNV-1a
         for (const char c : bytes)
             h = (h ^ std::uint8_t(c)) * 16777619u;
-        return h & (kSharedSlots - 1);
+        return h;
     }
 
     const char *m_data;
@@ -169,14 +218,34 @@ private:
     const char *m_member = "the descriptor";
 };
 
+namespace {
+
 class Writer
 {
 public:
-    Writer(Unencodable policy, QList<TextProblem> *problems) : m_policy(policy), m_problems(problems) {}
+    // The buffer is reserved for records of a typical size (it grows when they are larger); with a
+    // sink it is a fixed piece that is handed on whenever it is full.
+    Writer(const Scene &scene, Unencodable policy, QList<TextProblem> *problems, FileSink *sink = nullptr)
+        : out(sink ? kFilePiece : kDescriptorSize + qsizetype(scene.size()) * kTypicalRecord, sink), m_policy(policy),
+          m_problems(problems)
+    {
+    }
+
+    void records(const Scene &scene)
+    {
+        int16(1);
+        int32(std::int32_t(scene.size()));
+        int32(0);
+        for (const GeometryRecord &rec : scene) {
+            record = &rec;
+            forEachField(rec, *this);
+            ++index;
+        }
+    }
 
     bool failed() const { return m_failed; }
 
-    ByteBuffer out{1 << 16};
+    ByteBuffer out;
     int index = 0;
     const GeometryRecord *record = nullptr;
 
@@ -197,7 +266,7 @@ public:
     void operator()(const RecordField &field, const SettingValue &value) { slot(value, field.name); }
 
 private:
-    void text(const QString &value, const char *member)
+    void text(QStringView value, const char *member)
     {
         char *dst = out.room(2 + value.size() * 2);
         qsizetype bad = -1;
@@ -206,9 +275,32 @@ private:
             // A surrogate pair is one character; a surrogate without its partner is one on its own.
             const qsizetype width =
                 value.at(bad).isHighSurrogate() && bad + 1 < value.size() && value.at(bad + 1).isLowSurrogate() ? 2 : 1;
-            report(member, value.mid(bad, width), false);
+            report(member, value.mid(bad, width).toString(), false);
             return;
         }
+        lengthAndCommit(dst, length, member);
+    }
+
+    // A Latin-1 text: ASCII is its own code page 932 form; other Latin-1 characters go through the
+    // code page.
+    void text(QLatin1StringView value, const char *member)
+    {
+        const char *src = value.data();
+        unsigned char any = 0;
+        for (qsizetype i = 0; i < value.size(); ++i)
+            any |= static_cast<unsigned char>(src[i]);
+        if (any >= 0x80) {
+            const QString wide = value.toString();
+            text(QStringView(wide), member);
+            return;
+        }
+        char *dst = out.room(2 + value.size());
+        std::memcpy(dst + 2, src, size_t(value.size()));
+        lengthAndCommit(dst, value.size(), member);
+    }
+
+    void lengthAndCommit(char *dst, qsizetype length, const char *member)
+    {
         if (length > kMaxTextBytes) {
             report(member, QString(), true);
             return;
@@ -230,7 +322,13 @@ private:
             break;
         case SettingValue::Kind::Text:
             int16(kTagText);
-            text(value.text(), member);
+            value.textView().visit([&](auto view) {
+                if constexpr (std::is_same_v<decltype(view), QLatin1StringView> ||
+                              std::is_same_v<decltype(view), QStringView>)
+                    text(view, member);
+                else
+                    text(QStringView(view.toString()), member); // never: slots hold Latin-1 or UTF-16
+            });
             break;
         }
     }
@@ -275,11 +373,11 @@ QString problemSummary(const QList<TextProblem> &problems)
 
 } // namespace
 
-SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
+SceneFileReader::SceneFileReader(const QByteArray &bytes) : m_reader(std::make_unique<Reader>(bytes))
 {
-    Reader r(bytes);
+    Reader &r = *m_reader;
     if (!r.need(kDescriptorSize, "the descriptor"))
-        return r.result;
+        return;
     const auto dimensions = r.raw<std::int16_t>();
     const auto count = r.raw<std::uint32_t>();
     const auto firstIndex = r.raw<std::int32_t>();
@@ -295,59 +393,85 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
     else if (qint64(count) * kMinRecordSize > r.size() - kDescriptorSize)
         r.fail(SceneFileError::TooManyRecords, 2,
                QStringLiteral("the file claims %1 records, more than its %2 bytes can hold").arg(count).arg(r.size()));
-    if (r.failed())
-        return r.result;
+    else
+        m_count = int(count);
+}
 
+SceneFileReader::~SceneFileReader() = default;
+
+bool SceneFileReader::next(GeometryRecord &record)
+{
+    Reader &r = *m_reader;
+    if (r.failed() || r.record + 1 >= m_count)
+        return false;
+    ++r.record;
+    forEachField(record, r);
+    return !r.failed();
+}
+
+const SceneReadResult &SceneFileReader::result() const
+{
+    return m_reader->result;
+}
+
+SceneReadResult readScene(const QByteArray &bytes, Scene &scene)
+{
+    SceneFileReader reader(bytes);
     // Each record is made just before it is filled, while its memory is still in the cache.
     Scene read;
-    read.reserve(count);
-    for (r.record = 0; r.record < int(count); ++r.record) {
-        forEachField(read.emplace_back(), r);
-        if (r.failed())
-            return r.result;
+    read.reserve(size_t(reader.count()));
+    preferHugePages(read.data(), read.capacity() * sizeof(GeometryRecord));
+    while (int(read.size()) < reader.count()) {
+        if (!reader.next(read.emplace_back()))
+            return reader.result();
     }
+    if (!reader.result().ok())
+        return reader.result();
     scene = std::move(read);
-    return r.result;
+    return reader.result();
 }
 
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems)
 {
-    Writer w(policy, problems);
-    w.int16(1);
-    w.int32(std::int32_t(scene.size()));
-    w.int32(0);
-    for (const GeometryRecord &rec : scene) {
-        w.record = &rec;
-        forEachField(rec, w);
-        ++w.index;
-    }
+    Writer w(scene, policy, problems);
+    w.records(scene);
     return w.failed() ? QByteArray() : w.out.take();
+}
+
+SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes)
+{
+    // Only a regular file is read, never a device or a named pipe that would never end or block.
+    FileBytes file = readRegularFile(path, kMaxFileBytes);
+    SceneReadResult result;
+    if (file.ok()) {
+        bytes = std::move(file.bytes);
+    } else {
+        result.error = SceneFileError::CannotOpen;
+        result.detail = file.detail;
+    }
+    return result;
 }
 
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene)
 {
-    // Only a regular file is read, never a device or a named pipe that would never end or block.
-    const FileBytes file = readRegularFile(path, kMaxFileBytes);
-    if (!file.ok()) {
-        SceneReadResult result;
-        result.error = SceneFileError::CannotOpen;
-        result.detail = file.detail;
-        return result;
-    }
-    return readScene(file.bytes, scratchScene);
+    QByteArray bytes;
+    const SceneReadResult opened = readSceneFileBytes(path, bytes);
+    return opened.ok() ? readScene(bytes, scratchScene) : opened;
 }
 
 SceneWriteResult SaveSceneFile(const QString &path, const Scene &scratchScene, Unencodable policy)
 {
+    // The bytes go to the new file as they are made; a text that cannot be stored drops the file.
     SceneWriteResult result;
-    const QByteArray bytes = encodeScene(scratchScene, policy, &result.problems);
+    const FileWriteResult written = writeFileAtomically(path, [&](FileSink &sink) {
+        Writer w(scratchScene, policy, &result.problems, &sink);
+        w.records(scratchScene);
+        return w.out.flush() && !w.failed();
+    });
     if (!result.problems.isEmpty()) {
         result.error = SceneFileError::BadCharacters;
         result.detail = problemSummary(result.problems);
-        return result;
-    }
-    const FileWriteResult written = writeFileAtomically(path, bytes);
-    if (!written.ok()) {
+    } else if (!written.ok()) {
         result.error = SceneFileError::CannotWrite;
         result.systemError = written.systemError;
         result.detail = written.detail;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
 
 // The scene file (.qln): a little-endian image of the record array. A 10-byte descriptor (dimension
@@ -61,12 +63,37 @@ enum class Unencodable {
     ReplaceWithQuery, // store such characters as "?"
 };
 
+// Reads the records of a scene file one at a time, for a caller that needs one at a time (the
+// converter writes each as it comes): no scene is built.
+class SceneFileReader
+{
+public:
+    // Checks the descriptor; on a fault count() is 0 and result() says what is wrong. The bytes
+    // must outlive the reader.
+    explicit SceneFileReader(const QByteArray &bytes);
+    ~SceneFileReader();
+
+    int count() const { return m_count; }
+    // Fills record with the next record. False after the last one, or on a fault (see result()).
+    bool next(GeometryRecord &record);
+    const SceneReadResult &result() const;
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> m_reader;
+    int m_count = 0;
+};
+
 // Reads a scene from the bytes of a scene file. On failure `scene` is left as it was.
 SceneReadResult readScene(const QByteArray &bytes, Scene &scene);
 
 // The bytes of the scene file for the scene, or (empty) the problems that keep it from being
 // written: every text that cannot be stored as it is, in index and member order.
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems);
+
+// Reads the whole file at path into bytes: a regular file of at most 1 GiB (never a device or a
+// named pipe); CannotOpen when it is anything else or cannot be opened or read.
+SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes);
 
 // Reads the file at path into scratchScene. On any failure scratchScene is untouched.
 SceneReadResult LoadSceneFile(const QString &path, Scene &scratchScene);

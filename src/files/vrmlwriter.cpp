@@ -3,35 +3,44 @@
 #include "files/bytebuffer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
 
 const char kTabs[] = "\t\t\t\t\t";
 
+// The most bytes of a record's VRML besides its texts: every line it can have, each integer slot at
+// six characters ("-32768").
+constexpr qsizetype kMaxRecordFixed = 512;
+// The most UTF-8 bytes one UTF-16 unit of a text becomes (a CR LF of the parameters, two units,
+// becomes six bytes).
+constexpr qsizetype kMaxBytesPerUnit = 3;
+const char kHeader[] = "#VRML V2.0 utf8";
+// A record as the editor makes them, in VRML.
+constexpr qsizetype kTypicalRecord = 256;
+
+template <typename Text>
+int lineFeeds(const Text &text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
 } // namespace
 
-// Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text. With a map, marks say
-// where what follows comes from.
+// Builds the text in UTF-8. A piece is a C string literal (ASCII) or a text. For a writer that
+// fills a line map, it counts the lines as they are written (texts may hold line feeds), and marks
+// say where what follows comes from; without a map the counting is left out.
 class VrmlLines
 {
 public:
-    explicit VrmlLines(VrmlLineMap *map) : m_map(map) {}
-
-    ByteBuffer out{1 << 16};
+    explicit VrmlLines(VrmlWriter &writer) : out(writer.m_out), m_writer(writer) {}
+    ByteBuffer &out;
 
     void mark(int component, const char *group = nullptr, int paramLine = -1)
     {
-        if (!m_map)
-            return;
-        const char *at = out.data() + m_scanned;
-        const char *end = out.data() + out.size();
-        while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
-            ++m_line;
-            ++at;
-        }
-        m_scanned = out.size();
-        m_map->m_marks.push_back({m_line, {component, group, paramLine}});
+        if (m_writer.m_lines)
+            m_writer.m_lines->m_marks.push_back({m_writer.m_line, {component, group, paramLine}});
     }
 
     template <typename... Pieces>
@@ -39,7 +48,7 @@ public:
     {
         out.append(kTabs, tabs);
         (put(pieces), ...);
-        out.append("\r\n");
+        endLine();
     }
 
     // A keyword ("translation ") and its values separated by single spaces.
@@ -52,12 +61,12 @@ public:
             if (!first)
                 out.append(' ');
             if (v->kind() == SettingValue::Kind::Text)
-                out.appendUtf8(v->text());
+                v->textView().visit([this](auto view) { put(view); });
             else if (v->kind() == SettingValue::Kind::Integer)
-                put(QByteArray::number(v->integer()));
+                putInteger(v->integer());
             first = false;
         }
-        out.append("\r\n");
+        endLine();
     }
 
     void color(int component, const char *group, const char *keyword, const Vector3Setting &c)
@@ -68,19 +77,51 @@ public:
         values(5, keyword, {&c.X, &c.Y, &c.Z});
     }
 
+    void putInteger(std::int16_t value)
+    {
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, int(value)).ptr;
+        out.append(digits, end - digits);
+    }
+
+    void endLine()
+    {
+        out.append("\r\n");
+        if (m_writer.m_lines)
+            ++m_writer.m_line;
+    }
+
+    // ASCII pieces are the writer's own words, without line feeds.
     void put(const char *ascii) { out.append(ascii, qsizetype(std::strlen(ascii))); }
-    void put(const QByteArray &bytes) { out.append(bytes.constData(), bytes.size()); }
-    void put(QStringView text) { out.appendUtf8(text); }
-    void put(const QString &text) { out.appendUtf8(text); }
+    void put(QStringView text)
+    {
+        out.appendUtf8(text);
+        count(text);
+    }
+    void put(const QString &text) { put(QStringView(text)); }
+    void put(QLatin1StringView text)
+    {
+        out.appendLatin1(text);
+        count(text);
+    }
+    void put(QUtf8StringView text) // never: slots hold Latin-1 or UTF-16
+    {
+        out.append(text.data(), text.size());
+        count(text);
+    }
 
 private:
-    VrmlLineMap *m_map;
-    qsizetype m_scanned = 0;
-    int m_line = 1;
+    template <typename Text>
+    void count(const Text &text)
+    {
+        if (m_writer.m_lines)
+            m_writer.m_line += lineFeeds(text);
+    }
+
+    VrmlWriter &m_writer;
 };
 
 namespace {
-
 // A VRML string: a double quote and a backslash are escaped, nothing else.
 QString quoted(const QString &text)
 {
@@ -143,7 +184,7 @@ void appendParams(VrmlLines &out, int component, const QString &params)
         out.out.append(kTabs, 4);
     }
     out.put(rest);
-    out.out.append("\r\n");
+    out.endLine();
 }
 
 void appendShape(VrmlLines &out, int component, const GeometryRecord &r)
@@ -186,43 +227,69 @@ void appendShape(VrmlLines &out, int component, const GeometryRecord &r)
 
 } // namespace
 
+VrmlWriter::VrmlWriter(qsizetype capacity, FileSink *sink, VrmlLineMap *lines) : m_out(capacity, sink), m_lines(lines)
+{
+    VrmlLines out(*this);
+    out.mark(-1);
+    out.line(0, kHeader);
+}
+
+void VrmlWriter::append(const GeometryRecord &r)
+{
+    const int i = m_component++;
+    if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
+        return;
+    VrmlLines out(*this);
+    out.mark(i);
+    out.line(0, "# ", commentText(r.Name));
+    out.line(0, "Transform{");
+    out.mark(i, "position");
+    out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
+    if (r.Rotation.Enabled != kFalse) {
+        out.mark(i, "rotation");
+        out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
+    }
+    if (r.Scale.Enabled != kFalse) {
+        out.mark(i, "scale");
+        out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
+    }
+    out.mark(i);
+    out.line(1, "children[");
+    if (r.ShapeKind == ShapeKind::External) {
+        out.line(2, "Inline{");
+        out.mark(i, "shapeParams");
+        out.line(3, "url ", quoted(r.ShapeParams));
+        out.mark(i);
+        out.line(2, "}");
+    } else {
+        appendShape(out, i, r);
+    }
+    out.line(1, "]");
+    out.line(0, "}");
+}
+
+QByteArray VrmlWriter::take()
+{
+    return m_out.take();
+}
+
+bool VrmlWriter::finish()
+{
+    return m_out.flush();
+}
+
+qsizetype VrmlWriter::boundForSceneFile(qsizetype fileSize, int records)
+{
+    // Each byte of a text in the file is at most one UTF-16 unit.
+    return qsizetype(sizeof kHeader) + 2 + qsizetype(records) * kMaxRecordFixed + kMaxBytesPerUnit * fileSize;
+}
+
 QByteArray VrmlText(const Scene &scene, VrmlLineMap *lines)
 {
-    VrmlLines out(lines);
-    out.mark(-1);
-    out.line(0, "#VRML V2.0 utf8");
-    for (int i = 0; i < int(scene.size()); ++i) {
-        const GeometryRecord &r = scene[size_t(i)];
-        if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
-            continue;
-        out.mark(i);
-        out.line(0, "# ", commentText(r.Name));
-        out.line(0, "Transform{");
-        out.mark(i, "position");
-        out.values(1, "translation ", {&r.Position.X, &r.Position.Y, &r.Position.Z});
-        if (r.Rotation.Enabled != kFalse) {
-            out.mark(i, "rotation");
-            out.values(1, "rotation ", {&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle});
-        }
-        if (r.Scale.Enabled != kFalse) {
-            out.mark(i, "scale");
-            out.values(1, "scale ", {&r.Scale.X, &r.Scale.Y, &r.Scale.Z});
-        }
-        out.mark(i);
-        out.line(1, "children[");
-        if (r.ShapeKind == ShapeKind::External) {
-            out.line(2, "Inline{");
-            out.mark(i, "shapeParams");
-            out.line(3, "url ", quoted(r.ShapeParams));
-            out.mark(i);
-            out.line(2, "}");
-        } else {
-            appendShape(out, i, r);
-        }
-        out.line(1, "]");
-        out.line(0, "}");
-    }
-    return out.out.take();
+    VrmlWriter writer(qsizetype(sizeof kHeader) + 2 + qsizetype(scene.size()) * kTypicalRecord, nullptr, lines);
+    for (const GeometryRecord &r : scene)
+        writer.append(r);
+    return writer.take();
 }
 
 VrmlLineSource VrmlLineMap::at(int line) const
@@ -235,5 +302,14 @@ VrmlLineSource VrmlLineMap::at(int line) const
 
 FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)
 {
-    return writeFileAtomically(path, VrmlText(scene), links, durability);
+    // The text goes to the new file as it is made.
+    return writeFileAtomically(
+        path,
+        [&scene](FileSink &sink) {
+            VrmlWriter writer(kFilePiece, &sink);
+            for (const GeometryRecord &r : scene)
+                writer.append(r);
+            return writer.finish();
+        },
+        links, durability);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/atomicfile.h"
+#include "files/bytebuffer.h"
 #include "scene/geometryrecord.h"
 
 #include <QByteArray>
@@ -40,6 +41,32 @@ private:
 // Components of kind -1, and external files without an address, are left out. With lines, it also
 // tells where each line comes from.
 QByteArray VrmlText(const Scene &scene, VrmlLineMap *lines = nullptr);
+
+// Builds the same text one record at a time, for a caller that has one record at a time (the
+// converter, as it reads a scene file). Writes the header line when made.
+class VrmlWriter
+{
+public:
+    // capacity: the bytes to reserve; the text grows past it when it must. With a sink, the text
+    // is handed on a capacity at a time, and finish() hands on the rest. With lines, the writer
+    // also tells where each line comes from, a component being a record's place among those
+    // appended.
+    explicit VrmlWriter(qsizetype capacity, FileSink *sink = nullptr, VrmlLineMap *lines = nullptr);
+    void append(const GeometryRecord &record);
+    QByteArray take();
+    // False when the sink refused bytes.
+    bool finish();
+
+    // The most bytes the VRML of a scene file of fileSize bytes and the given records can take.
+    static qsizetype boundForSceneFile(qsizetype fileSize, int records);
+
+private:
+    friend class VrmlLines;
+    ByteBuffer m_out;
+    VrmlLineMap *m_lines;
+    int m_line = 1;      // the line being written, counted only for a map
+    int m_component = 0; // the next record's place
+};
 
 // Writes the scene's VRML text (UTF-8) to path, creating or replacing the file through a new file
 // that takes the name only when complete (see writeFileAtomically), so a failure leaves the old

@@ -43,13 +43,6 @@ struct IconvHandle
     }
 };
 
-struct DecodeTables
-{
-    std::array<char16_t, 128> single{}; // bytes 0x80..0xFF standing alone
-    std::array<char16_t, 65536> pair{}; // lead byte << 8 | trail byte
-    std::array<bool, 256> lead{};
-};
-
 bool decodeOne(IconvHandle &h, const char *bytes, size_t size, char16_t *out)
 {
     char buffer[8];
@@ -60,29 +53,58 @@ bool decodeOne(IconvHandle &h, const char *bytes, size_t size, char16_t *out)
     return *out != 0;
 }
 
-const DecodeTables &decodeTables()
+// The bytes 0x80 to 0xFF standing alone, and the pairs of each lead byte. A pair row is filled the
+// first time its lead byte occurs: a scene uses a few lead bytes, and asking iconv for all 24,576
+// pairs at once takes longer than reading a large scene.
+class DecodeTables
 {
-    static std::unique_ptr<DecodeTables> tables;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        tables = std::make_unique<DecodeTables>();
-        IconvHandle h("UTF-16LE", "CP932");
-        Q_ASSERT(h.cd != iconv_t(-1));
+public:
+    DecodeTables() : m_iconv("UTF-16LE", "CP932")
+    {
+        Q_ASSERT(m_iconv.cd != iconv_t(-1));
         for (int b = 0x80; b <= 0xFF; ++b) {
             const char byte = char(b);
             char16_t c = kInvalid;
-            if (decodeOne(h, &byte, 1, &c))
-                tables->single[b - 0x80] = c;
-            for (int t = 0x40; t <= 0xFF; ++t) {
-                const char pair[2] = {byte, char(t)};
-                if (decodeOne(h, pair, 2, &c)) {
-                    tables->pair[(b << 8) | t] = c;
-                    tables->lead[b] = true;
-                }
-            }
+            if (decodeOne(m_iconv, &byte, 1, &c))
+                m_single[b - 0x80] = c;
         }
-    });
-    return *tables;
+    }
+
+    char16_t single(unsigned char b) const { return m_single[b - 0x80]; }
+
+    // The pairs that begin with b (indexed by trail byte - 0x40), or nullptr when b begins none.
+    const char16_t *pairs(unsigned char b)
+    {
+        Row &row = m_rows[b - 0x80];
+        std::call_once(row.once, [&] {
+            const std::lock_guard lock(m_iconvLock);
+            bool any = false;
+            for (int t = 0x40; t <= 0xFF; ++t) {
+                const char pair[2] = {char(b), char(t)};
+                any |= decodeOne(m_iconv, pair, 2, &row.trail[t - 0x40]);
+            }
+            row.lead = any;
+        });
+        return row.lead ? row.trail.data() : nullptr;
+    }
+
+private:
+    struct Row
+    {
+        std::once_flag once;
+        bool lead = false;
+        std::array<char16_t, 0xC0> trail{};
+    };
+    IconvHandle m_iconv;
+    std::mutex m_iconvLock;
+    std::array<char16_t, 128> m_single{};
+    std::array<Row, 128> m_rows;
+};
+
+DecodeTables &decodeTables()
+{
+    static DecodeTables tables;
+    return tables;
 }
 
 // Encoded form of one code point: up to two bytes, or none when code page 932 cannot hold it
@@ -120,43 +142,56 @@ Encoded encodeCodePoint(char32_t cp)
 
 namespace Cp932 {
 
+qsizetype decodeTo(const char *data, qsizetype size, char16_t *dst, qsizetype *badOffset)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    char16_t *const start = dst;
+    DecodeTables *tables = nullptr;
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            *dst++ = b;
+            ++i;
+            continue;
+        }
+        if (!tables)
+            tables = &decodeTables();
+        if (const char16_t *trail = tables->pairs(b)) {
+            const char16_t c = i + 1 < size && bytes[i + 1] >= 0x40 ? trail[bytes[i + 1] - 0x40] : kInvalid;
+            if (c == kInvalid) {
+                *badOffset = i;
+                return -1;
+            }
+            *dst++ = c;
+            i += 2;
+        } else if (const char16_t c = tables->single(b); c != kInvalid) {
+            *dst++ = c;
+            ++i;
+        } else {
+            *badOffset = i;
+            return -1;
+        }
+    }
+    return dst - start;
+}
+
 DecodeResult decode(const char *data, qsizetype size)
 {
     DecodeResult result;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
-    while (i < size && bytes[i] < 0x80)
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
         ++i;
     if (i == size) {
         result.text = QString::fromLatin1(data, size);
         return result;
     }
-    const DecodeTables &t = decodeTables();
-    QString text;
-    text.reserve(size);
-    text.append(QLatin1StringView(data, i));
-    while (i < size) {
-        const unsigned char b = bytes[i];
-        if (b < 0x80) {
-            text.append(QChar(b));
-            ++i;
-        } else if (t.lead[b]) {
-            const char16_t c = i + 1 < size ? t.pair[(b << 8) | bytes[i + 1]] : kInvalid;
-            if (c == kInvalid) {
-                result.badOffset = i;
-                return result;
-            }
-            text.append(QChar(c));
-            i += 2;
-        } else if (const char16_t c = t.single[b - 0x80]; c != kInvalid) {
-            text.append(QChar(c));
-            ++i;
-        } else {
-            result.badOffset = i;
-            return result;
-        }
+    QString text(size, Qt::Uninitialized);
+    const qsizetype n = decodeTo(data, size, reinterpret_cast<char16_t *>(text.data()), &result.badOffset);
+    if (n >= 0) {
+        text.truncate(n);
+        result.text = std::move(text);
     }
-    result.text = std::move(text);
     return result;
 }
 

@@ -27,6 +27,10 @@ inline DecodeResult decode(const QByteArray &bytes)
     return decode(bytes.constData(), bytes.size());
 }
 
+// As decode, writing to dst, which has room for one UTF-16 unit per byte. Returns the number of
+// units written, or -1 with *badOffset set to the offset of the first invalid sequence.
+qsizetype decodeTo(const char *data, qsizetype size, char16_t *dst, qsizetype *badOffset);
+
 // Encodes the text. A character that CP932 cannot hold exactly (one that would not read back as
 // itself) is reported by its index; with replace set it becomes "?" instead and the result is ok.
 EncodeResult encode(const QString &text, bool replace = false);

@@ -1,0 +1,69 @@
+// The converter's drawing module: every output that needs Coin or OpenGL, loaded by plovera-convert
+// only when such an output is asked for (see convert/drawing.h).
+#include "convert/drawing.h"
+#include "export/meshexport.h"
+#include "files/atomicfile.h"
+#include "files/vrmlwriter.h"
+#include "render/offscreen.h"
+#include "render/vrmlloader.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+namespace {
+
+QString folderOf(const DrawingRequest &request)
+{
+    return QFileInfo(request.input).absolutePath();
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
+{
+    const VrmlLoadResult scene = request.scene
+                                     ? loadVrmlText(VrmlText(*request.scene), request.input, folderOf(request))
+                                     : loadVrml(request.input);
+    if (!scene.ok()) {
+        result.detail = scene.detail; // it names the file and the line
+        return;
+    }
+    const OffscreenImage picture = renderOffscreen(scene.root, request.width, request.height);
+    if (!picture.ok()) {
+        result.detail = picture.detail;
+        return;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.image.save(&buffer, "PNG")) {
+        result.detail = QStringLiteral("%1: cannot encode the picture").arg(request.output);
+        return;
+    }
+    const FileWriteResult written = writeFileAtomically(request.output, png);
+    if (!written.ok()) {
+        result.detail = QStringLiteral("%1: %2").arg(request.output, written.detail);
+        return;
+    }
+    // What was left out of a picture that was drawn.
+    for (const VrmlWarning &warning : scene.warnings)
+        result.warnings << warning.toString();
+}
+
+extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request, DrawingResult &result)
+{
+    const std::optional<MeshFormat> format = meshFormatOfPath(request.output);
+    if (!format) {
+        result.detail = QStringLiteral("%1: not a mesh format").arg(request.output);
+        return;
+    }
+    MeshExportOptions options;
+    options.detail = request.detail == DrawingDetail::Low    ? MeshDetail::Low
+                     : request.detail == DrawingDetail::High ? MeshDetail::High
+                                                             : MeshDetail::Normal;
+    const MeshExportResult exported =
+        request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, *format, options)
+                      : exportVrmlFile(request.input, request.output, *format, options);
+    result.detail = exported.detail;
+    result.warnings = exported.warnings;
+}

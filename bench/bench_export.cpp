@@ -1,0 +1,106 @@
+// Mesh export of 1,000 and 32,767 mixed components (every shape kind, inlined files, textures,
+// transparency) to .glb and .stl: the time of each and the peak memory of the process meanwhile.
+#include "benchscene.h"
+#include "export/meshexport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+// The folder the scene's addresses resolve against: the inlined models and the texture.
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    static const bool filled = [] {
+        QDir(dir.path()).mkpath(QStringLiteral("models"));
+        for (int i = 0; i < 7; ++i) {
+            QFile model(dir.filePath(QStringLiteral("models/部品%1.wrl").arg(i)));
+            if (!model.open(QIODevice::WriteOnly))
+                std::abort();
+            model.write(
+                "#VRML V2.0 utf8\n"
+                "Shape{appearance Appearance{material Material{diffuseColor 0.6 0.4 0.2}} geometry Box{size 1 0.1 1}}\n"
+                "Transform{translation 0 -0.5 0 children Shape{geometry Cylinder{radius 0.05 height 1}}}\n");
+        }
+        QImage wood(64, 64, QImage::Format_RGB32);
+        wood.fill(QColor(160, 110, 60));
+        return wood.save(dir.filePath(QStringLiteral("wood.jpg")));
+    }();
+    if (!filled)
+        std::abort();
+    return dir;
+}
+
+// The process's peak resident memory, and a way to start measuring it afresh.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix)
+{
+    const Scene scene = makeBenchScene(int(state.range(0)));
+    const QString output = folder().filePath(QStringLiteral("bench.") + QLatin1String(suffix));
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const MeshExportResult result =
+            exportScene(scene, QStringLiteral("bench.qln"), folder().path(), output, format);
+        peak = std::max(peak, peakMiB());
+        if (!result.ok() || !result.warnings.isEmpty()) {
+            state.SkipWithError(qPrintable(result.detail + result.warnings.join(QLatin1Char(' '))));
+            return;
+        }
+    }
+    const qint64 bytes = QFileInfo(output).size();
+    if (bytes < state.range(0) * 12 * 50) // at least the 12 triangles of a box per component
+        state.SkipWithError("the output is too small");
+    state.counters["peak_MiB"] = peak;
+    state.counters["file_MiB"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb")
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl")
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("target at 32,767 components, .glb: at most 5 s and 2 GiB\n");
+    benchmark::Shutdown();
+    return 0;
+}

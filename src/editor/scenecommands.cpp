@@ -1,0 +1,263 @@
+#include "editor/scenecommands.h"
+
+#include "editor/propertyrows.h"
+
+#include <algorithm>
+#include <iterator>
+
+ComponentSelection::ComponentSelection(QList<int> rows, int current) : m_current(current)
+{
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        if (!m_runs.isEmpty() && row <= m_runs.last().second + 1)
+            m_runs.last().second = std::max(m_runs.last().second, row);
+        else
+            m_runs.append({row, row});
+    }
+}
+
+ComponentSelection ComponentSelection::fromRuns(QList<Run> runs, int current)
+{
+    std::sort(runs.begin(), runs.end());
+    ComponentSelection s;
+    s.m_current = current;
+    for (const Run &run : runs) {
+        if (!s.m_runs.isEmpty() && run.first <= s.m_runs.last().second + 1)
+            s.m_runs.last().second = std::max(s.m_runs.last().second, run.second);
+        else
+            s.m_runs.append(run);
+    }
+    return s;
+}
+
+int ComponentSelection::count() const
+{
+    int n = 0;
+    for (const Run &run : m_runs)
+        n += run.second - run.first + 1;
+    return n;
+}
+
+QList<int> ComponentSelection::rows() const
+{
+    QList<int> rows;
+    rows.reserve(count());
+    for (const Run &run : m_runs)
+        for (int row = run.first; row <= run.second; ++row)
+            rows.append(row);
+    return rows;
+}
+
+SceneCommand::SceneCommand(SceneCommandTarget &target, const QString &text, ComponentSelection before,
+                           ComponentSelection after)
+    : m_target(target), m_before(std::move(before)), m_after(std::move(after))
+{
+    setText(text);
+}
+
+void SceneCommand::applied(SceneChange change, bool undone)
+{
+    change.selection = undone ? m_before : m_after;
+    m_target.commandApplied(change);
+}
+
+ReplaceRecordCommand::ReplaceRecordCommand(SceneCommandTarget &target, const QString &text, int index,
+                                           GeometryRecord record, int propertyRow, const ComponentSelection &selection)
+    : SceneCommand(target, text, selection, selection), m_index(index), m_propertyRow(propertyRow),
+      m_record(std::move(record))
+{
+}
+
+void ReplaceRecordCommand::swap(bool undone)
+{
+    std::swap(m_target.commandScene()[size_t(m_index)], m_record);
+    SceneChange change;
+    change.changedRows = {m_index};
+    change.propertyRow = m_propertyRow;
+    applied(std::move(change), undone);
+}
+
+void ReplaceRecordCommand::redo()
+{
+    swap(false);
+}
+
+void ReplaceRecordCommand::undo()
+{
+    swap(true);
+}
+
+InsertComponentsCommand::InsertComponentsCommand(SceneCommandTarget &target, const QString &text, int at, Scene records,
+                                                 const ComponentSelection &before, const ComponentSelection &after)
+    : SceneCommand(target, text, before, after), m_at(at), m_count(int(records.size())), m_records(std::move(records))
+{
+}
+
+void InsertComponentsCommand::redo()
+{
+    Scene &scene = m_target.commandScene();
+    scene.insert(scene.begin() + m_at, std::make_move_iterator(m_records.begin()),
+                 std::make_move_iterator(m_records.end()));
+    m_records = Scene();
+    SceneChange change;
+    change.rowsChanged = true;
+    applied(std::move(change), false);
+}
+
+void InsertComponentsCommand::undo()
+{
+    Scene &scene = m_target.commandScene();
+    const auto first = scene.begin() + m_at;
+    m_records.assign(std::make_move_iterator(first), std::make_move_iterator(first + m_count));
+    scene.erase(first, first + m_count);
+    SceneChange change;
+    change.rowsChanged = true;
+    applied(std::move(change), true);
+}
+
+RemoveComponentsCommand::RemoveComponentsCommand(SceneCommandTarget &target, const QString &text,
+                                                 const ComponentSelection &selected)
+    : SceneCommand(target, text, selected, ComponentSelection())
+{
+}
+
+void RemoveComponentsCommand::redo()
+{
+    // One pass over the scene: the records that stay close up, the removed ones are kept in order.
+    Scene &scene = m_target.commandScene();
+    m_records.reserve(size_t(m_before.count()));
+    size_t kept = 0;
+    size_t row = 0;
+    for (const ComponentSelection::Run &run : m_before.runs()) {
+        for (; row < size_t(run.first); ++row, ++kept)
+            if (kept != row)
+                scene[kept] = std::move(scene[row]);
+        for (; row <= size_t(run.second); ++row)
+            m_records.push_back(std::move(scene[row]));
+    }
+    for (; row < scene.size(); ++row, ++kept)
+        if (kept != row)
+            scene[kept] = std::move(scene[row]);
+    scene.erase(scene.begin() + qsizetype(kept), scene.end());
+    SceneChange change;
+    change.rowsChanged = true;
+    applied(std::move(change), false);
+}
+
+void RemoveComponentsCommand::undo()
+{
+    // From the end backwards, each record goes to its row once: the removed ones back to theirs, the
+    // others down past them.
+    Scene &scene = m_target.commandScene();
+    const size_t stayed = scene.size();
+    scene.resize(stayed + m_records.size());
+    size_t from = stayed;
+    size_t removed = m_records.size();
+    const QList<ComponentSelection::Run> &runs = m_before.runs();
+    auto run = runs.crbegin();
+    for (size_t row = scene.size(); row-- > 0;) {
+        while (run != runs.crend() && size_t(run->first) > row)
+            ++run;
+        if (run != runs.crend() && size_t(run->first) <= row && row <= size_t(run->second))
+            scene[row] = std::move(m_records[--removed]);
+        else
+            scene[row] = std::move(scene[--from]);
+    }
+    m_records = Scene();
+    SceneChange change;
+    change.rowsChanged = true;
+    applied(std::move(change), true);
+}
+
+namespace {
+
+ComponentSelection shifted(const ComponentSelection &s, int step)
+{
+    QList<ComponentSelection::Run> runs;
+    runs.reserve(s.runs().size());
+    for (const auto &[first, last] : s.runs())
+        runs.append({first + step, last + step});
+    return ComponentSelection::fromRuns(runs, s.current() < 0 ? -1 : s.current() + step);
+}
+
+} // namespace
+
+MoveComponentsCommand::MoveComponentsCommand(SceneCommandTarget &target, const QString &text,
+                                             const ComponentSelection &selected, int step)
+    : SceneCommand(target, text, selected, shifted(selected, step)), m_step(step)
+{
+}
+
+void MoveComponentsCommand::move(const ComponentSelection &runs, int step, bool undone)
+{
+    Scene &scene = m_target.commandScene();
+    SceneChange change;
+    const auto rotate = [&](int first, int middle, int end) {
+        std::rotate(scene.begin() + first, scene.begin() + middle, scene.begin() + end);
+        for (int row = first; row < end; ++row)
+            change.changedRows.append(row);
+    };
+    // Runs never touch each other, so each one trades places with the record next to it alone.
+    if (step < 0) {
+        for (const auto &[first, last] : runs.runs())
+            rotate(first - 1, first, last + 1);
+    } else {
+        for (auto run = runs.runs().crbegin(); run != runs.runs().crend(); ++run)
+            rotate(run->first, run->second + 1, run->second + 2);
+    }
+    applied(std::move(change), undone);
+}
+
+void MoveComponentsCommand::redo()
+{
+    move(m_before, m_step, false);
+}
+
+void MoveComponentsCommand::undo()
+{
+    move(m_after, -m_step, true);
+}
+
+namespace {
+
+// A component's name as a step shows it: on one line, and not too long for a menu.
+QString stepName(const GeometryRecord &record)
+{
+    constexpr int kLongest = 32;
+    QString name = componentListName(record);
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    if (name.size() > kLongest)
+        name = name.left(kLongest - 1) + QStringLiteral("…");
+    return QStringLiteral("「%1」").arg(name);
+}
+
+} // namespace
+
+QString propertyStepText(const GeometryRecord &before, int propertyRow)
+{
+    return stepName(before) + QStringLiteral("の") + propertyRowLabel(before, propertyRow);
+}
+
+QString componentsStepText(StepKind kind, const GeometryRecord &first, int count)
+{
+    const QString what = count == 1 ? stepName(first) : QStringLiteral("%1 個の部品").arg(count);
+    switch (kind) {
+    case StepKind::Add:
+        return what + QStringLiteral("の追加");
+    case StepKind::Delete:
+        return what + QStringLiteral("の削除");
+    case StepKind::Cut:
+        return what + QStringLiteral("の切り取り");
+    case StepKind::Paste:
+        return what + QStringLiteral("の貼り付け");
+    case StepKind::Duplicate:
+        return what + QStringLiteral("の複製");
+    case StepKind::MoveUp:
+        return what + QStringLiteral("を上へ移動");
+    case StepKind::MoveDown:
+        return what + QStringLiteral("を下へ移動");
+    }
+    return what;
+}

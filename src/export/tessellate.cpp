@@ -1,0 +1,426 @@
+#include "export/tessellate.h"
+
+#include "render/vrmlloader.h"
+
+#include <Inventor/SbImage.h>
+#include <Inventor/SoFullPath.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLBox.h>
+#include <Inventor/VRMLnodes/SoVRMLCone.h>
+#include <Inventor/VRMLnodes/SoVRMLCylinder.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLSphere.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/elements/SoComplexityElement.h>
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoShape.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace {
+
+// One corner of a triangle as Coin gives it, in the shape's own coordinates.
+struct RawVertex
+{
+    float p[3];
+    float n[3];
+    float t[2];
+};
+static_assert(sizeof(RawVertex) == 8 * sizeof(float), "compared and hashed as plain bytes");
+
+bool samePoint(const RawVertex &a, const RawVertex &b)
+{
+    return a.p[0] == b.p[0] && a.p[1] == b.p[1] && a.p[2] == b.p[2];
+}
+
+bool flagField(const SoNode *node, const char *name, bool otherwise)
+{
+    const SoField *field = node->getField(name);
+    if (!field || !field->isOfType(SoSFBool::getClassTypeId()))
+        return otherwise;
+    return static_cast<const SoSFBool *>(field)->getValue();
+}
+
+// A shape's own triangles: its distinct corners and three indices to them per triangle.
+struct Triangles
+{
+    std::vector<RawVertex> corners;
+    std::vector<std::uint32_t> indices;
+};
+
+// What the triangles of a primitive shape depend on: the same key, the same triangles.
+struct PrimitiveKey
+{
+    int kind = 0;
+    float a = 0, b = 0, c = 0;
+    int parts = 0; // side, top, bottom
+    float complexity = 0;
+    bool textured = false;
+    auto operator<=>(const PrimitiveKey &) const = default;
+};
+
+std::optional<PrimitiveKey> primitiveKey(const SoNode *geometry, float complexity, bool textured)
+{
+    PrimitiveKey key;
+    key.complexity = complexity;
+    key.textured = textured;
+    if (geometry->isOfType(SoVRMLSphere::getClassTypeId())) {
+        key.kind = 1;
+        key.a = static_cast<const SoVRMLSphere *>(geometry)->radius.getValue();
+    } else if (geometry->isOfType(SoVRMLBox::getClassTypeId())) {
+        const SbVec3f &size = static_cast<const SoVRMLBox *>(geometry)->size.getValue();
+        key.kind = 2;
+        key.a = size[0];
+        key.b = size[1];
+        key.c = size[2];
+    } else if (geometry->isOfType(SoVRMLCone::getClassTypeId())) {
+        const auto *cone = static_cast<const SoVRMLCone *>(geometry);
+        key.kind = 3;
+        key.a = cone->bottomRadius.getValue();
+        key.b = cone->height.getValue();
+        key.parts = (cone->side.getValue() ? 1 : 0) | (cone->bottom.getValue() ? 4 : 0);
+    } else if (geometry->isOfType(SoVRMLCylinder::getClassTypeId())) {
+        const auto *cylinder = static_cast<const SoVRMLCylinder *>(geometry);
+        key.kind = 4;
+        key.a = cylinder->radius.getValue();
+        key.b = cylinder->height.getValue();
+        key.parts = (cylinder->side.getValue() ? 1 : 0) | (cylinder->top.getValue() ? 2 : 0) |
+                    (cylinder->bottom.getValue() ? 4 : 0);
+    } else {
+        return std::nullopt;
+    }
+    return key;
+}
+
+class Tessellator
+{
+public:
+    Tessellator(const ComponentGraph &graph, MeshScene &out) : m_graph(graph), m_out(out)
+    {
+        m_out.components.resize(size_t(graph.names.size()));
+        for (qsizetype i = 0; i < graph.names.size(); ++i)
+            m_out.components[size_t(i)].name = graph.names.at(i);
+    }
+
+    void run(float complexity)
+    {
+        // The components hang below a top node that fixes the tessellation, so that the first
+        // node of a path below it tells the component.
+        CoinRef<SoSeparator> top(new SoSeparator);
+        auto *detail = new SoComplexity;
+        detail->type = SoComplexity::OBJECT_SPACE;
+        detail->value = complexity;
+        top->addChild(detail);
+        for (int c = 0; c < m_graph.root->getNumChildren(); ++c)
+            top->addChild(m_graph.root->getChild(c));
+
+        SoCallbackAction action;
+        action.addPreCallback(SoShape::getClassTypeId(), beginShape, this);
+        action.addTriangleCallback(SoShape::getClassTypeId(), triangle, this);
+        action.addPostCallback(SoShape::getClassTypeId(), endShape, this);
+        action.apply(top.get());
+
+        std::erase_if(m_out.components, [](const MeshComponent &c) { return c.parts.empty(); });
+    }
+
+private:
+    static SoCallbackAction::Response beginShape(void *self, SoCallbackAction *action, const SoNode *node)
+    {
+        return static_cast<Tessellator *>(self)->begin(action, node);
+    }
+
+    static void triangle(void *self, SoCallbackAction *, const SoPrimitiveVertex *a, const SoPrimitiveVertex *b,
+                         const SoPrimitiveVertex *c)
+    {
+        auto *t = static_cast<Tessellator *>(self);
+        for (const SoPrimitiveVertex *v : {a, b, c}) {
+            const SbVec3f &p = v->getPoint();
+            const SbVec3f &n = v->getNormal();
+            const SbVec4f &uv = v->getTextureCoords();
+            t->m_raw.push_back({{p[0], p[1], p[2]}, {n[0], n[1], n[2]}, {uv[0], uv[1]}});
+        }
+    }
+
+    static SoCallbackAction::Response endShape(void *self, SoCallbackAction *, const SoNode *)
+    {
+        static_cast<Tessellator *>(self)->end();
+        return SoCallbackAction::CONTINUE;
+    }
+
+    // Returns PRUNE when the shape's triangles are known already: Coin need not make them again.
+    SoCallbackAction::Response begin(SoCallbackAction *action, const SoNode *geometry)
+    {
+        m_raw.clear();
+        m_known = nullptr;
+        const auto *path = static_cast<const SoFullPath *>(action->getCurPath());
+        const int child = path->getLength() > 1 ? path->getIndex(1) - 1 : -1;
+        m_component =
+            child >= 0 && size_t(child) < m_graph.componentOf.size() ? m_graph.componentOf[size_t(child)] : -1;
+        if (m_component < 0)
+            return SoCallbackAction::CONTINUE;
+
+        MeshMaterial &m = m_material;
+        m = MeshMaterial();
+        SbColor ambient, diffuse, specular, emission;
+        float shininess = 0;
+        float transparency = 0;
+        action->getMaterial(ambient, diffuse, specular, emission, shininess, transparency);
+        for (int i = 0; i < 3; ++i) {
+            m.diffuse[i] = diffuse[i];
+            m.emissive[i] = emission[i];
+            m.specular[i] = specular[i];
+        }
+        m.shininess = shininess;
+        m.alpha = 1 - transparency;
+        m.lit = action->getLightModel() != SoLightModel::BASE_COLOR;
+        m.twoSided = !flagField(geometry, "solid", true);
+        readTexture(path, m);
+
+        m_model = action->getModelMatrix();
+        const float det = m_model.det3();
+        m_normals = std::fabs(det) > 1e-30f ? m_model.inverse().transpose() : m_model;
+        m_flip = (det < 0) != !flagField(geometry, "ccw", true);
+        m_uvMatrix = action->getTextureMatrix();
+        m_uvIdentity = m_uvMatrix == SbMatrix::identity();
+
+        m_key = primitiveKey(geometry, SoComplexityElement::get(action->getState()), !m.texture.isEmpty());
+        if (m_key) {
+            if (const auto found = m_primitives.find(*m_key); found != m_primitives.end()) {
+                m_known = &found->second;
+                return SoCallbackAction::PRUNE;
+            }
+        }
+        return SoCallbackAction::CONTINUE;
+    }
+
+    // The image of the shape's appearance, when it was loaded: its file, resolved as the loader
+    // resolved it (against the folder of the file that names it, through the inlines on the path).
+    void readTexture(const SoFullPath *path, MeshMaterial &m) const
+    {
+        const int length = path->getLength();
+        if (length < 2 || !path->getNode(length - 2)->isOfType(SoVRMLShape::getClassTypeId()))
+            return;
+        const auto *shape = static_cast<const SoVRMLShape *>(path->getNode(length - 2));
+        const SoNode *appearance = shape->appearance.getValue();
+        if (!appearance || !appearance->isOfType(SoVRMLAppearance::getClassTypeId()))
+            return;
+        const SoNode *texture = static_cast<const SoVRMLAppearance *>(appearance)->texture.getValue();
+        if (!texture || !texture->isOfType(SoVRMLImageTexture::getClassTypeId()))
+            return;
+        const auto *image = static_cast<const SoVRMLImageTexture *>(texture);
+        if (image->url.getNum() == 0 || !image->getImage() || !image->getImage()->hasData())
+            return; // the loader has said why
+        QString folder = m_graph.folder;
+        for (int i = 0; i < length - 2; ++i) {
+            const SoNode *node = path->getNode(i);
+            if (!node->isOfType(SoVRMLInline::getClassTypeId()))
+                continue;
+            const auto *inlined = static_cast<const SoVRMLInline *>(node);
+            if (inlined->url.getNum() == 0)
+                return;
+            const QString file = resolveAddress(QString::fromUtf8(inlined->url[0].getString()), folder);
+            folder = QFileInfo(QFileInfo(file).canonicalFilePath()).absolutePath();
+        }
+        m.texture = resolveAddress(QString::fromUtf8(image->url[0].getString()), folder);
+        m.repeatS = image->repeatS.getValue();
+        m.repeatT = image->repeatT.getValue();
+    }
+
+    void end()
+    {
+        if (m_component < 0)
+            return;
+        if (m_known) {
+            add(*m_known);
+            return;
+        }
+        if (m_raw.empty())
+            return;
+        if (m_material.texture.isEmpty()) {
+            for (RawVertex &v : m_raw)
+                v.t[0] = v.t[1] = 0;
+        }
+        weld();
+        joinNearPoints();
+
+        Triangles made;
+        made.corners.reserve(m_unique.size());
+        for (const std::uint32_t index : m_unique)
+            made.corners.push_back(m_raw[index]);
+        made.indices.reserve(m_raw.size());
+        for (size_t i = 0; i + 2 < m_raw.size(); i += 3) {
+            const std::uint32_t a = m_indexOf[i];
+            const std::uint32_t b = m_indexOf[i + 1];
+            const std::uint32_t c = m_indexOf[i + 2];
+            const RawVertex &pa = made.corners[a];
+            const RawVertex &pb = made.corners[b];
+            const RawVertex &pc = made.corners[c];
+            if (samePoint(pa, pb) || samePoint(pb, pc) || samePoint(pa, pc))
+                continue; // a triangle without area: it would open the surface at a shared edge
+            made.indices.insert(made.indices.end(), {a, b, c});
+        }
+        m_raw.clear();
+        add(made);
+        if (m_key)
+            m_primitives.emplace(*m_key, std::move(made));
+    }
+
+    // The shape's triangles, placed where the shape stands, into the part of its material.
+    void add(const Triangles &shape)
+    {
+        MeshPart &part = partFor(m_out.components[size_t(m_component)]);
+        const bool textured = !m_material.texture.isEmpty();
+        const auto base = std::uint32_t(part.vertexCount());
+        part.positions.reserve(part.positions.size() + shape.corners.size() * 3);
+        part.normals.reserve(part.normals.size() + shape.corners.size() * 3);
+        if (textured)
+            part.uvs.reserve(part.uvs.size() + shape.corners.size() * 2);
+        for (const RawVertex &v : shape.corners) {
+            SbVec3f p;
+            m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
+            SbVec3f n;
+            m_normals.multDirMatrix(SbVec3f(v.n[0], v.n[1], v.n[2]), n);
+            if (n.normalize() == 0)
+                n.setValue(v.n[0], v.n[1], v.n[2]);
+            part.positions.insert(part.positions.end(), {p[0], p[1], p[2]});
+            part.normals.insert(part.normals.end(), {n[0], n[1], n[2]});
+            if (textured) {
+                SbVec3f uv(v.t[0], v.t[1], 0);
+                if (!m_uvIdentity)
+                    m_uvMatrix.multVecMatrix(uv, uv);
+                part.uvs.insert(part.uvs.end(), {uv[0], uv[1]});
+            }
+        }
+        part.indices.reserve(part.indices.size() + shape.indices.size());
+        for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
+            const std::uint32_t b = shape.indices[i + (m_flip ? 2 : 1)];
+            const std::uint32_t c = shape.indices[i + (m_flip ? 1 : 2)];
+            part.indices.insert(part.indices.end(), {base + shape.indices[i], base + b, base + c});
+        }
+    }
+
+    // Coin computes the closing seam of a round shape a hair away from where the shape opened
+    // (its angle adds up step by step): points closer than 1/65536 of the shape's size are one point,
+    // so that a closed shape closes exactly.
+    void joinNearPoints()
+    {
+        float largest = 0;
+        for (const std::uint32_t index : m_unique)
+            for (const float c : m_raw[index].p)
+                largest = std::max(largest, std::fabs(c));
+        const float tolerance = largest * 0x1p-16f;
+        m_order = m_unique;
+        auto x = [this](std::uint32_t index) { return m_raw[index].p[0]; };
+        std::sort(m_order.begin(), m_order.end(), [&x](std::uint32_t a, std::uint32_t b) { return x(a) < x(b); });
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            const float *p = m_raw[m_order[i]].p;
+            for (size_t j = i + 1; j < m_order.size() && x(m_order[j]) - p[0] <= tolerance; ++j) {
+                float *q = m_raw[m_order[j]].p;
+                if (std::fabs(q[1] - p[1]) <= tolerance && std::fabs(q[2] - p[2]) <= tolerance)
+                    std::copy(p, p + 3, q);
+            }
+        }
+    }
+
+    // Equal corners (point, normal and texture coordinates bit for bit) become one vertex:
+    // m_unique lists the first of each, m_indexOf maps every corner to its vertex.
+    void weld()
+    {
+        const size_t count = m_raw.size();
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        if (m_slots.size() < size) {
+            m_slots.assign(size, 0);
+            m_stamps.assign(size, 0);
+            m_stamp = 0;
+        }
+        size = m_slots.size();
+        if (++m_stamp == 0) { // after 2^32 shapes: start the stamps afresh
+            std::fill(m_stamps.begin(), m_stamps.end(), 0);
+            m_stamp = 1;
+        }
+        m_unique.clear();
+        m_indexOf.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const RawVertex &v = m_raw[i];
+            size_t slot = hash(v) & (size - 1);
+            while (true) {
+                if (m_stamps[slot] != m_stamp) {
+                    m_stamps[slot] = m_stamp;
+                    m_slots[slot] = std::uint32_t(m_unique.size());
+                    m_indexOf[i] = std::uint32_t(m_unique.size());
+                    m_unique.push_back(std::uint32_t(i));
+                    break;
+                }
+                const std::uint32_t known = m_slots[slot];
+                if (std::memcmp(&m_raw[m_unique[known]], &v, sizeof(RawVertex)) == 0) {
+                    m_indexOf[i] = known;
+                    break;
+                }
+                slot = (slot + 1) & (size - 1);
+            }
+        }
+    }
+
+    static size_t hash(const RawVertex &v)
+    {
+        std::uint32_t words[sizeof(RawVertex) / 4];
+        std::memcpy(words, &v, sizeof words);
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const std::uint32_t w : words)
+            h = (h ^ w) * 0x100000001B3ull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    MeshPart &partFor(MeshComponent &component)
+    {
+        for (MeshPart &part : component.parts)
+            if (part.material == m_material)
+                return part;
+        component.parts.emplace_back();
+        component.parts.back().material = m_material;
+        return component.parts.back();
+    }
+
+    const ComponentGraph &m_graph;
+    MeshScene &m_out;
+    int m_component = -1;
+    MeshMaterial m_material;
+    SbMatrix m_model;
+    SbMatrix m_normals;
+    SbMatrix m_uvMatrix;
+    bool m_uvIdentity = true;
+    bool m_flip = false;
+    std::vector<RawVertex> m_raw;
+    std::vector<std::uint32_t> m_unique;
+    std::vector<std::uint32_t> m_indexOf;
+    std::vector<std::uint32_t> m_order;
+    std::optional<PrimitiveKey> m_key;
+    const Triangles *m_known = nullptr; // the shape's triangles, when made before
+    std::map<PrimitiveKey, Triangles> m_primitives;
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_stamps;
+    std::uint32_t m_stamp = 0;
+};
+
+} // namespace
+
+MeshScene tessellate(const ComponentGraph &graph, float complexity)
+{
+    MeshScene scene;
+    if (!graph.root)
+        return scene;
+    Tessellator(graph, scene).run(complexity);
+    return scene;
+}

@@ -1,0 +1,758 @@
+#include "export/meshexport.h"
+#include "export/textureaddress.h"
+#include "files/vrmlwriter.h"
+#include "fulldisk.h"
+#include "render/vrmlloader.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QVector3D>
+#include <QXmlStreamReader>
+
+#include <Inventor/SoFullPath.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoShape.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <tiny_gltf.h>
+
+#include <map>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(MeshFormat)
+Q_DECLARE_METATYPE(MeshDetail)
+Q_DECLARE_METATYPE(GeometryRecord)
+
+namespace {
+
+// What a reader finds of one component (or of the whole file, for formats without components).
+struct Facts
+{
+    explicit Facts(const QString &name = QString()) : name(name) {}
+
+    QString name;
+    int triangles = 0;
+    QVector3D min{1e30f, 1e30f, 1e30f};
+    QVector3D max{-1e30f, -1e30f, -1e30f};
+    QVector3D colour; // the diffuse colour, or the emissive one of a shape drawn in one flat colour
+    float alpha = 1;
+    QString texture;
+    bool uvs = false;
+
+    void include(const QVector3D &p)
+    {
+        min = QVector3D(std::min(min.x(), p.x()), std::min(min.y(), p.y()), std::min(min.z(), p.z()));
+        max = QVector3D(std::max(max.x(), p.x()), std::max(max.y(), p.y()), std::max(max.z(), p.z()));
+    }
+};
+
+SettingValue text(double v)
+{
+    return SettingValue(QString::number(v));
+}
+
+GeometryRecord record(const QString &name, std::int16_t kind, const QString &params, QVector3D at)
+{
+    GeometryRecord r;
+    InitDefaultRecord(r);
+    r.Name = name;
+    r.ShapeKind = kind;
+    r.ShapeParams = params;
+    r.Position = {text(at.x()), text(at.y()), text(at.z()), kTrue};
+    return r;
+}
+
+void colour(GeometryRecord &r, double red, double green, double blue)
+{
+    r.Color1 = {text(red), text(green), text(blue), kTrue};
+}
+
+const QString kOddName = u"a <b> & \"c\""_s;
+
+// Five components: a textured, transparent, glowing box; a sphere; a turned cylinder with a name
+// full of markup; a cone without any colour (drawn flat); an inlined file.
+Scene tableScene()
+{
+    GeometryRecord box = record(u"box"_s, ShapeKind::Box, u"size 2 1 1"_s, {1, 2, 3});
+    colour(box, 1, 0, 0);
+    box.Color2 = {text(0), text(0.5), text(0), kTrue};
+    box.Transparency = {text(0.25), kTrue};
+    box.Texture = {kTrue, u"tex\\green.png"_s, 1, 0};
+    GeometryRecord ball = record(u"ball"_s, ShapeKind::Sphere, u"radius 0.5"_s, {-2, 0, 0});
+    colour(ball, 0, 0, 1);
+    GeometryRecord can = record(kOddName, ShapeKind::Cylinder, u"radius 0.5\r\nheight 2"_s, {0, 0, -3});
+    colour(can, 1, 1, 0);
+    can.Rotation = {text(1), text(0), text(0), text(M_PI / 2), kTrue};
+    GeometryRecord flat = record(u"flat"_s, ShapeKind::Cone, u"bottomRadius 1\r\nheight 1"_s, {0, 5, 0});
+    flat.Color1.Enabled = kFalse;
+    GeometryRecord part = record(u"部品 5"_s, ShapeKind::External, u"parts\\red.wrl"_s, {5, 0, 0});
+    return {box, ball, can, flat, part};
+}
+
+struct Expected
+{
+    QVector3D min, max;
+    float tolerance; // round shapes are polygons inside the true shape
+    QVector3D colour;
+    float alpha;
+    bool textured;
+};
+
+const Expected kExpected[] = {
+    {{0, 1.5f, 2.5f}, {2, 2.5f, 3.5f}, 1e-5f, {1, 0, 0}, 0.75f, true},
+    {{-2.5f, -0.5f, -0.5f}, {-1.5f, 0.5f, 0.5f}, 0.02f, {0, 0, 1}, 1, false},
+    {{-0.5f, -0.5f, -4}, {0.5f, 0.5f, -2}, 0.02f, {1, 1, 0}, 1, false},
+    {{-1, 4.5f, -1}, {1, 5.5f, 1}, 0.02f, {0.8f, 0.8f, 0.8f}, 1, false},
+    {{4, -1, -1}, {6, 1, 1}, 0.02f, {1, 0, 0}, 1, false},
+};
+
+// Coin's own triangles and colours, per top-level node (at its default complexity), read straight
+// from the graph: what the exporter must reproduce, and how a VRML output is read back.
+QList<Facts> coinFacts(SoSeparator *root)
+{
+    QList<Facts> facts;
+    CoinRef<SoSeparator> top(new SoSeparator);
+    auto *complexity = new SoComplexity;
+    complexity->type = SoComplexity::OBJECT_SPACE;
+    complexity->value = 0.5f;
+    top->addChild(complexity);
+    for (int c = 0; c < root->getNumChildren(); ++c) {
+        top->addChild(root->getChild(c));
+        facts.append(Facts(QString::fromUtf8(root->getChild(c)->getName().getString())));
+    }
+    struct Walk
+    {
+        QList<Facts> *facts;
+    } walk{&facts};
+    SoCallbackAction action;
+    action.addPreCallback(
+        SoShape::getClassTypeId(),
+        [](void *data, SoCallbackAction *a, const SoNode *) {
+            const auto *path = static_cast<const SoFullPath *>(a->getCurPath());
+            Facts &f = (*static_cast<Walk *>(data)->facts)[path->getIndex(1) - 1];
+            SbColor ambient, diffuse, specular, emission;
+            float shininess, transparency;
+            a->getMaterial(ambient, diffuse, specular, emission, shininess, transparency);
+            f.colour = QVector3D(diffuse[0], diffuse[1], diffuse[2]);
+            f.alpha = 1 - transparency;
+            const SoNode *shape = path->getNode(path->getLength() - 2);
+            if (!shape->isOfType(SoVRMLShape::getClassTypeId()))
+                return SoCallbackAction::CONTINUE;
+            if (const auto *app = static_cast<const SoVRMLAppearance *>(
+                    static_cast<const SoVRMLShape *>(shape)->appearance.getValue()))
+                if (const auto *tex = static_cast<const SoVRMLImageTexture *>(app->texture.getValue()))
+                    f.texture = QString::fromUtf8(tex->url[0].getString());
+            return SoCallbackAction::CONTINUE;
+        },
+        &walk);
+    action.addTriangleCallback(
+        SoShape::getClassTypeId(),
+        [](void *data, SoCallbackAction *a, const SoPrimitiveVertex *v1, const SoPrimitiveVertex *v2,
+           const SoPrimitiveVertex *v3) {
+            const auto *path = static_cast<const SoFullPath *>(a->getCurPath());
+            Facts &f = (*static_cast<Walk *>(data)->facts)[path->getIndex(1) - 1];
+            ++f.triangles;
+            for (const SoPrimitiveVertex *v : {v1, v2, v3}) {
+                SbVec3f p;
+                a->getModelMatrix().multVecMatrix(v->getPoint(), p);
+                f.include(QVector3D(p[0], p[1], p[2]));
+            }
+        },
+        &walk);
+    action.apply(top.get());
+    return facts;
+}
+
+QVector3D colourOf(const aiMaterial *m)
+{
+    aiColor3D diffuse(0, 0, 0);
+    aiColor3D emissive(0, 0, 0);
+    m->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+    m->Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
+    const aiColor3D c = diffuse.IsBlack() ? emissive : diffuse;
+    return QVector3D(c.r, c.g, c.b);
+}
+
+void addMesh(Facts &f, const aiScene *scene, const aiMesh *mesh, const aiMatrix4x4 &transform)
+{
+    f.triangles += int(mesh->mNumFaces);
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+        const aiVector3D p = transform * mesh->mVertices[v];
+        f.include(QVector3D(p.x, p.y, p.z));
+    }
+    const aiMaterial *m = scene->mMaterials[mesh->mMaterialIndex];
+    f.colour = colourOf(m);
+    m->Get(AI_MATKEY_OPACITY, f.alpha);
+    aiString texture;
+    if (m->Get(AI_MATKEY_TEXTURE_DIFFUSE(0), texture) == AI_SUCCESS)
+        f.texture = QString::fromUtf8(texture.C_Str());
+    f.uvs = mesh->HasTextureCoords(0);
+}
+
+// Every node with meshes is a component.
+void collect(const aiScene *scene, const aiNode *node, const aiMatrix4x4 &parent, QList<Facts> &out)
+{
+    const aiMatrix4x4 transform = parent * node->mTransformation;
+    if (node->mNumMeshes > 0) {
+        Facts f(QString::fromUtf8(node->mName.C_Str()));
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            addMesh(f, scene, scene->mMeshes[node->mMeshes[i]], transform);
+        out << f;
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+        collect(scene, node->mChildren[i], transform, out);
+}
+
+QList<Facts> assimpFacts(const QString &path)
+{
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(QFile::encodeName(path).toStdString(), 0);
+    if (!scene) {
+        qWarning("assimp cannot read %s: %s", qPrintable(path), importer.GetErrorString());
+        return {};
+    }
+    QList<Facts> facts;
+    collect(scene, scene->mRootNode, aiMatrix4x4(), facts);
+    return facts;
+}
+
+// The second glTF reader.
+QList<Facts> tinyGltfFacts(const QString &path)
+{
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader([](tinygltf::Image *, int, std::string *, std::string *, int, int, const unsigned char *, int,
+                             void *) { return true; },
+                          nullptr);
+    tinygltf::Model model;
+    std::string error, warning;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const bool read = path.endsWith(u".glb"_s) ? loader.LoadBinaryFromFile(&model, &error, &warning, file)
+                                               : loader.LoadASCIIFromFile(&model, &error, &warning, file);
+    if (!read) {
+        qWarning("tinygltf cannot read %s: %s", qPrintable(path), error.c_str());
+        return {};
+    }
+    QList<Facts> facts;
+    for (const tinygltf::Node &node : model.nodes) {
+        if (node.mesh < 0)
+            continue;
+        Facts f(QString::fromStdString(node.name));
+        for (const tinygltf::Primitive &primitive : model.meshes[size_t(node.mesh)].primitives) {
+            f.triangles += int(model.accessors[size_t(primitive.indices)].count / 3);
+            const tinygltf::Accessor &positions = model.accessors[size_t(primitive.attributes.at("POSITION"))];
+            f.include(
+                QVector3D(float(positions.minValues[0]), float(positions.minValues[1]), float(positions.minValues[2])));
+            f.include(
+                QVector3D(float(positions.maxValues[0]), float(positions.maxValues[1]), float(positions.maxValues[2])));
+            f.uvs = primitive.attributes.count("TEXCOORD_0") > 0;
+            const tinygltf::Material &m = model.materials[size_t(primitive.material)];
+            const std::vector<double> &base = m.pbrMetallicRoughness.baseColorFactor;
+            f.colour = QVector3D(float(base[0]), float(base[1]), float(base[2]));
+            if (f.colour.isNull() && m.emissiveFactor.size() == 3)
+                f.colour =
+                    QVector3D(float(m.emissiveFactor[0]), float(m.emissiveFactor[1]), float(m.emissiveFactor[2]));
+            f.alpha = float(base[3]);
+            const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
+            if (texture >= 0)
+                f.texture = QString::fromStdString(model.images[size_t(model.textures[size_t(texture)].source)].uri);
+        }
+        facts << f;
+    }
+    return facts;
+}
+
+QVector3D numbers(QStringView text)
+{
+    const QList<QStringView> parts = text.split(u' ', Qt::SkipEmptyParts);
+    return QVector3D(parts.value(0).toFloat(), parts.value(1).toFloat(), parts.value(2).toFloat());
+}
+
+// X3D read as XML (assimp's X3D reader refuses an ImageTexture address): also proves it well-formed.
+QList<Facts> x3dFacts(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    QList<Facts> facts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"Shape"_s) {
+            facts.append(Facts(a.value(u"DEF"_s).toString()));
+        } else if (facts.isEmpty()) {
+            continue;
+        } else if (xml.name() == u"Material"_s) {
+            const QVector3D diffuse = numbers(a.value(u"diffuseColor"_s));
+            facts.last().colour = diffuse.isNull() ? numbers(a.value(u"emissiveColor"_s)) : diffuse;
+            facts.last().alpha = 1 - a.value(u"transparency"_s).toFloat();
+        } else if (xml.name() == u"ImageTexture"_s) {
+            facts.last().texture = a.value(u"url"_s).toString().remove(u'"');
+        } else if (xml.name() == u"IndexedFaceSet"_s) {
+            facts.last().triangles = int(a.value(u"coordIndex"_s).count(u"-1"_s));
+        } else if (xml.name() == u"Coordinate"_s) {
+            const QList<QStringView> v = a.value(u"point"_s).split(u' ', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i + 2 < v.size(); i += 3)
+                facts.last().include(QVector3D(v[i].toFloat(), v[i + 1].toFloat(), v[i + 2].toFloat()));
+        } else if (xml.name() == u"TextureCoordinate"_s) {
+            facts.last().uvs = true;
+        }
+    }
+    if (xml.hasError())
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+    return xml.hasError() ? QList<Facts>() : facts;
+}
+
+QList<Facts> vrmlFacts(const QString &path)
+{
+    const VrmlLoadResult loaded = loadVrml(path);
+    if (!loaded.ok()) {
+        qWarning("%s", qPrintable(loaded.detail));
+        return {};
+    }
+    QList<Facts> facts = coinFacts(loaded.root.get());
+    // Coin reads a DEF name outside ASCII as underscores: the names come from the text.
+    static const QRegularExpression def(u"^DEF (\\S+) Group\\{"_s, QRegularExpression::MultilineOption);
+    QStringList names;
+    for (const QRegularExpressionMatch &match : def.globalMatch(QString::fromUtf8(readAllOf(path))))
+        names << match.captured(1);
+    if (names.size() != facts.size())
+        return {};
+    for (qsizetype i = 0; i < facts.size(); ++i) {
+        facts[i].name = names[i];
+        facts[i].uvs = !facts[i].texture.isEmpty();
+    }
+    return facts;
+}
+
+QString suffixOf(MeshFormat format)
+{
+    for (const MeshFormatInfo &info : meshFormats())
+        if (info.format == format)
+            return info.suffix;
+    return QString();
+}
+
+bool near(const QVector3D &a, const QVector3D &b, float tolerance)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
+           std::abs(a.z() - b.z()) <= tolerance;
+}
+
+QString describe(const QVector3D &v)
+{
+    return u"(%1 %2 %3)"_s.arg(v.x()).arg(v.y()).arg(v.z());
+}
+
+} // namespace
+
+class tst_MeshExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readsBackPerComponent_data();
+    void readsBackPerComponent();
+    void cubeCornersSurvive_data();
+    void cubeCornersSurvive();
+    void closedShapesAreWatertight_data();
+    void closedShapesAreWatertight();
+    void detailChangesTheTessellation();
+    void recordsKeepTheirOwnNodes();
+    void namesComponentsOfVrmlFiles_data();
+    void namesComponentsOfVrmlFiles();
+    void missingTextureIsLeftOut();
+    void failedWriteLeavesNothing_data();
+    void failedWriteLeavesNothing();
+    void formatsForTheFileDialog();
+    void textureAddresses_data();
+    void textureAddresses();
+
+private:
+    QString exported(const Scene &scene, MeshFormat format, const QString &name = u"out/scene"_s,
+                     const MeshExportOptions &options = {});
+    QTemporaryDir m_dir;
+};
+
+void tst_MeshExport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).mkpath(u"parts"_s);
+    QDir(m_dir.path()).mkpath(u"tex"_s);
+    QDir(m_dir.path()).mkpath(u"out"_s);
+    writeAllTo(
+        m_dir.filePath(u"parts/red.wrl"_s),
+        "#VRML V2.0 utf8\nShape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n");
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QVERIFY(green.save(m_dir.filePath(u"tex/green.png"_s)));
+}
+
+// Exports scene (its addresses relative to the test folder) to name + the format's suffix.
+QString tst_MeshExport::exported(const Scene &scene, MeshFormat format, const QString &name,
+                                 const MeshExportOptions &options)
+{
+    const QString path = m_dir.filePath(name + u'.' + suffixOf(format));
+    const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, format, options);
+    if (!result.ok() || !result.warnings.isEmpty())
+        qWarning("%s %s", qPrintable(result.detail), qPrintable(result.warnings.join(u'\n')));
+    return result.ok() ? path : QString();
+}
+
+void tst_MeshExport::readsBackPerComponent_data()
+{
+    QTest::addColumn<MeshFormat>("format");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QStringList>("names"); // empty: the format holds one mesh for the whole scene
+    QTest::addColumn<QString>("file");
+    const QStringList exact{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s};
+    QTest::newRow("glb") << MeshFormat::Glb << u"assimp"_s << exact << QString();
+    QTest::newRow("glb, second reader") << MeshFormat::Glb << u"tinygltf"_s << exact << QString();
+    // The .bin's address is a URI, "the%20scene.bin", which assimp 5.2 does not decode.
+    QTest::newRow("gltf") << MeshFormat::Gltf << u"assimp"_s << exact << u"out/scene"_s;
+    QTest::newRow("gltf, second reader") << MeshFormat::Gltf << u"tinygltf"_s << exact << QString();
+    QTest::newRow("obj") << MeshFormat::Obj << u"assimp"_s << exact << QString();
+    // X3D names are XML IDs; assimp numbers every shape.
+    QTest::newRow("x3d") << MeshFormat::X3d << u"xml"_s
+                         << QStringList{u"box_IDX_0"_s, u"ball_IDX_1"_s, u"a__b_____c__IDX_2"_s, u"flat_IDX_3"_s,
+                                        u"部品_5_IDX_4"_s}
+                         << QString();
+    // VRML names are DEF names: no spaces or quotes.
+    QTest::newRow("wrl") << MeshFormat::VrmlMeshes << u"coin"_s
+                         << QStringList{u"box"_s, u"ball"_s, u"a_<b>_&__c_"_s, u"flat"_s, u"部品_5"_s} << QString();
+    QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s << QStringList() << QString();
+    QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s << QStringList() << QString();
+}
+
+void tst_MeshExport::readsBackPerComponent()
+{
+    QFETCH(MeshFormat, format);
+    QFETCH(QString, reader);
+    QFETCH(QStringList, names);
+    QFETCH(QString, file);
+    const Scene scene = tableScene();
+    const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
+    QVERIFY(source.ok());
+    const QList<Facts> coin = coinFacts(source.root.get());
+    QCOMPARE(coin.size(), 5);
+
+    const QString path = exported(scene, format, file.isEmpty() ? u"out/the scene"_s : file);
+    QVERIFY(!path.isEmpty());
+    const QList<Facts> found = reader == u"tinygltf"_s ? tinyGltfFacts(path)
+                               : reader == u"xml"_s    ? x3dFacts(path)
+                               : reader == u"coin"_s   ? vrmlFacts(path)
+                                                       : assimpFacts(path);
+    if (names.isEmpty()) {
+        // One mesh for all: the triangles and the box around them.
+        QCOMPARE(found.size(), 1);
+        Facts all;
+        for (const Facts &f : coin) {
+            all.triangles += f.triangles;
+            all.include(f.min);
+            all.include(f.max);
+        }
+        QCOMPARE(found[0].triangles, all.triangles);
+        QVERIFY2(near(found[0].min, all.min, 1e-4f) && near(found[0].max, all.max, 1e-4f),
+                 qPrintable(describe(found[0].min) + describe(found[0].max)));
+        return;
+    }
+    QCOMPARE(found.size(), coin.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const Facts &f = found[i];
+        const Expected &e = kExpected[i];
+        QCOMPARE(f.name, names[i]);
+        QCOMPARE(f.triangles, coin[i].triangles);
+        QVERIFY2(near(f.min, e.min, e.tolerance) && near(f.max, e.max, e.tolerance),
+                 qPrintable(f.name + describe(f.min) + describe(f.max)));
+        QVERIFY2(near(f.colour, e.colour, 1e-4f), qPrintable(f.name + describe(f.colour)));
+        QVERIFY2(std::abs(f.alpha - e.alpha) < 1e-4f, qPrintable(f.name + u" alpha %1"_s.arg(f.alpha)));
+        // The texture address is relative to the output's folder; glTF holds URIs.
+        QCOMPARE(QUrl::fromPercentEncoding(f.texture.toUtf8()), e.textured ? u"../tex/green.png"_s : QString());
+        QCOMPARE(f.uvs, e.textured);
+    }
+}
+
+void tst_MeshExport::cubeCornersSurvive_data()
+{
+    QTest::addColumn<MeshFormat>("format");
+    for (MeshFormat format :
+         {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Stl, MeshFormat::Obj, MeshFormat::X3d, MeshFormat::Ply})
+        QTest::newRow(qPrintable(suffixOf(format))) << format;
+}
+
+void tst_MeshExport::cubeCornersSurvive()
+{
+    QFETCH(MeshFormat, format);
+    GeometryRecord cube = record(u"cube"_s, ShapeKind::Box, u"size 1 1 1"_s, {1, -2, 0.5f});
+    cube.Scale = {text(2), text(1), text(1), kTrue};
+    cube.Rotation = {text(1), text(2), text(3), text(0.7), kTrue};
+    QMatrix4x4 m;
+    m.translate(1, -2, 0.5f);
+    m.rotate(qRadiansToDegrees(0.7f), 1, 2, 3);
+    m.scale(2, 1, 1);
+    QList<QVector3D> corners;
+    for (int i = 0; i < 8; ++i)
+        corners << m.map(QVector3D(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+
+    const QString path = exported({cube}, format, u"cube"_s);
+    QVERIFY(!path.isEmpty());
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(QFile::encodeName(path).toStdString(), 0);
+    QVERIFY2(scene, importer.GetErrorString());
+    std::set<int> hit;
+    int triangles = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh *mesh = scene->mMeshes[i];
+        triangles += int(mesh->mNumFaces);
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            const QVector3D p(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z);
+            int corner = 0;
+            while (corner < 8 && !near(p, corners[corner], 1e-4f))
+                ++corner;
+            QVERIFY2(corner < 8, qPrintable(describe(p) + u" is no corner"_s));
+            hit.insert(corner);
+        }
+    }
+    QCOMPARE(triangles, 12);
+    QCOMPARE(hit.size(), size_t(8));
+}
+
+void tst_MeshExport::closedShapesAreWatertight_data()
+{
+    QTest::addColumn<GeometryRecord>("shape");
+    QTest::addColumn<MeshDetail>("detail");
+    const GeometryRecord sphere = record(u"s"_s, ShapeKind::Sphere, u"radius 3"_s, {0.1f, 0.2f, 0.3f});
+    const GeometryRecord cylinder = record(u"c"_s, ShapeKind::Cylinder, u"radius 1\r\nheight 4"_s, {});
+    const GeometryRecord cone = record(u"k"_s, ShapeKind::Cone, u"bottomRadius 1\r\nheight 2"_s, {});
+    const GeometryRecord box = record(u"b"_s, ShapeKind::Box, u"size 1 2 3"_s, {});
+    for (auto [name, detail] : {std::pair{"low", MeshDetail::Low}, std::pair{"normal", MeshDetail::Normal},
+                                std::pair{"high", MeshDetail::High}}) {
+        QTest::newRow(qPrintable(u"sphere, "_s + name)) << sphere << detail;
+        QTest::newRow(qPrintable(u"cylinder, "_s + name)) << cylinder << detail;
+        QTest::newRow(qPrintable(u"cone, "_s + name)) << cone << detail;
+    }
+    QTest::newRow("box") << box << MeshDetail::Normal;
+    GeometryRecord mirrored = sphere;
+    mirrored.Scale = {text(-1), text(1), text(2), kTrue};
+    mirrored.Rotation = {text(0), text(1), text(1), text(2), kTrue};
+    QTest::newRow("mirrored, turned sphere") << mirrored << MeshDetail::Normal;
+}
+
+// Every edge joins exactly two triangles that run along it in opposite directions, and the
+// triangles face outwards (the volume they enclose is positive).
+void tst_MeshExport::closedShapesAreWatertight()
+{
+    QFETCH(GeometryRecord, shape);
+    QFETCH(MeshDetail, detail);
+    MeshExportOptions options;
+    options.detail = detail;
+    const QString path = exported({shape}, MeshFormat::Stl, u"closed"_s, options);
+    QVERIFY(!path.isEmpty());
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(QFile::encodeName(path).toStdString(), 0);
+    QVERIFY2(scene && scene->mNumMeshes == 1, importer.GetErrorString());
+    const aiMesh *mesh = scene->mMeshes[0];
+    using Point = std::tuple<float, float, float>;
+    std::map<std::pair<Point, Point>, int> edges;
+    double volume = 0;
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace &face = mesh->mFaces[f];
+        QCOMPARE(face.mNumIndices, 3u);
+        aiVector3D p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = mesh->mVertices[face.mIndices[k]];
+        for (int k = 0; k < 3; ++k) {
+            const aiVector3D &a = p[k];
+            const aiVector3D &b = p[(k + 1) % 3];
+            ++edges[{Point(a.x, a.y, a.z), Point(b.x, b.y, b.z)}];
+        }
+        volume += double(p[0] * (p[1] ^ p[2])) / 6;
+    }
+    QVERIFY(mesh->mNumFaces >= 12);
+    for (const auto &[edge, count] : edges) {
+        const auto reverse = edges.find({edge.second, edge.first});
+        QVERIFY2(count == 1 && reverse != edges.end() && reverse->second == 1,
+                 qPrintable(u"an open or doubled edge at (%1 %2 %3)"_s.arg(std::get<0>(edge.first))
+                                .arg(std::get<1>(edge.first))
+                                .arg(std::get<2>(edge.first))));
+    }
+    QVERIFY2(volume > 0, qPrintable(u"volume %1"_s.arg(volume)));
+}
+
+void tst_MeshExport::detailChangesTheTessellation()
+{
+    const Scene sphere{record(u"s"_s, ShapeKind::Sphere, u"radius 1"_s, {})};
+    QList<int> triangles;
+    for (MeshDetail detail : {MeshDetail::Low, MeshDetail::Normal, MeshDetail::High}) {
+        MeshExportOptions options;
+        options.detail = detail;
+        const QList<Facts> found = assimpFacts(exported(sphere, MeshFormat::Glb, u"detail"_s, options));
+        QCOMPARE(found.size(), 1);
+        triangles << found[0].triangles;
+    }
+    QVERIFY2(triangles[0] < triangles[1] && triangles[1] < triangles[2], qPrintable(QString::number(triangles[1])));
+    // Normal is Coin's default complexity.
+    const VrmlLoadResult source = loadVrmlText(VrmlText(sphere), u"scene"_s, m_dir.path());
+    QCOMPARE(triangles[1], coinFacts(source.root.get())[0].triangles);
+}
+
+// A record whose shape text closes its node and opens another makes two top-level nodes: both are
+// its own, and the records after it keep their names.
+void tst_MeshExport::recordsKeepTheirOwnNodes()
+{
+    GeometryRecord twice =
+        record(u"twice"_s, ShapeKind::Box,
+               u"size 1 1 1}}]}Transform{translation 0 3 0 children[Shape{geometry Box{size 1 1 1"_s, {});
+    GeometryRecord skipped = record(u"gone"_s, ShapeKind::Undefined, QString(), {});
+    GeometryRecord after = record(u"after"_s, ShapeKind::Box, u"size 2 2 2"_s, {5, 0, 0});
+    GeometryRecord unnamed = record(QString(), ShapeKind::Box, u"size 1 1 1"_s, {});
+    const QList<Facts> found = assimpFacts(exported({twice, skipped, after, unnamed}, MeshFormat::Glb, u"nodes"_s));
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found[0].name, u"twice"_s);
+    QCOMPARE(found[0].triangles, 24);
+    QVERIFY(near(found[0].max, {0.5f, 3.5f, 0.5f}, 1e-5f));
+    QCOMPARE(found[1].name, u"after"_s);
+    QCOMPARE(found[1].triangles, 12);
+    QCOMPARE(found[2].name, u"部品 4"_s);
+}
+
+void tst_MeshExport::namesComponentsOfVrmlFiles_data()
+{
+    QTest::addColumn<QByteArray>("vrml");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray box = "Shape{geometry Box{}}";
+    QTest::newRow("DEF names") << "#VRML V2.0 utf8\nDEF Table Transform{children " + box + "}\nDEF Leg " + box +
+                                      "\nViewpoint{}\n" + box + "\n"
+                               << QStringList{u"Table"_s, u"Leg"_s, u"node 4"_s};
+    QTest::newRow("Plovera's comments") << "#VRML V2.0 utf8\r\n# 机 1\r\nTransform{children[" + box +
+                                               "]}\r\n# leg\r\nTransform{children[" + box + "]}\r\n" + box + "\r\n"
+                                        << QStringList{u"机 1"_s, u"leg"_s, u"node 3"_s};
+}
+
+void tst_MeshExport::namesComponentsOfVrmlFiles()
+{
+    QFETCH(QByteArray, vrml);
+    QFETCH(QStringList, names);
+    const QString input = m_dir.filePath(u"named.wrl"_s);
+    writeAllTo(input, vrml);
+    const QString output = m_dir.filePath(u"out/named.gltf"_s);
+    const MeshExportResult result = exportVrmlFile(input, output, MeshFormat::Gltf);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QStringList found;
+    for (const Facts &f : tinyGltfFacts(output))
+        found << f.name;
+    QCOMPARE(found, names);
+}
+
+void tst_MeshExport::missingTextureIsLeftOut()
+{
+    GeometryRecord box = record(u"box"_s, ShapeKind::Box, u"size 1 1 1"_s, {});
+    box.Texture = {kTrue, u"tex/missing.png"_s, 0, 0};
+    const Scene scene{box, box};
+    const QString path = m_dir.filePath(u"out/missing.obj"_s);
+    const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, MeshFormat::Obj);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    // Each once, though both boxes name it; without a line, as textures are loaded after reading.
+    QCOMPARE(result.warnings, QStringList{u"scene.qln: texture not loaded: %1: file not found"_s.arg(
+                                  m_dir.filePath(u"tex/missing.png"_s))});
+    // OBJ takes groups of one name for one group: the second is renamed.
+    const QList<Facts> found = assimpFacts(path);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[1].name, u"box (2)"_s);
+    QCOMPARE(found[0].texture, QString());
+    QCOMPARE(found[0].uvs, false);
+    QCOMPARE(found[0].triangles, 12);
+}
+
+void tst_MeshExport::failedWriteLeavesNothing_data()
+{
+    QTest::addColumn<MeshFormat>("format");
+    QTest::addColumn<bool>("fullDisk"); // otherwise the output's folder is a regular file
+    for (MeshFormat format : {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Obj, MeshFormat::VrmlMeshes}) {
+        QTest::newRow(qPrintable(suffixOf(format) + u", folder is a file"_s)) << format << false;
+        QTest::newRow(qPrintable(suffixOf(format) + u", full disk"_s)) << format << true;
+    }
+}
+
+void tst_MeshExport::failedWriteLeavesNothing()
+{
+    QFETCH(MeshFormat, format);
+    QFETCH(bool, fullDisk);
+    const Scene scene = tableScene();
+    const QString name = u"x."_s + suffixOf(format);
+    if (!fullDisk) {
+        writeAllTo(m_dir.filePath(u"file"_s), "x");
+        const QString path = m_dir.filePath(u"file/"_s + name);
+        const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, format);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.detail.startsWith(m_dir.filePath(u"file/x."_s)), qPrintable(result.detail));
+        return;
+    }
+    FullDisk disk;
+    REQUIRE_FULL_DISK(disk);
+    const QString path = disk.filePath(name);
+    writeAllTo(path, "the old file");
+    QVERIFY(disk.fill());
+    const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, format);
+    QVERIFY(!result.ok());
+    QVERIFY2(result.detail.endsWith(u": no space left on the device"_s), qPrintable(result.detail));
+    QCOMPARE(readAllOf(path), "the old file");
+    QCOMPARE(disk.entries(), QStringList{name});
+}
+
+void tst_MeshExport::formatsForTheFileDialog()
+{
+    const QStringList filters = meshFormatFilters().split(u";;"_s);
+    QCOMPARE(filters.size(), meshFormats().size() + 1);
+    for (const MeshFormatInfo &info : meshFormats()) {
+        QVERIFY(info.filter.endsWith(u"(*."_s + info.suffix + u')'));
+        QCOMPARE(meshFormatOfFilter(info.filter), info.format);
+        QCOMPARE(meshFormatOfPath(u"/a/b.C."_s + info.suffix.toUpper()), info.format);
+    }
+    QCOMPARE(meshFormatOfFilter(filters.last()), std::nullopt);
+    QCOMPARE(meshFormatOfPath(u"scene.qln"_s), std::nullopt);
+}
+
+void tst_MeshExport::textureAddresses_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("folder"); // the output's
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("uri"); // as glTF holds it
+    QTest::newRow("same folder") << u"/s/wood.jpg"_s << u"/s"_s << u"wood.jpg"_s << u"wood.jpg"_s;
+    QTest::newRow("below") << u"/s/tex/木目 1.jpg"_s << u"/s"_s << u"tex/木目 1.jpg"_s
+                           << u"tex/%E6%9C%A8%E7%9B%AE%201.jpg"_s;
+    QTest::newRow("beside") << u"/s/tex/wood.jpg"_s << u"/s/out"_s << u"../tex/wood.jpg"_s << u"../tex/wood.jpg"_s;
+    QTest::newRow("only the root in common")
+        << u"/home/a b/wood.jpg"_s << u"/tmp"_s << u"/home/a b/wood.jpg"_s << u"file:///home/a%20b/wood.jpg"_s;
+}
+
+void tst_MeshExport::textureAddresses()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, folder);
+    QFETCH(QString, address);
+    QFETCH(QString, uri);
+    QCOMPARE(textureAddress(image, folder), address);
+    QCOMPARE(textureUri(image, folder), uri);
+}
+
+QTEST_GUILESS_MAIN(tst_MeshExport)
+#include "tst_meshexport.moc"
