@@ -11,7 +11,7 @@ cd "$top"
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n qt6-svg-dev
   libcoin-dev
   libassimp-dev libtinygltf-dev
   libbenchmark-dev
@@ -19,6 +19,7 @@ packages=(
   fonts-ipafont-gothic
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
+  desktop-file-utils dpkg-dev
 )
 
 as_root() {
