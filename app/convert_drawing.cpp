@@ -41,8 +41,13 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         return;
     }
     const FileWriteResult written = writeFileAtomically(request.output, png);
-    if (!written.ok())
+    if (!written.ok()) {
         result.detail = QStringLiteral("%1: %2").arg(request.output, written.detail);
+        return;
+    }
+    // What was left out of a picture that was drawn.
+    for (const VrmlWarning &warning : scene.warnings)
+        result.warnings << warning.toString();
 }
 
 extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request, DrawingResult &result)

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,12 +43,14 @@ private slots:
     void fullDiskKeepsTheOldOutput_data();
     void fullDiskKeepsTheOldOutput();
     void standardOutputIsChecked();
+    void warnsInItsOwnWords();
     void drawingLibrariesOnlyForDrawnOutputs_data();
     void drawingLibrariesOnlyForDrawnOutputs();
 
     void writesMeshes_data();
     void writesMeshes();
-    void warnsOfAMissingTexture();
+    void meshesWarnOfWhatIsLeftOut_data();
+    void meshesWarnOfWhatIsLeftOut();
 
 private:
     struct Result
@@ -68,12 +71,17 @@ void tst_Convert::initTestCase()
     setDrawingModulePath(QStringLiteral(PLOVERA_DRAWING_MODULE));
     writeAllTo(m_dir.filePath(u"folder-is-a-file"_s), "x");
     writeAllTo(m_dir.filePath(u"broken.qln"_s), readFixture(u"startup.qln"_s).left(100));
+    // Inputs that would never end or would block a plain read.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(u"pipe.qln"_s)).constData(), 0600), 0);
+    QVERIFY(QFile::link(u"/dev/zero"_s, m_dir.filePath(u"zero.qln"_s)));
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
     writeAllTo(m_dir.filePath(u"surrogate.json"_s), QByteArray(json).replace("部品 1", "a\\ud800b"));
-    writeAllTo(m_dir.filePath(u"bad.wrl"_s), "#VRML V2.0 utf8\n\nTransform{translation abc 0 0}\n");
+    writeAllTo(m_dir.filePath(u"notvrml.wrl"_s), "Transform{}\n");
     const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
+    writeAllTo(m_dir.filePath(u"bad.wrl"_s),
+               "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
     QDir().mkpath(m_dir.filePath(u"parts"_s));
     writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
@@ -204,14 +212,20 @@ void tst_Convert::refuses_data()
     QTest::newRow("wrl input to a scene file")
         << QStringList{u"@startup.wrl"_s, u"@x.qln"_s} << 2
         << u"plovera-convert: @startup.wrl: a VRML file can only be drawn"_s << u"@x.qln"_s;
-    QTest::newRow("malformed VRML") << QStringList{u"@bad.wrl"_s, u"@x.png"_s} << 1
-                                    << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.png"_s;
+    QTest::newRow("not VRML") << QStringList{u"@notvrml.wrl"_s, u"@x.png"_s} << 1
+                              << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
                                                     << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
     QTest::newRow("unknown output") << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2 << u"plovera-convert: @x.txt"_s
                                     << u"@x.txt"_s;
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
+    QTest::newRow("named pipe as a scene file")
+        << QStringList{u"@pipe.qln"_s, u"@x.wrl"_s} << 1 << u"plovera-convert: @pipe.qln: a named pipe, not read"_s
+        << u"@x.wrl"_s;
+    QTest::newRow("link to /dev/zero as a scene file")
+        << QStringList{u"@zero.qln"_s, u"@x.wrl"_s} << 1 << u"plovera-convert: @zero.qln: a device, not read"_s
+        << u"@x.wrl"_s;
     QTest::newRow("broken scene file") << QStringList{u"@broken.qln"_s, u"@x.wrl"_s} << 1
                                        << u"plovera-convert: @broken.qln: the file ends inside record 0"_s
                                        << u"@x.wrl"_s;
@@ -233,8 +247,9 @@ void tst_Convert::refuses_data()
                                           << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
     QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
                                     << u"plovera-convert: --size applies only to a .png OUTPUT"_s << u"@x.stl"_s;
-    QTest::newRow("meshes of malformed VRML")
-        << QStringList{u"@bad.wrl"_s, u"@x.glb"_s} << 1 << u"plovera-convert: @bad.wrl (line 3): "_s << u"@x.glb"_s;
+    QTest::newRow("meshes of a file that is not VRML")
+        << QStringList{u"@notvrml.wrl"_s, u"@x.glb"_s} << 1 << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s
+        << u"@x.glb"_s;
     QTest::newRow("unwritable meshes") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.glb"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.glb: "_s
                                        << u"@folder-is-a-file/x.glb"_s;
@@ -307,10 +322,15 @@ void tst_Convert::drawsPictures_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("size");   // "" for the default
     QTest::addColumn<QString>("colour"); // at the centre: "grey", "red" or "green"
-    QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s;
-    QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s;
-    QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s;
-    QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s;
+    QTest::addColumn<QString>("err");    // all of standard error, after resolving "@name"
+    QTest::newRow("start-up cone") << u"@startup.qln"_s << u""_s << u"grey"_s << QString();
+    QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s << QString();
+    QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s << QString();
+    QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s << QString();
+    QTest::newRow("what cannot be read is left out")
+        << u"@bad.wrl"_s << u"64x64"_s << u"red"_s
+        << u"plovera-convert: warning: @bad.wrl:3: bad value for field \"translation\" of Transform, left out\n"
+           "plovera-convert: warning: @bad.wrl:4: unknown node type \"Extension\", left out\n"_s;
 }
 
 void tst_Convert::drawsPictures()
@@ -318,12 +338,14 @@ void tst_Convert::drawsPictures()
     QFETCH(QString, input);
     QFETCH(QString, size);
     QFETCH(QString, colour);
+    QFETCH(QString, err);
     QStringList arguments{input, u"@pic.png"_s};
     if (!size.isEmpty())
         arguments << u"--size"_s << size;
     QFile::remove(resolve(u"@pic.png"_s));
     const Result r = run(arguments);
     QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(QString::fromUtf8(r.err), QString(err).replace(input, resolve(input)));
     const QImage image(resolve(u"@pic.png"_s));
     QCOMPARE(image.size(),
              size.isEmpty() ? QSize(800, 600) : QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1).toInt()));
@@ -421,6 +443,31 @@ void tst_Convert::standardOutputIsChecked()
     QCOMPARE(readAllOf(m_dir.filePath(u"pipe-err.txt"_s)), QByteArray());
 }
 
+void tst_Convert::warnsInItsOwnWords()
+{
+    // A damaged image: Qt's image plugin complains through its log, which the converter keeps to
+    // itself; what went wrong is the reader's warning. The log would go to the process's own
+    // standard error, so this runs the program.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(&buffer, "PNG"));
+    writeAllTo(m_dir.filePath(u"damaged.png"_s), png.left(png.size() / 2));
+    writeAllTo(
+        m_dir.filePath(u"damaged.wrl"_s),
+        "#VRML V2.0 utf8\nShape{appearance Appearance{texture ImageTexture{url \"damaged.png\"}} geometry Box{}}\n");
+    const Result r = runProcess({u"@damaged.wrl"_s, u"@damaged-picture.png"_s});
+    QCOMPARE(r.exitCode, 0);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.startsWith(u"plovera-convert: warning: %1: texture not loaded: %2: "_s.arg(
+                 resolve(u"@damaged.wrl"_s), resolve(u"@damaged.png"_s))),
+             qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY(r.out.isEmpty());
+}
+
 void tst_Convert::drawingLibrariesOnlyForDrawnOutputs_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -499,15 +546,40 @@ void tst_Convert::writesMeshes()
     }
 }
 
-// The box is exported without its texture, and the converter says so.
-void tst_Convert::warnsOfAMissingTexture()
+void tst_Convert::meshesWarnOfWhatIsLeftOut_data()
 {
-    const Result r = run({u"@untextured.json"_s, u"@untextured.gltf"_s});
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err");         // all of standard error, after resolving "@name"
+    QTest::addColumn<QByteArray>("contains"); // what the output holds
+    QTest::addColumn<QByteArray>("lacks");    // and what it must not
+    // The box is exported without its texture, and the converter says so.
+    QTest::newRow("missing texture")
+        << QStringList{u"@untextured.json"_s, u"@untextured.gltf"_s}
+        << u"plovera-convert: warning: @untextured.json: texture not loaded: @tex/missing.png: "
+           "file not found\n"_s
+        << QByteArray("\"POSITION\"") << QByteArray("\"images\"");
+    // What the reader cannot take is left out of the meshes as it is of a picture.
+    QTest::newRow("what cannot be read is left out")
+        << QStringList{u"@bad.wrl"_s, u"@bad.glb"_s}
+        << u"plovera-convert: warning: @bad.wrl:3: bad value for field \"translation\" of Transform, left out\n"
+           "plovera-convert: warning: @bad.wrl:4: unknown node type \"Extension\", left out\n"_s
+        << QByteArray("\"POSITION\"") << QByteArray("\"images\"");
+}
+
+void tst_Convert::meshesWarnOfWhatIsLeftOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, contains);
+    QFETCH(QByteArray, lacks);
+    const Result r = run(arguments);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: warning: tex\\missing.png: texture not loaded\n"_s);
-    const QByteArray gltf = readAllOf(resolve(u"@untextured.gltf"_s));
-    QVERIFY(gltf.contains("\"POSITION\""));
-    QVERIFY(!gltf.contains("\"images\""));
+    for (const QString &name : {u"@untextured.json"_s, u"@tex/missing.png"_s, u"@bad.wrl"_s})
+        err.replace(name, resolve(name));
+    QCOMPARE(QString::fromUtf8(r.err), err);
+    const QByteArray output = readAllOf(resolve(arguments.at(1)));
+    QVERIFY(output.contains(contains));
+    QVERIFY(!output.contains(lacks));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

@@ -2,6 +2,7 @@
 #include "gltestsupport.h"
 #include "platform/programfolder.h"
 #include "preview/frmpreview.h"
+#include "preview/frmwarnings.h"
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
@@ -17,13 +18,17 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(GeometryRecord)
 
 namespace {
 
@@ -65,6 +70,9 @@ private slots:
     void drawsScenes_data();
     void drawsScenes();
     void keepsTheLastGoodSceneAndSaysWhy();
+    void listsEveryWarning();
+    void namesTheComponentAndPropertyAtFault_data();
+    void namesTheComponentAndPropertyAtFault();
     void keepsTheCameraAcrossNavigateAndRefresh();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
@@ -164,13 +172,20 @@ void tst_Preview::drawsScenes()
 
 void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
 {
-    // A file whose nodes cannot be read one by one (DEF) is read whole: a fault keeps the last scene.
+    // A file that cannot be read at all keeps the last scene on view.
     const QString file = write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
-    write(u"scene.wrl"_s, kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0}\n");
+    write(u"scene.wrl"_s, "#VRML V1.0 ascii\nSeparator{}\n");
     QVERIFY(m_browser->Refresh());
-    QVERIFY2(m_browser->statusText().startsWith(file + u" (line 4): "_s), qPrintable(m_browser->statusText()));
+    QVERIFY2(m_browser->statusText().startsWith(file + u": a VRML 1.0 file"_s), qPrintable(m_browser->statusText()));
     QVERIFY(centre(*m_browser).red());
+    // A file read whole (DEF) loses only what the reader cannot take.
+    write(u"scene.wrl"_s,
+          kHeader + "DEF A Group{}\n\nTransform{translation abc 0 0 children " + shape("0 1 0", "Box{}") + "}\n");
+    QVERIFY(m_browser->Refresh());
+    QVERIFY2(m_browser->statusText().startsWith(file + u":4: bad value for field \"translation\""_s),
+             qPrintable(m_browser->statusText()));
+    QVERIFY(centre(*m_browser).green());
 
     m_browser->Navigate(
         write(u"missing-inline.wrl"_s, kHeader + "Inline{url \"nowhere.wrl\"}\n" + shape("0 1 0", "Box{}")));
@@ -190,6 +205,128 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
     QCOMPARE(m_browser->statusText(), QString());
+}
+
+void tst_Preview::listsEveryWarning()
+{
+    ScriptedPrompts prompts;
+    QDir().mkpath(path(u"program"_s));
+    PreviewController controller(prompts, [this] { return path(u"program"_s); });
+    frmPreview *preview = controller.window();
+    QCOMPARE(preview->mnuViewWarnings->text(), u"警告の一覧(&W)"_s);
+    const QString file = write(u"odd.wrl"_s, kHeader + "Transform{foo 1\nchildren " + shape("1 0 0", "Box{}") +
+                                                 "}\nNurbsSurface{}\n" + "Inline{url \"nowhere.wrl\"}\n");
+    preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    preview->WebBrowser1->Navigate(file);
+    QCOMPARE(preview->lblStatus->text(), file + u":2: unknown field \"foo\" of Transform, left out (+2 more)"_s);
+    // A click on the status line opens the list: every warning with its file and line.
+    QVERIFY(!preview->warningsWindow());
+    QTest::mouseClick(preview->lblStatus, Qt::LeftButton);
+    frmWarnings *list = preview->warningsWindow();
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->windowTitle(), u"警告の一覧"_s);
+    QCOMPARE(list->lstWarnings->topLevelItemCount(), 3);
+    const auto row = [&](int i) {
+        const QTreeWidgetItem *item = list->lstWarnings->topLevelItem(i);
+        return QStringList{item->text(0), item->text(1), item->text(2)};
+    };
+    QCOMPARE(row(0), (QStringList{u"odd.wrl"_s, u"2"_s, u"unknown field \"foo\" of Transform, left out"_s}));
+    QCOMPARE(row(1), (QStringList{u"odd.wrl"_s, u"5"_s, u"unknown node type \"NurbsSurface\", left out"_s}));
+    QCOMPARE(row(2), (QStringList{u"nowhere.wrl"_s, QString(), u"file not found (inlined by odd.wrl)"_s}));
+    QCOMPARE(list->lstWarnings->topLevelItem(2)->toolTip(0), path(u"nowhere.wrl"_s));
+    // The open list follows the next read; the menu item opens the same list.
+    write(u"odd.wrl"_s, kHeader + shape("1 0 0", "Box{}"));
+    preview->WebBrowser1->Refresh();
+    QCOMPARE(list->lstWarnings->topLevelItemCount(), 0);
+    list->hide();
+    preview->mnuViewWarnings->trigger();
+    QCOMPARE(preview->warningsWindow(), list);
+    QVERIFY(list->isVisible());
+    controller.closeForGood();
+}
+
+void tst_Preview::namesTheComponentAndPropertyAtFault_data()
+{
+    QTest::addColumn<GeometryRecord>("broken"); // the second of three components
+    QTest::addColumn<QString>("status");        // "@" stands for the program's folder
+    const auto with = [](const QString &name, const std::function<void(GeometryRecord &)> &change) {
+        GeometryRecord r = startupScene().front();
+        r.Name = name;
+        change(r);
+        return r;
+    };
+    const auto text = [](const QString &value) { return SettingValue(value); };
+    QTest::newRow("position not a number") << with(u"部品 2"_s, [&](GeometryRecord &r) {
+        r.Position = {text(u"abc"_s), text(u"2"_s), text(u"0"_s), 0};
+    }) << u"「部品 2」の位置: 数値ではありません"_s;
+    QTest::newRow("too few numbers in the scale") << with(u"部品 2"_s, [&](GeometryRecord &r) {
+        r.Scale = {text(u"1"_s), text(u"2"_s), text(QString()), kTrue};
+    }) << u"「部品 2」の倍率: 数値ではありません"_s;
+    QTest::newRow("specular colour") << with(u"赤"_s, [&](GeometryRecord &r) {
+        r.Color2 = {text(u"1"_s), text(u"x"_s), text(u"0"_s), kTrue};
+    }) << u"「赤」の鏡面色: 数値ではありません"_s;
+    QTest::newRow("box size") << with(u"箱"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::Box;
+        r.ShapeParams = u"size a 1 1"_s;
+    }) << u"「箱」のサイズ: 数値ではありません"_s;
+    QTest::newRow("cone height, second line")
+        << with(u"部品 2"_s, [](GeometryRecord &r) { r.ShapeParams = u"bottomRadius 0.5\r\nheight x"_s; })
+        << u"「部品 2」の高さ: 数値ではありません"_s;
+    QTest::newRow("a field the shape does not have")
+        << with(u"部品 2"_s, [](GeometryRecord &r) { r.ShapeParams = u"bottomRadius 0.5\r\nfoo 1"_s; })
+        << u"「部品 2」の形: 読み取れない値があります"_s;
+    QTest::newRow("missing texture") << with(u"部品 2"_s, [](GeometryRecord &r) {
+        r.Texture = {kTrue, u"nowhere.png"_s, 0, 0};
+    }) << u"「部品 2」のテクスチャ: ファイルが見つかりません"_s;
+    QTest::newRow("texture that is no image") << with(u"部品 2"_s, [](GeometryRecord &r) {
+        r.Texture = {kTrue, u"notimage.png"_s, 0, 0};
+    }) << u"「部品 2」のテクスチャ: ファイルを読み込めません"_s;
+    QTest::newRow("missing external file") << with(u"外部"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::External;
+        r.ShapeParams = u"nowhere.wrl"_s;
+    }) << u"「外部」のアドレス: ファイルが見つかりません"_s;
+    QTest::newRow("no name") << with(QString(), [&](GeometryRecord &r) { r.Position.Z = text(u"z"_s); })
+                             << u"部品 2の位置: 数値ではありません"_s;
+    // A problem of another file, even one of the component's own, is told in the reader's words.
+    QTest::newRow("in the file inlined") << with(u"外部"_s, [](GeometryRecord &r) {
+        r.ShapeKind = ShapeKind::External;
+        r.ShapeParams = u"odd.wrl"_s;
+    }) << u"@/odd.wrl: texture not loaded: @/gone.png: file not found"_s;
+}
+
+void tst_Preview::namesTheComponentAndPropertyAtFault()
+{
+    QFETCH(GeometryRecord, broken);
+    QFETCH(QString, status);
+    const QString program = path(u"program"_s);
+    QDir().mkpath(program);
+    writeAllTo(program + u"/notimage.png"_s, "not an image");
+    writeAllTo(program + u"/odd.wrl"_s,
+               kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"gone.png\"}} geometry Box{}}\n");
+    status.replace(u'@', program);
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    Scene scene{startupScene().front(), broken, startupScene().front()};
+    controller.previewCommand(scene, QString());
+    frmPreview *preview = controller.window();
+    QCOMPARE(preview->lblStatus->text(), status);
+    // The reader's own words stay in the list and the tooltip.
+    const VrmlWarnings &warnings = preview->WebBrowser1->warnings();
+    QVERIFY(!warnings.isEmpty());
+    QVERIFY2(preview->lblStatus->toolTip().contains(warnings.front().toString()),
+             qPrintable(preview->lblStatus->toolTip()));
+    // F5 reads the same file again; an edit of another component rebuilds only that one.
+    preview->mnuViewReflesh->trigger();
+    QCOMPARE(preview->lblStatus->text(), status);
+    scene[0].Position.X = SettingValue(u"-1"_s);
+    controller.previewCommand(scene, QString());
+    QCOMPARE(preview->lblStatus->text(), status);
+    // Put right, nothing is left to say.
+    scene[1] = startupScene().front();
+    controller.previewCommand(scene, QString());
+    QCOMPARE(preview->lblStatus->text(), QString());
+    controller.closeForGood();
 }
 
 void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()

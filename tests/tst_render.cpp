@@ -1,41 +1,111 @@
 #include "files/vrmlwriter.h"
 #include "render/offscreen.h"
+#include "render/sceneview.h"
 #include "render/vrmldocument.h"
 #include "render/vrmlloader.h"
+#include "render/vrmlprepare.h"
 #include "render/vrmlsplit.h"
 #include "testutil.h"
 #include "vrmlfixtures.h"
 
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
-// Reading VRML the program's way and drawing it, with no display: pictures are drawn offscreen.
-class tst_Render : public QObject
-{
-    Q_OBJECT
-private slots:
-    void init();
-
-    void refusesInlineCycles();
-    void rebuildsOnlyWhatChanged();
-    void leavesOutABrokenComponent();
-    void splitsOnlyPlainFiles_data();
-    void splitsOnlyPlainFiles();
-
-private:
-    QString write(const QString &name, const QByteArray &text);
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-};
-
 namespace {
+
+const QByteArray kBox = "Shape{geometry Box{}}";
+
+QString allText(const VrmlWarnings &warnings)
+{
+    QStringList lines;
+    for (const VrmlWarning &w : warnings)
+        lines << w.toString();
+    return lines.join(u'\n');
+}
+
+QByteArray gzip(const QByteArray &bytes)
+{
+    QByteArray out(qsizetype(compressBound(uLong(bytes.size()))) + 32, Qt::Uninitialized);
+    z_stream s{};
+    deflateInit2(&s, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    s.avail_in = uInt(bytes.size());
+    s.next_out = reinterpret_cast<Bytef *>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.truncate(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+QByteArray nested(int levels, const QByteArray &inside)
+{
+    return QByteArray("Group{children ").repeated(levels) + inside + QByteArray("}").repeated(levels);
+}
+
+// Prototypes that each hold ten instances of the one before: 10^levels boxes once expanded.
+QByteArray expandingPrototypes(int levels)
+{
+    QByteArray text = "PROTO P0 [] { " + kBox + " }\n";
+    for (int i = 1; i <= levels; ++i)
+        text += "PROTO P" + QByteArray::number(i) + " [] { Group { children [" +
+                QByteArray("P" + QByteArray::number(i - 1) + "{} ").repeated(10) + "] } }\n";
+    return text + "P" + QByteArray::number(levels) + " {}\n";
+}
+
+// Whether the scene has something to draw: a bounding box and triangles. Walking it the way
+// drawing does also shows that it can be walked.
+bool drawsSomething(const VrmlLoadResult &result)
+{
+    if (!result.root)
+        return false;
+    const SbViewportRegion viewport(64, 64);
+    SoGetBoundingBoxAction box(viewport);
+    box.apply(result.root.get());
+    int triangles = 0;
+    SoCallbackAction action(viewport);
+    action.addTriangleCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *,
+           const SoPrimitiveVertex *) { ++*static_cast<int *>(data); },
+        &triangles);
+    action.apply(result.root.get());
+    return !box.getBoundingBox().isEmpty() && triangles > 0;
+}
+
+enum class Outcome { Drawn, Refused };
+
+// The colour at the centre of a picture, by what it mostly is.
+QString colourName(const QColor &c)
+{
+    if (c.red() < 40 && c.green() < 40 && c.blue() < 40)
+        return u"dark"_s;
+    if (c.red() > 100 && c.green() < c.red() / 3 && c.blue() < c.red() / 3)
+        return u"red"_s;
+    if (c.green() > 100 && c.red() < c.green() / 3 && c.blue() < c.green() / 3)
+        return u"green"_s;
+    if (c.blue() > 100 && c.red() < c.blue() / 3 && c.green() < c.blue() / 3)
+        return u"blue"_s;
+    if (c.red() > 150 && c.green() > 150 && c.blue() > 150)
+        return u"bright"_s;
+    return c.name();
+}
 
 // The colour at the middle of a picture of the scene, its camera fitted to it.
 Pixel centre(const CoinRef<SoSeparator> &scene)
@@ -47,6 +117,39 @@ Pixel centre(const CoinRef<SoSeparator> &scene)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(VrmlProblem)
+
+// Reading VRML the program's way and drawing it, with no display: pictures are drawn offscreen.
+class tst_Render : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void readsWhatItCan_data();
+    void readsWhatItCan();
+    void cutsWhatTheReaderRefuses();
+    void readsRegularFilesOnly_data();
+    void readsRegularFilesOnly();
+    void resolvesExternProtosBesideTheirFile();
+    void camerasAndLights_data();
+    void camerasAndLights();
+    void drawsFilesOfOtherTools();
+    void refusesInlineCycles();
+    void rebuildsOnlyWhatChanged();
+    void leavesOutABrokenComponent();
+    void splitsOnlyPlainFiles_data();
+    void splitsOnlyPlainFiles();
+
+private:
+    QString write(const QString &name, const QByteArray &text);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QImage picture(const VrmlLoadResult &result, int width = 100, int height = 100);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
 
 void tst_Render::init()
 {
@@ -61,6 +164,340 @@ QString tst_Render::write(const QString &name, const QByteArray &text)
     return file;
 }
 
+QImage tst_Render::picture(const VrmlLoadResult &result, int width, int height)
+{
+    const OffscreenImage image = renderOffscreen(result.root, width, height);
+    if (!image.ok())
+        qWarning("%s", qPrintable(image.detail));
+    return image.image;
+}
+
+void tst_Render::readsWhatItCan_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the file; text after the header starts on line 2
+    QTest::addColumn<QString>("warning");  // a warning holds this; empty: no warning at all
+    QTest::addColumn<Outcome>("outcome");
+    const auto row = [](const char *name, const QByteArray &text, const QString &warning, Outcome outcome) {
+        QTest::newRow(name) << text << warning << outcome;
+    };
+    const QByteArray h = kHeader;
+    // What other tools write and Coin alone refuses.
+    row("unknown field", h + "Transform{foo 1 2 3 children " + kBox + "}", u":2: unknown field \"foo\" of Transform"_s,
+        Outcome::Drawn);
+    row("unknown node", h + "NurbsSurface{uDimension 2 knot [0 1]} " + kBox,
+        u":2: unknown node type \"NurbsSurface\""_s, Outcome::Drawn);
+    row("extension field of Viewpoint", h + "Viewpoint{position 0 0 9 centerOfRotation 0 0 0} " + kBox,
+        u"unknown field \"centerOfRotation\" of Viewpoint"_s, Outcome::Drawn);
+    row("X3D statement", h + "EXPORT A AS B\n" + kBox, u":2: EXPORT is an X3D statement"_s, Outcome::Drawn);
+    row("bad value", h + "Transform{translation abc 0 0 children " + kBox + "}",
+        u"bad value for field \"translation\""_s, Outcome::Drawn);
+    row("event written as a field", h + "Viewpoint{set_bind TRUE} " + kBox, u"\"set_bind\" of Viewpoint is an event"_s,
+        Outcome::Drawn);
+    row("type X3D added", h + "PROTO P [field SFColorRGBA c 1 0 0 1] {" + kBox + "} P{}", u"SFColorRGBA"_s,
+        Outcome::Drawn);
+    row("undefined USE", h + "Transform{children USE Nothing} " + kBox, u"undefined name \"Nothing\""_s,
+        Outcome::Drawn);
+    row("geometry at the top", h + "Box{} " + kBox, u"a Box cannot stand at the top level"_s, Outcome::Drawn);
+    row("control characters", h + kBox + "\x01\x02", u"control characters"_s, Outcome::Drawn);
+    row("string not closed", h + kBox + " WorldInfo{title \"abc", u"WorldInfo not closed"_s, Outcome::Drawn);
+    row("IS in a declaration's value", h + "PROTO P [field SFNode n Shape{geometry Box{size IS s}}] {Group{}}\n" + kBox,
+        u"IS outside a prototype"_s, Outcome::Drawn);
+    row("image of no components", h + "Shape{appearance Appearance{texture PixelTexture{image 2 2 0}} geometry Box{}}",
+        u"bad value for field \"image\""_s, Outcome::Drawn);
+    row("upper-case hexadecimal", h + "Switch{whichChoice 0X0 choice [" + kBox + "]}", QString(), Outcome::Drawn);
+    // Routes and scripts do nothing in a picture: they go without a word.
+    row("route to nowhere", h + kBox + " ROUTE A.b TO C.d", QString(), Outcome::Drawn);
+    row("script",
+        h + "DEF S Script{url \"javascript:x\" field SFNode n NULL eventIn SFBool go} " + kBox + " ROUTE S.a TO S.go",
+        QString(), Outcome::Drawn);
+    row("sound",
+        h + "Sound{source AudioClip{url \"/dev/zero\"}} PROTO P [field SFNode a AudioClip{}] {" + kBox + "} P{}",
+        QString(), Outcome::Drawn);
+    // What crashed Coin.
+    row("nesting thousands deep", h + nested(5000, kBox) + kBox, u"nested more than 256 deep"_s, Outcome::Drawn);
+    row("prototype holding itself", h + "PROTO P [] {Group{children [P{}]}} P{} " + kBox,
+        u"prototype \"P\" used inside its own definition"_s, Outcome::Drawn);
+    row("prototypes expanding without end", h + expandingPrototypes(9) + kBox, u"would take more than 16 MiB"_s,
+        Outcome::Drawn);
+    row("node holding itself", h + "DEF A Group{children [USE A " + kBox + "]}",
+        u"USE of \"A\" inside that node itself"_s, Outcome::Drawn);
+    row("wrong node in a node field", h + "Shape{geometry Text{string \"a\" fontStyle Color{}}} " + kBox,
+        u":2: a Color cannot be the fontStyle of a Text"_s, Outcome::Drawn);
+    row("wrong node as points", h + "Shape{geometry PointSet{coord Material{}}} " + kBox,
+        u"a Material cannot be the coord of a PointSet"_s, Outcome::Drawn);
+    row("wrong node through a prototype",
+        h + "PROTO T [field SFNode f NULL] {Shape{geometry Text{string \"a\" fontStyle IS f}}} T{f Color{}} " + kBox,
+        u"a Color cannot be the fontStyle of a Text"_s, Outcome::Drawn);
+    row("image side past 16 bits",
+        h + "Shape{appearance Appearance{texture PixelTexture{image 40000 1 1 0}} geometry Box{}}",
+        u"bad value for field \"image\" of PixelTexture"_s, Outcome::Drawn);
+    row("index past the points",
+        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2000000000 "
+            "-1, 0 1 2 -1]}}",
+        u"1 of 2 faces refer to points past the 3 given"_s, Outcome::Drawn);
+    row("colour index past the colours",
+        h + "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [0 1 2 -1] color "
+            "Color{color [1 0 0]} "
+            "colorIndex [0 5 0 -1]}}",
+        u"its colors (1) do not cover"_s, Outcome::Drawn);
+    row("too few heights",
+        h + "Shape{geometry ElevationGrid{xDimension 100000 zDimension 100000 height [0 0]}} " + kBox,
+        u"2 heights for a grid of 100000 x 100000"_s, Outcome::Drawn);
+    row("external prototype on the net", h + "EXTERNPROTO E [] \"http://example.com/e.wrl#E\" E{} " + kBox,
+        u"\"http://example.com/e.wrl#E\" is not a local file"_s, Outcome::Drawn);
+    // Gzip, inflated by the viewer.
+    row("gzip", gzip(h + kBox), QString(), Outcome::Drawn);
+    row("gzip cut short", gzip(h + kBox + " " + kBox).left(30), u"the compressed data ends too early"_s,
+        Outcome::Refused);
+    row("gzip too large inflated", gzip(h + kBox + QByteArray(40 << 20, ' ')),
+        u"larger than 32 MiB when uncompressed"_s, Outcome::Refused);
+    row("gzip in gzip", gzip(gzip(h + kBox)), u"compressed twice"_s, Outcome::Refused);
+    // Files that are not VRML 2.0.
+    row("VRML 1.0", "#VRML V1.0 ascii\nSeparator{Cube{}}\n", u"a VRML 1.0 file"_s, Outcome::Refused);
+    row("no header", kBox, u"not a VRML 2.0 file"_s, Outcome::Refused);
+    row("byte order mark and a longer header", "\xEF\xBB\xBF#VRML V2.0 utf8 CosmoWorlds V1.0\n" + kBox, QString(),
+        Outcome::Drawn);
+}
+
+void tst_Render::readsWhatItCan()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, warning);
+    QFETCH(Outcome, outcome);
+    VrmlLimits limits;
+    limits.maxTextBytes = 32 << 20;
+    limits.maxCost = 16 << 20;
+    const VrmlLoadResult result = loadVrmlText(bytes, u"one.wrl"_s, path(u"nowhere"_s), 0, limits);
+    const QString text = allText(result.warnings);
+    if (warning.isEmpty())
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(text));
+    else
+        QVERIFY2(text.contains(warning), qPrintable(text));
+    QVERIFY(text.isEmpty() || text.startsWith(u"one.wrl"_s));
+    QCOMPARE(result.ok(), outcome == Outcome::Drawn);
+    if (outcome == Outcome::Drawn)
+        QVERIFY(drawsSomething(result));
+    else
+        QVERIFY2(result.detail.startsWith(u"one.wrl: "_s) && result.detail.contains(warning),
+                 qPrintable(result.detail));
+}
+
+void tst_Render::cutsWhatTheReaderRefuses()
+{
+    // Where the reader still stops, the smallest piece around that place goes, keeping every line.
+    const QByteArray text = kHeader + "Transform{translation 1 2 3\nchildren [" + kBox + "]}\n";
+    VrmlPrepareContext context;
+    context.name = u"cut.wrl"_s;
+    VrmlPrepared prepared = prepareVrml(text, context);
+    QCOMPARE(prepared.text(), text);
+    int line = 0;
+    QVERIFY(prepared.cutAt(text.indexOf("2 3"), &line));
+    QCOMPARE(line, 2);
+    QCOMPARE(prepared.text(), QByteArray(text).replace("translation 1 2 3", QByteArray(17, ' ')));
+    QVERIFY(prepared.cutAt(text.indexOf("Box"), &line));
+    QCOMPARE(line, 3);
+    QVERIFY(!prepared.text().contains("Box") && prepared.text().contains("Shape{"));
+    QVERIFY(prepared.cutAt(text.indexOf("Transform"), &line));
+    QCOMPARE(prepared.text().trimmed(), kHeader.trimmed());
+    QCOMPARE(prepared.text().count('\n'), text.count('\n'));
+    QVERIFY(!prepared.cutAt(text.indexOf("Transform"), &line));
+}
+
+void tst_Render::readsRegularFilesOnly_data()
+{
+    QTest::addColumn<QString>("address"); // relative to the test's folder
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<VrmlProblem>("problem"); // of the inline and the texture
+    const VrmlProblem bad = VrmlProblem::BadFile;
+    QTest::newRow("device") << u"/dev/zero"_s << u"/dev/zero: a device, not read"_s << bad;
+    QTest::newRow("named pipe") << u"pipe.wrl"_s << u"pipe.wrl: a named pipe, not read"_s << bad;
+    QTest::newRow("link to a named pipe")
+        << u"link-to-pipe.wrl"_s << u"link-to-pipe.wrl: a named pipe, not read"_s << bad;
+    QTest::newRow("link to a device") << u"link-to-zero.wrl"_s << u"link-to-zero.wrl: a device, not read"_s << bad;
+    QTest::newRow("folder") << u"folder.wrl"_s << u"folder.wrl: a folder, not read"_s << bad;
+    QTest::newRow("too large") << u"large.wrl"_s << u"large.wrl: larger than 65536 bytes, not read"_s << bad;
+    QTest::newRow("missing") << u"missing.wrl"_s << u"missing.wrl: file not found"_s << VrmlProblem::MissingFile;
+}
+
+void tst_Render::readsRegularFilesOnly()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, why);
+    QFETCH(VrmlProblem, problem);
+    if (!QFileInfo::exists(path(u"pipe.wrl"_s))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe.wrl"_s)).constData(), 0600), 0);
+        QVERIFY(QFile::link(path(u"pipe.wrl"_s), path(u"link-to-pipe.wrl"_s)));
+        QVERIFY(QFile::link(u"/dev/zero"_s, path(u"link-to-zero.wrl"_s)));
+        QVERIFY(QDir().mkpath(path(u"folder.wrl"_s)));
+        write(u"large.wrl"_s, kHeader + QByteArray(70000, ' ') + kBox);
+    }
+    VrmlLimits limits;
+    limits.maxTextBytes = 65536;
+    limits.maxImageBytes = 65536;
+    // As the file to show: refused.
+    const QString file = address.startsWith(u'/') ? address : path(address);
+    const VrmlLoadResult direct = loadVrml(file, limits);
+    QVERIFY(!direct.ok());
+    QVERIFY2(direct.detail.endsWith(why), qPrintable(direct.detail));
+    // Inlined, as a texture and as a file of prototypes: left out, the rest drawn.
+    const QByteArray url = "\"" + address.toUtf8() + "\"";
+    const QByteArray text = kHeader + "Inline{url " + url + "}\nShape{appearance Appearance{texture ImageTexture{url " +
+                            url + "}} geometry Box{}}\nEXTERNPROTO E [] " + url + " E{}\n";
+    const VrmlLoadResult result = loadVrml(write(u"uses.wrl"_s, text), limits);
+    QVERIFY(result.ok());
+    QVERIFY(drawsSomething(result));
+    const QString warnings = allText(result.warnings);
+    QCOMPARE(warnings.count(why), 3);
+    QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s),
+             qPrintable(warnings));
+    // The inline and the texture say which kind of failure it was, at which depth of inlining, and in
+    // which top-level node of the file read.
+    const auto failures = [&](const VrmlLoadResult &r, int depth) {
+        QList<int> topLevels;
+        for (const VrmlWarning &w : r.warnings) {
+            if (w.problem == problem && w.depth == depth)
+                topLevels << w.topLevel;
+        }
+        return topLevels;
+    };
+    QCOMPARE(failures(result, 0), (QList<int>{0, 1}));
+    const VrmlLoadResult outer =
+        loadVrml(write(u"outer.wrl"_s, kHeader + "Group{}\nInline{url \"uses.wrl\"}\n"), limits);
+    QCOMPARE(failures(outer, 0), QList<int>());
+    QCOMPARE(failures(outer, 1), (QList<int>{1, 1}));
+}
+
+void tst_Render::resolvesExternProtosBesideTheirFile()
+{
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QDir().mkpath(path(u"scene/lib/tex"_s));
+    QVERIFY(green.save(path(u"scene/lib/tex/green.png"_s)));
+    // The prototype's texture lies beside the prototype's file, not beside the scene.
+    write(u"scene/lib/protos.wrl"_s,
+          kHeader +
+              "PROTO Helper [] {Appearance{texture ImageTexture{url \"tex\\\\green.png\"}}}\n"
+              "PROTO Tile [field SFVec3f size 2 2 2] {Shape{appearance Helper{} geometry Box{size IS size}}}\n"
+              "PROTO Other [] {" +
+              shape("0 0 1", "Box{}") + "}\n");
+    // A file of the same name in the current folder is never used.
+    write(u"decoy/lib/protos.wrl"_s,
+          kHeader + "PROTO Tile [field SFVec3f size 2 2 2] {" + shape("1 0 0", "Box{}") + "}\n");
+    const QString scene =
+        write(u"scene/main.wrl"_s,
+              kHeader + "EXTERNPROTO Tile [field SFVec3f size] \"lib/protos.wrl#Tile\"\nTile{size 3 3 3}\n");
+    // An inlined file's prototypes resolve against that file's folder.
+    write(u"scene/parts/part.wrl"_s,
+          kHeader + "EXTERNPROTO Tile [] [\"missing.wrl#Tile\" \"../lib/protos.wrl#Tile\"]\nTile{}\n");
+    const QString inlining = write(u"scene/inlining.wrl"_s, kHeader + "Inline{url \"parts/part.wrl\"}\n");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(u"decoy"_s)));
+    const VrmlLoadResult direct = loadVrml(scene);
+    const VrmlLoadResult inlined = loadVrml(inlining);
+    QDir::setCurrent(before);
+    QVERIFY2(direct.ok() && direct.warnings.isEmpty(), qPrintable(direct.detail + allText(direct.warnings)));
+    QCOMPARE(colourName(picture(direct).pixelColor(50, 50)), u"green"_s);
+    QVERIFY2(inlined.ok() && inlined.warnings.isEmpty(), qPrintable(allText(inlined.warnings)));
+    QCOMPARE(colourName(picture(inlined).pixelColor(50, 50)), u"green"_s);
+
+    // Not found: its instances are empty and the rest is drawn.
+    const VrmlLoadResult missing =
+        loadVrml(write(u"scene/missing.wrl"_s, kHeader + "EXTERNPROTO T [] \"lib/protos.wrl#Nothing\"\nT{} " +
+                                                   shape("1 0 0", "Sphere{}") + "\n"));
+    QVERIFY(missing.ok());
+    QVERIFY2(allText(missing.warnings)
+                 .contains(u"missing.wrl:2: EXTERNPROTO \"T\": "_s + path(u"scene/lib/protos.wrl"_s) +
+                           u" declares no prototype \"Nothing\"; its instances left out"_s),
+             qPrintable(allText(missing.warnings)));
+    QCOMPARE(colourName(picture(missing).pixelColor(50, 50)), u"red"_s);
+    // Files of prototypes that name each other.
+    write(u"scene/a.wrl"_s, kHeader + "EXTERNPROTO B [] \"b.wrl\"\nPROTO A [] {B{}}\n");
+    write(u"scene/b.wrl"_s, kHeader + "EXTERNPROTO A [] \"a.wrl\"\nPROTO B [] {A{}}\n");
+    const VrmlLoadResult loop =
+        loadVrml(write(u"scene/loop.wrl"_s, kHeader + "EXTERNPROTO A [] \"a.wrl\"\nA{} " + kBox + "\n"));
+    QVERIFY(drawsSomething(loop));
+    QVERIFY2(allText(loop.warnings).contains(u"refers back to itself"_s), qPrintable(allText(loop.warnings)));
+}
+
+void tst_Render::camerasAndLights_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("centre"); // the colour at the centre: "red", "dark"…
+    const QByteArray red = shape("1 0 0", "Box{}");
+    const QByteArray white = shape("1 1 1", "Box{}");
+    QTest::newRow("Viewpoint inside a Transform")
+        << kHeader + "Transform{translation 0 0 20 children Viewpoint{position 0 0 0}} " + red << u"red"_s;
+    QTest::newRow("Viewpoint inside a turned Transform")
+        << kHeader + "Transform{rotation 0 1 0 1.5708 children Viewpoint{position 0 0 10}} " + red << u"red"_s;
+    QTest::newRow("Viewpoint turned inside a turned Transform")
+        << kHeader +
+               "Transform{rotation 1 0 0 -1.5708 children Transform{translation 0 0 30 children Viewpoint{position 0 0 "
+               "0 "
+               "orientation 0 0 1 0.3}}} " +
+               red
+        << u"red"_s;
+    QTest::newRow("far from the scene") << kHeader + "Viewpoint{position 0 0 20} " + red << u"red"_s;
+    QTest::newRow("very far from a large scene")
+        << kHeader + "Viewpoint{position 0 0 50000} " + shape("1 0 0", "Box{size 500 500 500}") << u"red"_s;
+    QTest::newRow("close to a small shape in a large scene")
+        << kHeader + "Viewpoint{position 0 0 0.5} " + shape("1 0 0", "Box{size 0.2 0.2 0.2}") +
+               " Transform{translation 0 0 -5000 children Shape{geometry Sphere{radius 10}}}"
+        << u"red"_s;
+    QTest::newRow("headlight switched off") << kHeader + "NavigationInfo{headlight FALSE} " + white << u"dark"_s;
+    QTest::newRow("the file's light replaces the headlight")
+        << kHeader + "DirectionalLight{direction 0 0 1} " + white << u"dark"_s;
+    QTest::newRow("headlight kept beside the file's light")
+        << kHeader + "NavigationInfo{headlight TRUE} DirectionalLight{direction 0 0 1} " + white << u"bright"_s;
+    QTest::newRow("NavigationInfo of an inlined file does not count")
+        << kHeader + "Inline{url \"dark.wrl\"} " + white << u"bright"_s;
+}
+
+void tst_Render::camerasAndLights()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, centre);
+    write(u"dark.wrl"_s, kHeader + "NavigationInfo{headlight FALSE}\n");
+    const VrmlLoadResult result = loadVrml(write(u"camera.wrl"_s, text));
+    QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
+    const QImage image = picture(result);
+    QCOMPARE(colourName(image.pixelColor(50, 50)), centre);
+}
+
+void tst_Render::drawsFilesOfOtherTools()
+{
+    // Files written the way exporters and editors of other programs write them. Each must draw
+    // something other than one flat colour.
+    QStringList files;
+    QDirIterator it(QStringLiteral(PLOVERA_TEST_DATA "/vrml"), {u"*.wrl"_s, u"*.wrz"_s, u"*.wrl.gz"_s}, QDir::Files);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QVERIFY(files.size() >= 20);
+    QStringList flat;
+    for (const QString &file : std::as_const(files)) {
+        const VrmlLoadResult result = loadVrml(file);
+        const QImage image = result.ok() ? picture(result, 120, 90) : QImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        }
+        int most = 0;
+        for (const int n : std::as_const(counts))
+            most = std::max(most, n);
+        // Something drawn: at least 1 % of the picture differs from its commonest colour.
+        const bool drawn =
+            !image.isNull() && image.width() * image.height() - most >= image.width() * image.height() / 100;
+        qInfo("%-34s %-5s %3d warnings%s", qPrintable(QFileInfo(file).fileName()), drawn ? "drawn" : "FLAT",
+              int(result.warnings.size()), result.ok() ? "" : qPrintable(u", refused: "_s + result.detail));
+        if (!drawn)
+            flat << QFileInfo(file).fileName();
+    }
+    const double ratio = double(files.size() - flat.size()) / double(files.size());
+    qInfo("%d of %d files drawn (%.0f %%)", int(files.size() - flat.size()), int(files.size()), ratio * 100);
+    QVERIFY2(ratio >= 0.95, qPrintable(flat.join(u", "_s)));
+}
+
 void tst_Render::refusesInlineCycles()
 {
     write(u"a.wrl"_s, kHeader + "Inline{url \"b.wrl\"}\n" + shape("1 0 0", "Box{}"));
@@ -69,14 +506,14 @@ void tst_Render::refusesInlineCycles()
     for (const QString &name : {u"a.wrl"_s, u"self.wrl"_s}) {
         const VrmlLoadResult result = loadVrml(path(name));
         QVERIFY2(result.ok(), qPrintable(result.detail));
-        QVERIFY2(result.warnings.join(u' ').contains(u"includes itself"_s), qPrintable(result.warnings.join(u' ')));
+        QVERIFY2(allText(result.warnings).contains(u"includes itself"_s), qPrintable(allText(result.warnings)));
     }
     // A deep chain ends at the depth limit instead of exhausting the stack.
     for (int i = 0; i < 40; ++i)
         write(u"chain%1.wrl"_s.arg(i), kHeader + "Inline{url \"chain" + QByteArray::number(i + 1) + ".wrl\"}\n");
     const VrmlLoadResult chain = loadVrml(path(u"chain0.wrl"_s));
     QVERIFY(chain.ok());
-    QVERIFY(chain.warnings.join(u' ').contains(u"deep"_s));
+    QVERIFY(allText(chain.warnings).contains(u"deep"_s));
     VrmlDocument document;
     QVERIFY(document.read(self).ok());
     QVERIFY(centre(document.root()).red());
@@ -121,15 +558,25 @@ void tst_Render::leavesOutABrokenComponent()
     QVERIFY(status.ok());
     QVERIFY(centre(document.root()).red());
     QCOMPARE(status.warnings.size(), 1);
-    QVERIFY2(status.warnings.front().startsWith(file + u" (line 4): "_s), qPrintable(status.warnings.front()));
+    QVERIFY2(status.warnings.front().toString().startsWith(file + u":4: "_s), qPrintable(allText(status.warnings)));
     // Broken after a good read: only that component is left out.
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "Transform{translation 0 0 0}\n");
-    QCOMPARE(document.read(file).warnings, QStringList());
+    QVERIFY(document.read(file).warnings.isEmpty());
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}") + "\nTransform{translation 0 0 x}\n");
     status = document.read(file);
     QCOMPARE(status.warnings.size(), 1);
-    QVERIFY(status.warnings.front().startsWith(file + u" (line 4): "_s));
+    QVERIFY(status.warnings.front().toString().startsWith(file + u":4: "_s));
     QVERIFY(centre(document.root()).red());
+    // A node kept from the read before keeps its warning, at the line where it stands now, and
+    // tells the line its node starts on.
+    const int built = document.nodesBuilt();
+    write(u"scene.wrl"_s, kHeader + shape("0 1 0", "Cone{}") + "\n\nTransform{translation 0 0 x}\n");
+    status = document.read(file);
+    QCOMPARE(document.nodesBuilt(), built + 1);
+    QCOMPARE(status.warnings.size(), 1);
+    QCOMPARE(status.warnings.front().line, 5);
+    QCOMPARE(status.warnings.front().nodeLine, 5);
+    QVERIFY(centre(document.root()).green());
 }
 
 void tst_Render::splitsOnlyPlainFiles_data()
@@ -159,7 +606,7 @@ void tst_Render::splitsOnlyPlainFiles()
             write(u"def.wrl"_s, kHeader + "DEF A Shape{appearance Appearance{material Material{"
                                           "diffuseColor 1 0 0}} geometry Box{}}\nTransform{children USE A}\n"));
         QVERIFY(status.ok());
-        QCOMPARE(status.warnings, QStringList());
+        QVERIFY(status.warnings.isEmpty());
         QVERIFY(centre(document.root()).red());
     }
 }

@@ -48,6 +48,7 @@ private slots:
     void records_data();
     void records();
     void skippedRecordsWriteNothing();
+    void linesTellWhereTheyComeFrom();
     void writeFailureSaysWhy();
 };
 
@@ -195,6 +196,74 @@ void tst_VrmlWriter::skippedRecordsWriteNothing()
     noAddress.ShapeParams.clear();
     QCOMPARE(VrmlText(Scene{deleted, noAddress}), kHeader.toUtf8());
     QCOMPARE(VrmlText(Scene{deleted, sphere(), noAddress}), VrmlText(Scene{sphere()}));
+}
+
+void tst_VrmlWriter::linesTellWhereTheyComeFrom()
+{
+    GeometryRecord deleted = sphere();
+    deleted.ShapeKind = ShapeKind::Undefined;
+    GeometryRecord textured = sphere();
+    textured.Position.Y = SettingValue(u"2\n3"_s); // a line feed in a value starts a line for a reader
+    textured.Texture = {kTrue, u"t.png"_s, 0, 0};
+    textured.ShapeParams = u"radius 1\r\nsolid FALSE"_s;
+    GeometryRecord external = sphere();
+    external.ShapeKind = ShapeKind::External;
+    external.ShapeParams = u"a.wrl"_s;
+    const Scene scene{deleted, textured, external};
+    VrmlLineMap lines;
+    const QByteArray text = VrmlText(scene, &lines);
+    QCOMPARE(text, VrmlText(scene));
+
+    // Written in pieces, as a file is, the lines are counted as they go.
+    struct Collect : FileSink
+    {
+        QByteArray bytes;
+        bool write(const char *data, qsizetype size) override
+        {
+            bytes.append(data, size);
+            return true;
+        }
+    } sink;
+    VrmlLineMap streamed;
+    VrmlWriter writer(16, &sink, &streamed);
+    for (const GeometryRecord &r : scene)
+        writer.append(r);
+    QVERIFY(writer.finish());
+    QCOMPARE(sink.bytes, text);
+    struct Expected
+    {
+        int line;
+        const char *starts; // the line's text, tabs left out
+        int component;
+        const char *group;
+        int paramLine;
+    };
+    const Expected expected[] = {
+        {1, "#VRML", -1, nullptr, -1},
+        {2, "# s", 1, nullptr, -1},
+        {4, "translation 0 2", 1, "position", -1},
+        {5, "3 0", 1, "position", -1},
+        {6, "children[", 1, nullptr, -1},
+        {11, "texture ImageTexture{", 1, "texture", -1},
+        {12, "url \"t.png\"", 1, "texture", -1},
+        {14, "}", 1, nullptr, -1},
+        {16, "radius 1", 1, "shapeParams", 0},
+        {17, "solid FALSE", 1, "shapeParams", 1},
+        {18, "}", 1, nullptr, -1},
+        {24, "translation 0 0 0", 2, "position", -1},
+        {27, "url \"a.wrl\"", 2, "shapeParams", -1},
+        {28, "}", 2, nullptr, -1},
+    };
+    const QList<QByteArray> textLines = text.split('\n');
+    for (const Expected &e : expected) {
+        QVERIFY2(textLines.at(e.line - 1).trimmed().startsWith(e.starts), e.starts);
+        for (const VrmlLineMap *map : {&lines, &streamed}) {
+            const VrmlLineSource source = map->at(e.line);
+            QCOMPARE(source.component, e.component);
+            QCOMPARE(QByteArray(source.group), QByteArray(e.group));
+            QCOMPARE(source.paramLine, e.paramLine);
+        }
+    }
 }
 
 void tst_VrmlWriter::writeFailureSaysWhy()

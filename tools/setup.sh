@@ -12,7 +12,7 @@ cd "$top"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n qt6-svg-dev
-  libcoin-dev
+  libcoin-dev zlib1g-dev
   libassimp-dev libtinygltf-dev
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format

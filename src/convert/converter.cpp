@@ -6,8 +6,8 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "scene/regularfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -151,10 +151,10 @@ public:
             if (!read.ok())
                 return failure(input, read.detail);
         } else {
-            QFile file(input);
-            if (!file.open(QIODevice::ReadOnly))
-                return failure(input, file.errorString());
-            const JsonReadResult read = readJsonScene(file.readAll(), scene);
+            const FileBytes file = readRegularFile(input, kMaxJsonBytes);
+            if (!file.ok())
+                return failure(input, file.detail);
+            const JsonReadResult read = readJsonScene(file.bytes, scene);
             if (!read.ok())
                 return failure(input, read.detail);
         }
@@ -182,6 +182,7 @@ public:
 
 private:
     static constexpr int kMaxSide = 8192;
+    static constexpr qint64 kMaxJsonBytes = qint64(256) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {
@@ -271,5 +272,11 @@ int standardOutputFailed(int error, const QString &what, QIODevice &err)
 
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
-    return Run(out, err).main(arguments);
+    // Qt's own log lines (its image plugins' among them) are not the converter's output: what
+    // matters of them reaches the user as the reader's warnings.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const int status = Run(out, err).main(arguments);
+    qInstallMessageHandler(previous);
+    return status;
 }

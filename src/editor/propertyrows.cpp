@@ -73,14 +73,9 @@ QString propertyRowLabel(const GeometryRecord &r, int rowNumber)
         return QString();
     if (rowNumber == 9)
         return QStringLiteral("形");
-    if (rowNumber == 10 && r.ShapeKind == ShapeKind::External)
-        return QStringLiteral("アドレス");
-    const QString key = paramKey(r.ShapeKind, rowNumber);
-    if (key.isEmpty())
-        return QString();
-    return key == QLatin1String("size")     ? QStringLiteral("サイズ")
-           : key == QLatin1String("height") ? QStringLiteral("高さ")
-                                            : QStringLiteral("半径");
+    if (r.ShapeKind == ShapeKind::External)
+        return rowNumber == 10 ? paramLabel(r.ShapeKind, QString()) : QString();
+    return paramLabel(r.ShapeKind, paramKey(r.ShapeKind, rowNumber));
 }
 
 QStringList propertyRows(const GeometryRecord &r)

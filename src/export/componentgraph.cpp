@@ -34,7 +34,11 @@ ComponentGraph graphOf(VrmlLoadResult &&loaded, const QString &folder)
 {
     ComponentGraph graph;
     graph.folder = folder;
-    graph.warnings = std::move(loaded.warnings);
+    // A file that was refused is told by its detail (the last of its warnings says the same).
+    if (loaded.ok()) {
+        for (const VrmlWarning &warning : loaded.warnings)
+            graph.warnings << warning.toString();
+    }
     graph.detail = std::move(loaded.detail);
     graph.root = std::move(loaded.root);
     return graph;

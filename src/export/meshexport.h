@@ -45,7 +45,7 @@ struct MeshExportOptions
 struct MeshExportResult
 {
     QString detail;       // why the export failed, naming the file ("a.glb: no space left on the device")
-    QStringList warnings; // what was left out, each once ("wood.jpg: texture not loaded")
+    QStringList warnings; // what was left out, each once ("FILE:LINE: text", or "FILE: text" without a line)
     bool ok() const { return detail.isEmpty(); }
 };
 

@@ -5,8 +5,8 @@
 #include "files/hugepages.h"
 #include "scene/cp932.h"
 #include "scene/recordfields.h"
+#include "scene/regularfile.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -26,6 +26,8 @@ constexpr std::int16_t kTagText = 8;
 // The smallest record, 70 bytes: four empty texts (2 bytes each), twenty empty slots (2 each), eleven
 // 16-bit fields (eight flags, two repeat indexes and the kind: 2 each).
 constexpr qint64 kMinRecordSize = 4 * 2 + 20 * 2 + 11 * 2;
+// Far beyond any scene made by hand, and still a size the program can hold in memory.
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 // A record as the editor makes them: 110 bytes, a name, a few typed values, the parameters.
 constexpr qsizetype kTypicalRecord = 192;
 
@@ -438,15 +440,15 @@ QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem
 
 SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes)
 {
+    // Only a regular file is read, never a device or a named pipe that would never end or block.
+    FileBytes file = readRegularFile(path, kMaxFileBytes);
     SceneReadResult result;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return result;
+    if (file.ok()) {
+        bytes = std::move(file.bytes);
+    } else {
+        result.error = SceneFileError::CannotOpen;
+        result.detail = file.detail;
     }
-    result.error = SceneFileError::CannotOpen;
-    result.detail = file.errorString();
     return result;
 }
 

@@ -91,7 +91,8 @@ SceneReadResult readScene(const QByteArray &bytes, Scene &scene);
 // written: every text that cannot be stored as it is, in index and member order.
 QByteArray encodeScene(const Scene &scene, Unencodable policy, QList<TextProblem> *problems);
 
-// Reads the whole file at path into bytes; CannotOpen when it cannot be opened or read.
+// Reads the whole file at path into bytes: a regular file of at most 1 GiB (never a device or a
+// named pipe); CannotOpen when it is anything else or cannot be opened or read.
 SceneReadResult readSceneFileBytes(const QString &path, QByteArray &bytes);
 
 // Reads the file at path into scratchScene. On any failure scratchScene is untouched.

@@ -2,6 +2,7 @@
 
 #include "platform/programicon.h"
 #include "platform/units.h"
+#include "preview/frmwarnings.h"
 #include "preview/vrmlbrowser.h"
 
 #include <QCloseEvent>
@@ -18,9 +19,28 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     WebBrowser1 = new VrmlBrowser(this);
     setCentralWidget(WebBrowser1);
     lblStatus = new QLabel(this);
-    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->installEventFilter(this);
+    // A long problem is cut at the window's edge rather than widening the window; it is whole in
+    // the tooltip and in the list.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblStatus, 1);
-    connect(WebBrowser1, &VrmlBrowser::statusChanged, lblStatus, &QLabel::setText);
+    connect(WebBrowser1, &VrmlBrowser::statusChanged, this, [this](const QString &text) {
+        lblStatus->setText(text);
+        lblStatus->setCursor(text.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        // The whole first problem as the reader tells it, when the line says it in other words.
+        QString tip = text;
+        if (!WebBrowser1->warnings().isEmpty()) {
+            const QString first = WebBrowser1->warnings().constFirst().toString();
+            if (!text.startsWith(first))
+                tip += QLatin1Char('\n') + first;
+        }
+        lblStatus->setToolTip(text.isEmpty() ? QString()
+                                             : tip + QStringLiteral("\nクリックすると警告の一覧を開きます"));
+    });
+    connect(WebBrowser1, &VrmlBrowser::warningsChanged, this, [this] {
+        if (m_warnings)
+            m_warnings->setWarnings(WebBrowser1->warnings());
+    });
 
     QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     mnuFileClose = mnuFile->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::hide);
@@ -32,9 +52,29 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     mnuViewReflesh->setShortcut(QKeySequence(Qt::Key_F5));
     mnuViewAll = mnuView->addAction(QStringLiteral("全体を表示(&A)"), this, [this] { WebBrowser1->fitAll(); });
     mnuViewAll->setShortcut(QKeySequence(Qt::Key_Home));
+    mnuViewWarnings = mnuView->addAction(QStringLiteral("警告の一覧(&W)"), this, &frmPreview::showWarnings);
 
     WebBrowser1->setMinimumSize(twips(this, 1500), twips(this, 1500));
     resize(twips(this, 7230), twips(this, 5550) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void frmPreview::showWarnings()
+{
+    if (!m_warnings)
+        m_warnings = new frmWarnings(this);
+    m_warnings->setWarnings(WebBrowser1->warnings());
+    m_warnings->show();
+    m_warnings->raise();
+    m_warnings->activateWindow();
+}
+
+bool frmPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblStatus && event->type() == QEvent::MouseButtonRelease && !lblStatus->text().isEmpty()) {
+        showWarnings();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmPreview::closeEvent(QCloseEvent *event)

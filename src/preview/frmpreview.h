@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class VrmlBrowser;
+class frmWarnings;
 
 // "プレビュー": the preview window. Its close box hides it while the program runs; once the
 // program is closing (appClosing true) it lets the window close for good.
@@ -24,10 +25,18 @@ public:
     QAction *mnuViewEditor = nullptr;
     QAction *mnuViewReflesh = nullptr;
     QAction *mnuViewAll = nullptr;
+    QAction *mnuViewWarnings = nullptr;
+
+    // "警告の一覧": the list of every problem of the file shown, opened from the menu or by a click
+    // on the status line.
+    void showWarnings();
+    frmWarnings *warningsWindow() const { return m_warnings; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     const Flag &m_appClosing;
+    frmWarnings *m_warnings = nullptr;
 };

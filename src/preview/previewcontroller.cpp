@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 #include "platform/systemerror.h"
 #include "preview/frmpreview.h"
+#include "preview/previewproblem.h"
 #include "preview/refreshpreview.h"
 #include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
@@ -84,6 +85,14 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
         if (live)
             m_lastLiveFailure = error;
         m_prompts.message(nullptr, error, Prompts::Icon::None);
+    };
+    // A problem of the file written is told as the component and property the user can change.
+    target.shown = [browser = preview->WebBrowser1](const QString &path, const Scene &written) {
+        if (browser->warnings().isEmpty())
+            return;
+        const VrmlWarning &first = browser->warnings().constFirst();
+        if (const QString text = previewProblemText(written, path, first); !text.isEmpty())
+            browser->nameFirstProblem(first, text);
     };
     RefreshPreview(scene, folder, target);
 }

@@ -45,8 +45,8 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
 
     const QString path = AddBackslash(where) + QStringLiteral("preview.wrl");
     // The name is the program's: a link or a pipe planted there is replaced, not written through.
-    if (const FileWriteResult written = WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient);
-        !written.ok())
+    const FileWriteResult written = WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient);
+    if (!written.ok())
         target.writeFailed(written);
 
     QString address;
@@ -57,8 +57,10 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
             return location.has_value();
         }))
         return;
-    const bool shown = sameAddress(address, path);
-    if (!step([&] { return shown ? target.browser->Refresh() : target.browser->Navigate(path); }))
+    const bool alreadyShown = sameAddress(address, path);
+    if (!step([&] { return alreadyShown ? target.browser->Refresh() : target.browser->Navigate(path); }))
         return;
+    if (written.ok() && target.shown)
+        target.shown(path, scene);
     target.showOrFocus();
 }

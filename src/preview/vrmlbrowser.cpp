@@ -33,6 +33,8 @@ VrmlBrowser::~VrmlBrowser()
 
 bool VrmlBrowser::Navigate(const QString &path)
 {
+    if (path != m_path)
+        m_named.reset();
     m_path = path;
     load();
     return true;
@@ -59,21 +61,38 @@ void VrmlBrowser::fitAll()
 void VrmlBrowser::load()
 {
     const VrmlDocument::Status status = m_document.read(m_path);
-    if (!status.ok()) {
-        setStatus(status.detail);
+    setStatus(status);
+    if (!status.ok())
         return;
-    }
     m_view.setScene(m_document.root(), viewportOf(this));
-    // One line: the first thing left out, and how many more there are.
-    QString text = status.warnings.isEmpty() ? QString() : status.warnings.constFirst();
-    if (status.warnings.size() > 1)
-        text += QStringLiteral(" (+%1 more)").arg(status.warnings.size() - 1);
-    setStatus(text);
     update();
 }
 
-void VrmlBrowser::setStatus(const QString &text)
+void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
+    m_warnings = status.warnings;
+    m_refused = status.detail;
+    emit warningsChanged();
+    showStatus();
+}
+
+void VrmlBrowser::nameFirstProblem(const VrmlWarning &warning, const QString &text)
+{
+    m_named.emplace(warning, text);
+    if (!m_warnings.isEmpty() && m_warnings.constFirst() == warning)
+        showStatus();
+}
+
+void VrmlBrowser::showStatus()
+{
+    // One line: why the file was refused or the first thing left out, and how many more there are.
+    QString text = m_refused;
+    if (text.isEmpty() && !m_warnings.isEmpty()) {
+        const VrmlWarning &first = m_warnings.constFirst();
+        text = m_named && m_named->first == first ? m_named->second : first.toString();
+    }
+    if (m_warnings.size() > 1)
+        text += QStringLiteral(" (+%1 more)").arg(m_warnings.size() - 1);
     m_status = text;
     emit statusChanged(text);
 }

@@ -12,7 +12,8 @@
 // Shows a VRML file with Coin. Reading the same file again rebuilds only what changed in it.
 // Examine navigation (drag to orbit, wheel to zoom, middle or
 // Shift+drag to pan). The view is fitted when the first scene arrives and by fitAll; later scenes
-// keep it. A file that cannot be read leaves the last good scene on view and says why.
+// keep it. A file that cannot be read leaves the last good scene on view and says why; what was
+// left out of a file that could be read is told likewise.
 class VrmlBrowser : public QOpenGLWidget, public BrowserControl
 {
     Q_OBJECT
@@ -25,12 +26,19 @@ public:
     std::optional<QString> LocationURL() override;
 
     void fitAll();
+    // One line: the first problem of the last read and how many more there are; empty when none.
     const QString &statusText() const { return m_status; }
+    // Says text in the status line in place of warning, now and whenever a read of the file shown
+    // starts with that warning again (the preview names the component and property at fault).
+    void nameFirstProblem(const VrmlWarning &warning, const QString &text);
+    // Every problem of the last read, in order; when the file was refused, the last one is why.
+    const VrmlWarnings &warnings() const { return m_warnings; }
     SceneView &view() { return m_view; }
     VrmlDocument &document() { return m_document; }
 
 signals:
     void statusChanged(const QString &text);
+    void warningsChanged();
 
 protected:
     void initializeGL() override;
@@ -41,12 +49,16 @@ protected:
 
 private:
     void load();
-    void setStatus(const QString &text);
+    void setStatus(const VrmlDocument::Status &status);
+    void showStatus();
 
     SceneView m_view;
     VrmlDocument m_document;
     std::unique_ptr<SceneRenderer> m_renderer;
     QString m_path;
     QString m_status;
+    QString m_refused; // why the last read refused the file
+    VrmlWarnings m_warnings;
+    std::optional<std::pair<VrmlWarning, QString>> m_named; // of the file shown
     QPointF m_lastMouse;
 };

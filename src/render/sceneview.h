@@ -20,10 +20,15 @@ public:
     SceneView &operator=(const SceneView &) = delete;
 
     // Shows the scene. The first scene shown, and any scene when fit is set, is fitted into view
-    // (through the file's first Viewpoint when it has one).
+    // (through the file's first Viewpoint, placed by the transforms above it, when it has one).
+    // The file's first NavigationInfo switches the headlight; without one, the headlight is on
+    // unless the file brings lights of its own.
     void setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegion &viewport, bool fit = false);
     bool hasScene() const;
     void fitAll(const SbViewportRegion &viewport);
+
+    // Sets the camera's near and far planes around the whole scene as the camera sees it.
+    void clipToScene(const SbViewportRegion &viewport);
 
     // Examine navigation, in pixels of a viewport of the given size.
     void orbit(float dx, float dy, const SbViewportRegion &viewport);

@@ -1,7 +1,10 @@
 #include "render/vrmldocument.h"
 
-#include <QFile>
+#include "scene/regularfile.h"
+
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 const QByteArray kHeader = "#VRML V2.0 utf8\n";
@@ -12,25 +15,32 @@ const QByteArray kHeader = "#VRML V2.0 utf8\n";
 constexpr int kBlock = 128;
 } // namespace
 
-VrmlDocument::VrmlDocument() : m_root(new SoSeparator)
-{
-    initCoin();
-}
+// Coin is set up before the first node is made.
+VrmlDocument::VrmlDocument() : m_root((initCoin(), new SoSeparator)) {}
 
 VrmlDocument::Status VrmlDocument::read(const QString &path)
 {
     Status status;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        status.detail = QStringLiteral("%1: %2").arg(path, file.errorString());
+    const auto refused = [&](const QString &why) {
+        const VrmlWarning warning{path, 0, 0, why};
+        status.detail = warning.toString();
+        status.warnings.append(warning);
         return status;
-    }
-    const QByteArray bytes = file.readAll();
+    };
+    const VrmlLimits limits;
+    const FileBytes file = readRegularFile(path, limits.maxTextBytes);
+    if (!file.ok())
+        return refused(file.detail);
+    const FileBytes text = vrmlTextOf(file.bytes, limits.maxTextBytes);
+    if (!text.ok())
+        return refused(text.detail);
+    const QByteArray &bytes = text.bytes;
     const QString folder = QFileInfo(path).absolutePath();
-    // Nodes built for another folder may resolve their addresses differently.
-    if (folder != m_folder)
+    // Nodes built for another file may resolve their addresses differently, and their warnings name
+    // that file.
+    if (path != m_path)
         m_nodes.clear();
-    m_folder = folder;
+    m_path = path;
 
     const std::optional<QList<TopLevelNode>> split = m_incremental ? splitTopLevel(bytes) : std::nullopt;
     if (!split)
@@ -38,15 +48,11 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
 
     // First read of a file: one read of the whole text, when it works, gives every node at once.
     if (m_nodes.empty()) {
-        const VrmlLoadResult whole = loadVrmlText(bytes, path, folder);
-        if (whole.ok() && whole.root->getNumChildren() == split->size()) {
-            std::vector<Node> nodes;
-            nodes.reserve(size_t(split->size()));
-            for (int i = 0; i < split->size(); ++i)
-                nodes.push_back({split->at(i).text, CoinRef<SoNode>(whole.root->getChild(i))});
-            m_built += int(split->size());
-            status.warnings = whole.warnings;
-            m_nodes = std::move(nodes);
+        if (std::optional<std::vector<Node>> nodes = readAtOnce(*split, path, bytes, folder)) {
+            m_built += int(nodes->size());
+            for (const Node &node : std::as_const(*nodes))
+                report(node, node.line, path, status);
+            m_nodes = std::move(*nodes);
             setChildren(m_nodes, std::vector<bool>(m_nodes.size(), true));
             return status;
         }
@@ -60,33 +66,71 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     for (qsizetype i = 0; i < split->size(); ++i) {
         const TopLevelNode &top = split->at(i);
         Node &node = nodes[size_t(i)];
-        node.text = top.text;
         if (size_t(i) < m_nodes.size() && m_nodes[size_t(i)].text == top.text) {
-            node.node = m_nodes[size_t(i)].node;
-            continue;
+            node = m_nodes[size_t(i)];
+        } else {
+            if (!indexed) {
+                for (size_t k = 0; k < m_nodes.size(); ++k)
+                    earlier.insert(m_nodes[k].text, qsizetype(k));
+                indexed = true;
+            }
+            if (const auto it = earlier.constFind(top.text); it != earlier.constEnd())
+                node = m_nodes[size_t(*it)];
+            else
+                node = build(top, path, folder);
+            changed[size_t(i)] = true;
         }
-        if (!indexed) {
-            for (size_t k = 0; k < m_nodes.size(); ++k)
-                earlier.insert(m_nodes[k].text, qsizetype(k));
-            indexed = true;
-        }
-        if (const auto it = earlier.constFind(top.text); it != earlier.constEnd())
-            node.node = m_nodes[size_t(*it)].node;
-        else
-            node.node = build(top, path, folder, status);
-        changed[size_t(i)] = true;
+        report(node, top.line, path, status);
     }
     m_nodes = std::move(nodes);
     setChildren(m_nodes, changed);
     return status;
 }
 
-VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArray &bytes, const QString &folder)
+std::optional<std::vector<VrmlDocument::Node>> VrmlDocument::readAtOnce(const QList<TopLevelNode> &split,
+                                                                        const QString &path, const QByteArray &text,
+                                                                        const QString &folder)
+{
+    const VrmlLoadResult whole = loadVrmlText(text, path, folder);
+    if (!whole.ok() || whole.root->getNumChildren() != split.size())
+        return std::nullopt;
+    std::vector<Node> nodes;
+    nodes.reserve(size_t(split.size()));
+    for (int i = 0; i < split.size(); ++i)
+        nodes.push_back({split[i].text, CoinRef<SoNode>(whole.root->getChild(i)), {}, split[i].line});
+    // Each warning goes with its node: by its line in this file, or as the read tells.
+    for (const VrmlWarning &w : whole.warnings) {
+        qsizetype at = w.topLevel;
+        if (w.file == path && w.line > 0 && w.depth == 0) {
+            const auto after = std::upper_bound(split.begin(), split.end(), w.line,
+                                                [](int line, const TopLevelNode &top) { return line < top.line; });
+            at = qsizetype(after - split.begin()) - 1;
+        }
+        if (at < 0 || at >= split.size())
+            return std::nullopt; // read node by node instead, which tells
+        nodes[size_t(at)].warnings.append(w);
+    }
+    return nodes;
+}
+
+void VrmlDocument::report(const Node &node, int line, const QString &path, Status &status)
+{
+    // A node kept from an earlier read still has its problems, at the line where it stands now.
+    for (VrmlWarning w : node.warnings) {
+        if (w.file == path && w.line > 0)
+            w.line += line - node.line;
+        w.nodeLine = line;
+        status.warnings.append(w);
+    }
+}
+
+VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArray &text, const QString &folder)
 {
     Status status;
-    const VrmlLoadResult whole = loadVrmlText(bytes, path, folder);
+    const VrmlLoadResult whole = loadVrmlText(text, path, folder);
     if (!whole.ok()) {
         status.detail = whole.detail;
+        status.warnings = whole.warnings;
         return status;
     }
     m_built += whole.root->getNumChildren();
@@ -97,18 +141,14 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     return status;
 }
 
-CoinRef<SoNode> VrmlDocument::build(const TopLevelNode &node, const QString &path, const QString &folder,
-                                    Status &status)
+VrmlDocument::Node VrmlDocument::build(const TopLevelNode &top, const QString &path, const QString &folder)
 {
     ++m_built;
-    // The node is read behind a header line of its own: its line 2 is the file's line node.line.
-    const VrmlLoadResult part = loadVrmlText(kHeader + node.text, path, folder, node.line - 2);
-    status.warnings << part.warnings;
-    if (!part.ok()) {
-        status.warnings << part.detail;
-        return CoinRef<SoNode>(new SoSeparator); // left out, in its place
-    }
-    return CoinRef<SoNode>(part.root.get());
+    // The node is read behind a header line of its own: its line 2 is the file's line top.line.
+    const VrmlLoadResult part = loadVrmlText(kHeader + top.text, path, folder, top.line - 2);
+    // With why it could not be read, when it could not: then it is left out, an empty node in its place.
+    return {top.text, part.ok() ? CoinRef<SoNode>(part.root.get()) : CoinRef<SoNode>(new SoSeparator), part.warnings,
+            top.line};
 }
 
 void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed)

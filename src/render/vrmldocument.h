@@ -6,12 +6,14 @@
 
 #include <QHash>
 
+#include <optional>
 #include <vector>
 
 // The scene of one VRML file, read again and again (a live preview rewrites the file on every
 // step). When the file splits into independent top-level nodes, a read builds only the nodes whose
-// text changed and keeps the others; a node that cannot be read is left out and named. Other files
-// are read whole, and a failed whole read keeps the last scene.
+// text changed and keeps the others (with their warnings, each telling the line its node starts on);
+// a node that cannot be read is left out and named. Other files are read whole, and a failed whole
+// read keeps the last scene.
 class VrmlDocument
 {
 public:
@@ -19,8 +21,8 @@ public:
 
     struct Status
     {
-        QString detail;       // the whole file could not be read; the scene is the last good one
-        QStringList warnings; // what was left out
+        QString detail;        // the whole file could not be read; the scene is the last good one
+        VrmlWarnings warnings; // what was left out, and why the file was refused when it was
         bool ok() const { return detail.isEmpty(); }
     };
 
@@ -41,15 +43,22 @@ private:
     {
         QByteArray text;
         CoinRef<SoNode> node;
+        VrmlWarnings warnings; // what building it met
+        int line = 0;          // where it stood when it was built
     };
 
-    Status readWhole(const QString &path, const QByteArray &bytes, const QString &folder);
-    CoinRef<SoNode> build(const TopLevelNode &node, const QString &path, const QString &folder, Status &status);
+    Status readWhole(const QString &path, const QByteArray &text, const QString &folder);
+    Node build(const TopLevelNode &top, const QString &path, const QString &folder);
+    // Every node from one read of the whole text; nothing when that read fails, or leaves a warning
+    // that belongs to no node.
+    std::optional<std::vector<Node>> readAtOnce(const QList<TopLevelNode> &split, const QString &path,
+                                                const QByteArray &text, const QString &folder);
+    static void report(const Node &node, int line, const QString &path, Status &status);
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 
     CoinRef<SoSeparator> m_root;
     std::vector<Node> m_nodes; // empty unless the last read was split
-    QString m_folder;
+    QString m_path;
     int m_built = 0;
     bool m_incremental = true;
 };

@@ -1,181 +1,456 @@
 #include "render/vrmlloader.h"
 
+#include "render/vrmlcheck.h"
+#include "render/vrmlprepare.h"
+#include "scene/regularfile.h"
+
 #include <Inventor/SbImage.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLScript.h>
-#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstdio>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr int kMaxInlineDepth = 16;
+constexpr int kMaxFileChain = 16; // files inlined (or holding prototypes) inside each other
 
-// Coin never loads an inline by itself: loadVrml fills them in.
+// Coin never loads an inline by itself: the loader fills them in.
 void ignoreInlineFetch(const SbString &, void *, SoVRMLInline *) {}
 
-// Returning TRUE tells Coin the image is taken care of; loadVrml sets it.
+// Returning TRUE tells Coin the image is taken care of; the loader sets it.
 SbBool takeImageOver(const SbString &, void *, SoVRMLImageTexture *)
 {
     return TRUE;
 }
 
+// External prototypes are pasted in before Coin reads: it never looks for one itself.
+SoProto *noExternProto(SoInput *, const SbString *, int, void *)
+{
+    return nullptr;
+}
+
 void noScripts(void *, SoVRMLScript *) {}
+
+// Why a file named by an address could not be used: it is not there, or it is there but unusable.
+VrmlProblem problemOfFile(const QString &path)
+{
+    return QFileInfo(path).exists() ? VrmlProblem::BadFile : VrmlProblem::MissingFile;
+}
 
 // Coin's own diagnostics (such as its probe for a GLX context while drawing through EGL) are not
 // the user's business; what a file gets wrong reaches the user through the read error handler.
 void quiet(const SoError *, void *) {}
 
-struct Messages
+// The reader's complaints during one read, with where it stood at the first one.
+struct ReadErrors
 {
-    QStringList lines;
+    SoInput *input = nullptr;
+    QStringList messages;
+    qsizetype firstOffset = -1;
 };
 
 void collect(const SoError *error, void *data)
 {
-    static_cast<Messages *>(data)->lines << QString::fromLocal8Bit(error->getDebugString().getString());
+    auto *errors = static_cast<ReadErrors *>(data);
+    if (errors->messages.isEmpty())
+        errors->firstOffset = qsizetype(errors->input->getNumBytesRead());
+    errors->messages << QString::fromLocal8Bit(error->getDebugString().getString());
 }
 
-// "Coin read error: <what>\n\tOccurred at line N in <file>" as "<file> (line N): <what>".
-QString readErrorText(const QString &path, const QStringList &messages, int lineOffset)
+// "Coin read error: <what>\n\tOccurred at line N in <file>" as its line and what.
+std::pair<int, QString> readError(const QString &message)
 {
-    if (messages.isEmpty())
-        return QStringLiteral("%1: not a VRML file").arg(path);
-    const QString &message = messages.constFirst();
     static const QRegularExpression line(QStringLiteral("line\\s+(\\d+)"));
+    static const QRegularExpression prefix(QStringLiteral("^Coin read error:\\s*"));
+    static const QRegularExpression renamed(QStringLiteral("(\\w)_plv\\d+"));
     QString what = message.section(QLatin1Char('\n'), 0, 0).trimmed();
-    what.remove(QRegularExpression(QStringLiteral("^Coin read error:\\s*")));
+    what.remove(prefix);
+    what.replace(renamed, QStringLiteral("\\1")); // the names prototypes have in the file
     const auto match = line.match(message);
-    if (match.hasMatch())
-        return QStringLiteral("%1 (line %2): %3").arg(path).arg(match.captured(1).toInt() + lineOffset).arg(what);
-    return QStringLiteral("%1: %2").arg(path, what);
+    return {match.hasMatch() ? match.captured(1).toInt() : 0, what};
 }
 
-template <typename Node>
-QList<Node *> findAll(SoNode *root)
+// Qt's image plugins speak through Qt's message handler, and the image libraries below them
+// (libpng) straight to the standard error. While an image is decoded, both are kept for the
+// warning about that image instead.
+QStringList *g_imageMessages = nullptr;
+
+void keepImageMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    // A callback action meets the nodes that VRML shapes keep below hidden children too.
-    QList<Node *> nodes;
-    SoCallbackAction action;
-    action.addPreCallback(
-        Node::getClassTypeId(),
-        [](void *data, SoCallbackAction *, const SoNode *node) {
-            static_cast<QList<Node *> *>(data)->append(const_cast<Node *>(static_cast<const Node *>(node)));
-            return SoCallbackAction::CONTINUE;
-        },
-        &nodes);
-    action.apply(root);
-    return nodes;
+    if (g_imageMessages)
+        g_imageMessages->append(message.trimmed());
 }
+
+class ImageMessages
+{
+public:
+    ImageMessages()
+    {
+        g_imageMessages = &m_messages;
+        m_previous = qInstallMessageHandler(keepImageMessage);
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = m_file ? ::dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~ImageMessages() { take(); }
+    ImageMessages(const ImageMessages &) = delete;
+    ImageMessages &operator=(const ImageMessages &) = delete;
+
+    // Ends the capture; returns what was said.
+    QStringList take()
+    {
+        if (g_imageMessages == &m_messages) {
+            qInstallMessageHandler(m_previous);
+            g_imageMessages = nullptr;
+        }
+        if (m_file) {
+            std::fflush(stderr);
+            if (m_saved >= 0) {
+                ::dup2(m_saved, STDERR_FILENO);
+                ::close(m_saved);
+            }
+            std::rewind(m_file);
+            QByteArray said;
+            char chunk[512];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0 && said.size() < 4096;)
+                said.append(chunk, qsizetype(n));
+            std::fclose(m_file);
+            m_file = nullptr;
+            for (const QByteArray &line : said.split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    m_messages << QString::fromLocal8Bit(line.trimmed());
+            }
+        }
+        return m_messages;
+    }
+
+private:
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+    std::FILE *m_file = nullptr;
+    int m_saved = -1;
+};
 
 class Loader
 {
 public:
-    QStringList warnings;
+    explicit Loader(const VrmlLimits &limits) : m_limits(limits) {}
 
-    // Reads one file; its inlines are read in turn while the chain of files stays free of cycles.
-    CoinRef<SoSeparator> load(const QString &path, QString *error)
+    VrmlWarnings warnings;
+
+    CoinRef<SoSeparator> loadFile(const QString &path, int budget, VrmlWarning *failure)
     {
+        const FileBytes file = readRegularFile(path, m_limits.maxTextBytes);
+        if (!file.ok()) {
+            *failure = {path, 0, 0, file.detail};
+            return {};
+        }
         const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (canonical.isEmpty()) {
-            *error = QStringLiteral("%1: file not found").arg(path);
-            return {};
-        }
-        QFile file(canonical);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-            return {};
-        }
-        return loadText(file.readAll(), path, QFileInfo(canonical).absolutePath(), canonical, 0, error);
+        return loadText(file.bytes, path, QFileInfo(canonical).absolutePath(), canonical, 0, budget, failure);
     }
 
-    // Reads VRML text named name (for messages); its addresses resolve against folder.
+    // Reads VRML bytes named name (for messages); their addresses resolve against folder.
     CoinRef<SoSeparator> loadText(const QByteArray &bytes, const QString &name, const QString &folder,
-                                  const QString &canonical, int lineOffset, QString *error)
+                                  const QString &canonical, int lineOffset, int budget, VrmlWarning *failure)
     {
-        Messages messages;
-        SoReadError::setHandlerCallback(collect, &messages);
-        SoInput in;
-        in.setBuffer(bytes.constData(), size_t(bytes.size()));
-        CoinRef<SoSeparator> root(SoDB::readAll(&in));
-        SoReadError::setHandlerCallback(nullptr, nullptr);
-        if (!root) {
-            *error = readErrorText(name, messages.lines, lineOffset);
-            return {};
+        // What this read adds is told at its depth; the files it inlines set theirs deeper.
+        const qsizetype from = warnings.size();
+        const int fileDepth = m_fileDepth++;
+        CoinRef<SoSeparator> root = readText(bytes, name, folder, canonical, lineOffset, budget, failure);
+        --m_fileDepth;
+        for (qsizetype i = from; i < warnings.size(); ++i) {
+            if (warnings[i].depth == 0)
+                warnings[i].depth = fileDepth;
         }
-        m_chain << canonical;
-        loadInlines(root.get(), folder);
-        m_chain.removeLast();
-        loadTextures(root.get(), folder);
         return root;
     }
 
+    int depthOf(SoSeparator *root) const { return m_depths.value(root); }
+
 private:
-    void loadInlines(SoSeparator *root, const QString &folder)
+    CoinRef<SoSeparator> readText(const QByteArray &bytes, const QString &name, const QString &folder,
+                                  const QString &canonical, int lineOffset, int budget, VrmlWarning *failure)
     {
-        for (SoVRMLInline *node : findAll<SoVRMLInline>(root)) {
-            if (node->url.getNum() == 0)
+        const FileBytes text = vrmlTextOf(bytes, m_limits.maxTextBytes);
+        if (!text.ok()) {
+            *failure = {name, 0, 0, text.detail};
+            return {};
+        }
+        if (!canonical.isEmpty())
+            m_chain << canonical;
+        VrmlPrepareContext context;
+        context.name = name;
+        context.folder = folder;
+        context.lineOffset = lineOffset;
+        context.maxDepth = budget;
+        context.limits = m_limits;
+        context.library = [this](const QString &path) { return library(path); };
+        VrmlPrepared prepared = prepareVrml(text.bytes, context);
+        warnings << prepared.warnings;
+        CoinRef<SoSeparator> root = read(prepared, name, lineOffset, failure);
+        if (root) {
+            const SceneFacts facts = checkScene(root.get(), name, warnings);
+            int depth = facts.depth;
+            for (const SceneFacts::InlineAt &at : facts.inlines) {
+                const qsizetype from = warnings.size();
+                depth = std::max(depth, at.depth + loadInline(at.node, name, folder, budget - at.depth));
+                inTopLevel(from, at.top);
+            }
+            m_depths.insert(root.get(), depth);
+            for (const SceneFacts::TextureAt &at : facts.textures) {
+                const qsizetype from = warnings.size();
+                loadTexture(at.node, name, folder);
+                inTopLevel(from, at.top);
+            }
+        }
+        if (!canonical.isEmpty())
+            m_chain.removeLast();
+        return root;
+    }
+
+    // Coin reads the prepared text; what it still refuses is cut out and the text read again.
+    CoinRef<SoSeparator> read(VrmlPrepared &prepared, const QString &name, int lineOffset, VrmlWarning *failure)
+    {
+        for (int attempt = 0;; ++attempt) {
+            const QByteArray text = prepared.text();
+            SoInput in;
+            ReadErrors errors;
+            errors.input = &in;
+            SoReadError::setHandlerCallback(collect, &errors);
+            in.setBuffer(text.constData(), size_t(text.size()));
+            CoinRef<SoSeparator> root(SoDB::readAll(&in));
+            SoReadError::setHandlerCallback(nullptr, nullptr);
+            if (root) {
+                for (const QString &message : std::as_const(errors.messages)) {
+                    const auto [line, what] = readError(message);
+                    warnings.append({name, line > 0 ? line + lineOffset : 0, 0, what});
+                }
+                return root;
+            }
+            const auto [line, what] = errors.messages.isEmpty()
+                                          ? std::pair<int, QString>{0, QStringLiteral("cannot be read")}
+                                          : readError(errors.messages.constFirst());
+            int cutLine = 0;
+            if (attempt < m_limits.maxRetries && errors.firstOffset >= 0 &&
+                prepared.cutAt(errors.firstOffset, &cutLine)) {
+                warnings.append({name, cutLine + lineOffset, 0, what + QStringLiteral(", left out")});
                 continue;
-            const QString address = QString::fromUtf8(node->url[0].getString());
+            }
+            *failure = {name, line > 0 ? line + lineOffset : 0, 0, what};
+            return {};
+        }
+    }
+
+    // Loads what an Inline names below it; returns the levels its scene adds (0 when none).
+    int loadInline(SoVRMLInline *node, const QString &name, const QString &folder, int budget)
+    {
+        QStringList reasons;
+        VrmlWarnings failures; // of files that could not be read; told when no address works
+        for (int i = 0; i < node->url.getNum(); ++i) {
+            const QString address = QString::fromUtf8(node->url[i].getString());
             const QString path = resolveAddress(address, folder);
             if (path.isEmpty()) {
-                warnings << QStringLiteral("%1: not a local file, not loaded").arg(address);
+                reasons << QStringLiteral("\"%1\" is not a local file, not loaded").arg(address);
                 continue;
             }
             const QString canonical = QFileInfo(path).canonicalFilePath();
             if (m_chain.contains(canonical)) {
-                warnings << QStringLiteral("%1: includes itself, not loaded").arg(path);
+                reasons << QStringLiteral("%1 includes itself, not loaded").arg(path);
                 continue;
             }
-            if (m_chain.size() >= kMaxInlineDepth) {
-                warnings << QStringLiteral("%1: inlined more than %2 deep, not loaded").arg(path).arg(kMaxInlineDepth);
+            if (m_chain.size() >= kMaxFileChain || budget <= 1) {
+                reasons << QStringLiteral(
+                               "%1 is inlined too deep (more than %2 files or %3 levels of nodes), not loaded")
+                               .arg(path)
+                               .arg(kMaxFileChain)
+                               .arg(m_limits.maxDepth);
                 continue;
             }
-            QString error;
-            CoinRef<SoSeparator> child = load(path, &error);
+            if (const auto it = m_inlines.constFind(canonical); it != m_inlines.constEnd()) {
+                const int depth = depthOf(it->get());
+                if (depth < budget) {
+                    node->setChildData(it->get());
+                    return depth;
+                }
+            } else if (m_inlines.size() >= m_limits.maxInlineFiles) {
+                reasons << QStringLiteral("%1: more than %2 files inlined, not loaded")
+                               .arg(path)
+                               .arg(m_limits.maxInlineFiles);
+                continue;
+            }
+            VrmlWarning failure;
+            CoinRef<SoSeparator> child = loadFile(path, budget - 1, &failure);
             if (!child) {
-                warnings << error;
+                failure.text += QStringLiteral(" (inlined by %1)").arg(QFileInfo(name).fileName());
+                failure.problem = problemOfFile(path);
+                failures.append(failure);
                 continue;
             }
+            m_inlines.insert(canonical, child);
             node->setChildData(child.get());
+            return depthOf(child.get()) + 1;
         }
+        warnings << failures;
+        if (!reasons.isEmpty())
+            warnings.append({name, 0, 0, QStringLiteral("Inline: %1").arg(reasons.join(QStringLiteral("; "))),
+                             VrmlProblem::BadFile});
+        return 0;
     }
 
-    void loadTextures(SoSeparator *root, const QString &folder)
+    // The warnings from `from` on arose in that top-level node (of this file, and so of the files
+    // that inline it: the outermost read says last).
+    void inTopLevel(qsizetype from, int top)
     {
-        for (SoVRMLImageTexture *node : findAll<SoVRMLImageTexture>(root)) {
-            if (node->getImage() && node->getImage()->hasData())
-                continue; // an image of an inlined file, loaded already
-            if (node->url.getNum() == 0)
-                continue;
-            const QString address = QString::fromUtf8(node->url[0].getString());
+        for (qsizetype i = from; i < warnings.size(); ++i)
+            warnings[i].topLevel = top;
+    }
+
+    void loadTexture(SoVRMLImageTexture *node, const QString &name, const QString &folder)
+    {
+        if (node->getImage() && node->getImage()->hasData())
+            return; // an image of an inlined file, loaded already
+        QStringList reasons;
+        VrmlProblem problem = VrmlProblem::MissingFile; // until an address names something
+        for (int i = 0; i < node->url.getNum(); ++i) {
+            const QString address = QString::fromUtf8(node->url[i].getString());
             const QString path = resolveAddress(address, folder);
-            QImage image;
-            if (path.isEmpty() || !image.load(path)) {
-                warnings << QStringLiteral("%1: texture not loaded").arg(address);
+            QString why;
+            const QImage image = path.isEmpty() ? QImage() : this->image(path, &why);
+            if (image.isNull()) {
+                reasons << (path.isEmpty() ? QStringLiteral("\"%1\" is not a local file").arg(address)
+                                           : QStringLiteral("%1: %2").arg(path, why));
+                if (path.isEmpty() || problemOfFile(path) == VrmlProblem::BadFile)
+                    problem = VrmlProblem::BadFile;
                 continue;
             }
-            // Coin wants the rows bottom-up.
-            image = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
             node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));
+            reasons.clear();
+            break;
         }
+        if (!reasons.isEmpty())
+            warnings.append({name, 0, 0,
+                             QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; "))),
+                             problem});
     }
 
-    QStringList m_chain;
+    // A texture image, its rows bottom-up as Coin wants them; null with why when it cannot be had.
+    QImage image(const QString &path, QString *why)
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (const auto it = m_images.constFind(canonical); !canonical.isEmpty() && it != m_images.constEnd())
+            return *it;
+        const FileBytes file = readRegularFile(path, m_limits.maxImageBytes);
+        if (!file.ok()) {
+            *why = file.detail;
+            return {};
+        }
+        QByteArray bytes = file.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        ImageMessages capture;
+        const QSize size = reader.size();
+        QImage image;
+        // Coin keeps image sides in 16 bits.
+        if (size.width() > 32767 || size.height() > 32767)
+            *why = QStringLiteral("is %1 x %2 pixels, more than 32767 a side").arg(size.width()).arg(size.height());
+        else if (!reader.read(&image))
+            *why = reader.errorString();
+        const QStringList messages = capture.take();
+        if (!why->isEmpty() || image.isNull()) {
+            image = QImage();
+            if (why->isEmpty())
+                *why = QStringLiteral("cannot be read");
+            if (!messages.isEmpty())
+                *why += QStringLiteral(" (%1)").arg(messages.join(QStringLiteral("; ")));
+            return {};
+        }
+        if (image.width() > 32767 || image.height() > 32767) {
+            *why = QStringLiteral("is %1 x %2 pixels, more than 32767 a side").arg(image.width()).arg(image.height());
+            return {};
+        }
+        image = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+        m_images.insert(canonical, image);
+        return image;
+    }
+
+    std::shared_ptr<const VrmlLibrary> library(const QString &path)
+    {
+        const auto failed = [](const QString &why) {
+            auto result = std::make_shared<VrmlLibrary>();
+            result->error = why;
+            return std::shared_ptr<const VrmlLibrary>(result);
+        };
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty())
+            return failed(QStringLiteral("%1: file not found").arg(path));
+        if (const auto it = m_libraries.constFind(canonical); it != m_libraries.constEnd())
+            return *it;
+        if (m_chain.contains(canonical))
+            return failed(QStringLiteral("%1 refers back to itself").arg(path));
+        if (m_chain.size() >= kMaxFileChain)
+            return failed(QStringLiteral("%1: prototypes nested in more than %2 files").arg(path).arg(kMaxFileChain));
+        const FileBytes file = readRegularFile(canonical, m_limits.maxTextBytes);
+        if (!file.ok())
+            return failed(QStringLiteral("%1: %2").arg(path, file.detail));
+        const FileBytes text = vrmlTextOf(file.bytes, m_limits.maxTextBytes);
+        if (!text.ok())
+            return failed(QStringLiteral("%1: %2").arg(path, text.detail));
+        VrmlPrepareContext context;
+        context.name = path;
+        context.folder = QFileInfo(canonical).absolutePath();
+        context.maxDepth = m_limits.maxDepth;
+        context.limits = m_limits;
+        context.absoluteAddresses = true;
+        context.library = [this](const QString &other) { return library(other); };
+        m_chain << canonical;
+        const VrmlPrepared prepared = prepareVrml(text.bytes, context);
+        m_chain.removeLast();
+        warnings << prepared.warnings;
+        m_libraries.insert(canonical, prepared.library);
+        return prepared.library;
+    }
+
+    VrmlLimits m_limits;
+    int m_fileDepth = 0; // reads of files going on, each inside the one before
+    QStringList m_chain; // files being read, each inside the one before
+    QHash<QString, CoinRef<SoSeparator>> m_inlines;
+    QHash<SoSeparator *, int> m_depths;
+    QHash<QString, QImage> m_images;
+    QHash<QString, std::shared_ptr<const VrmlLibrary>> m_libraries;
 };
+
+VrmlLoadResult finish(Loader &loader, CoinRef<SoSeparator> root, const VrmlWarning &failure)
+{
+    VrmlLoadResult result;
+    result.root = std::move(root);
+    result.warnings = std::move(loader.warnings);
+    if (!result.root) {
+        result.detail = failure.toString();
+        result.warnings.append(failure);
+    }
+    return result;
+}
 
 } // namespace
 
@@ -190,6 +465,7 @@ void initCoin()
         // delayed, Coin looks for the file itself and refuses the whole scene when it is missing.
         SoVRMLImageTexture::setDelayFetchURL(FALSE);
         SoVRMLImageTexture::setPrequalifyFileCallBack(takeImageOver, nullptr);
+        SoProto::setFetchExternProtoCallback(noExternProto, nullptr);
         SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
         SoDebugError::setHandlerCallback(quiet, nullptr);
     });
@@ -213,22 +489,21 @@ QString resolveAddress(const QString &address, const QString &folder)
     return QDir::cleanPath(QDir(folder).absoluteFilePath(text));
 }
 
-VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder, int lineOffset)
+VrmlLoadResult loadVrmlText(const QByteArray &bytes, const QString &name, const QString &folder, int lineOffset,
+                            const VrmlLimits &limits)
 {
     initCoin();
-    VrmlLoadResult result;
-    Loader loader;
-    result.root = loader.loadText(text, name, folder, QString(), lineOffset, &result.detail);
-    result.warnings = loader.warnings;
-    return result;
+    Loader loader(limits);
+    VrmlWarning failure;
+    CoinRef<SoSeparator> root = loader.loadText(bytes, name, folder, QString(), lineOffset, limits.maxDepth, &failure);
+    return finish(loader, std::move(root), failure);
 }
 
-VrmlLoadResult loadVrml(const QString &path)
+VrmlLoadResult loadVrml(const QString &path, const VrmlLimits &limits)
 {
     initCoin();
-    VrmlLoadResult result;
-    Loader loader;
-    result.root = loader.load(path, &result.detail);
-    result.warnings = loader.warnings;
-    return result;
+    Loader loader(limits);
+    VrmlWarning failure;
+    CoinRef<SoSeparator> root = loader.loadFile(path, limits.maxDepth, &failure);
+    return finish(loader, std::move(root), failure);
 }

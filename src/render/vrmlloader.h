@@ -1,32 +1,36 @@
 #pragma once
 
 #include "render/coinref.h"
+#include "render/vrmlinput.h"
+#include "render/vrmlwarning.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <Inventor/nodes/SoSeparator.h>
 
-// Sets Coin up once for reading VRML the program's way: inlines and textures are loaded by
-// loadVrml itself (relative to the file that names them, "\" counting as "/", local files only, no
-// cycles), and no script runs.
+// Sets Coin up once for reading VRML the program's way: inlines, textures and external prototypes
+// are loaded by loadVrml itself (relative to the file that names them, "\" counting as "/", local
+// regular files only, no cycles), and no script runs.
 void initCoin();
 
 struct VrmlLoadResult
 {
-    CoinRef<SoSeparator> root; // the file's scene, with its inlines and textures; null on error
-    QString detail;            // "<file> (line N): message" when the file cannot be read
-    QStringList warnings;      // what was left out: missing or refused inlines and textures
+    CoinRef<SoSeparator> root; // the file's scene, with its inlines and textures; null when refused
+    QString detail;            // why the file was refused: "FILE:LINE: text"
+    VrmlWarnings warnings;     // every problem met, in order; for a refused file the last is why
     bool ok() const { return detail.isEmpty(); }
 };
 
-// Reads a VRML file and what it inlines.
-VrmlLoadResult loadVrml(const QString &path);
+// Reads a VRML 2.0 file (gzip-compressed or not) and what it inlines. What the reader cannot take
+// is left out with a warning and the rest is drawn; only a file that cannot be read at all, or
+// holds nothing readable, is refused.
+VrmlLoadResult loadVrml(const QString &path, const VrmlLimits &limits = {});
 
-// Reads VRML text held in memory; name stands for it in messages (its line numbers shifted by
-// lineOffset), and its inlines and textures resolve against folder.
-VrmlLoadResult loadVrmlText(const QByteArray &text, const QString &name, const QString &folder, int lineOffset = 0);
+// Reads VRML bytes held in memory, as loadVrml reads a file: name stands for them in messages (their
+// line numbers shifted by lineOffset), and their addresses resolve against folder.
+VrmlLoadResult loadVrmlText(const QByteArray &bytes, const QString &name, const QString &folder, int lineOffset = 0,
+                            const VrmlLimits &limits = {});
 
-// The folder-relative address of an inline or texture as a local path, "\" taken as "/"; the empty
-// text for addresses that are not local files (http:, ftp:…).
+// The folder-relative address of an inline, texture or prototype file as a local path, "\" taken as
+// "/"; the empty text for addresses that are not local files (http:, ftp:…).
 QString resolveAddress(const QString &address, const QString &folder);

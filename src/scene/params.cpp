@@ -1,5 +1,7 @@
 #include "scene/params.h"
 
+#include "scene/geometryrecord.h"
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -44,4 +46,17 @@ QString SetParam(const QString &text, const QString &key, const QString &value)
         return result + key + QLatin1Char(' ') + value;
     }
     return text.left(f.start) + key + QLatin1Char(' ') + value + text.mid(f.end);
+}
+
+QString paramLabel(std::int16_t kind, const QString &key)
+{
+    if (kind == ShapeKind::External)
+        return QStringLiteral("アドレス");
+    if (key == QLatin1String("radius") || key == QLatin1String("bottomRadius"))
+        return QStringLiteral("半径");
+    if (key == QLatin1String("height"))
+        return QStringLiteral("高さ");
+    if (key == QLatin1String("size"))
+        return QStringLiteral("サイズ");
+    return QString();
 }

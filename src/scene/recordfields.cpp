@@ -19,3 +19,15 @@ QString recordFieldLabel(const QString &name)
     }
     return name;
 }
+
+QString recordGroupLabel(const QString &group)
+{
+    for (const RecordField &field : recordFields()) {
+        if (field.group ? group == QLatin1StringView(field.group) : group == QLatin1StringView(field.key)) {
+            // A group's fields are labelled "位置 (X)", "位置 (有効)"…: the group is what comes first.
+            const QString label = QString::fromUtf8(field.label);
+            return label.section(QStringLiteral(" ("), 0, 0);
+        }
+    }
+    return group;
+}

@@ -71,3 +71,8 @@ const std::vector<RecordField> &recordFields();
 // The label of the field named name ("Color1.X" → "通常色 (赤)"); the name itself for a name the
 // table does not hold.
 QString recordFieldLabel(const QString &name);
+
+// How the property list names a group of fields ("position" → "位置", "color2" → "鏡面色") or a
+// member of the component by its key ("shapeParams" → "形"); the text itself for one the table does
+// not hold.
+QString recordGroupLabel(const QString &group);

@@ -1,0 +1,60 @@
+// VRML reading on arbitrary bytes: reading, checking, fitting the camera and walking every shape of
+// whatever is read must neither crash nor hang nor trip a sanitizer. Any refusal is fine.
+#include "render/sceneview.h"
+#include "render/vrmlloader.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoCallbackAction.h>
+
+#include <QDir>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+SoCallbackAction::Response count(void *data, SoCallbackAction *, const SoNode *)
+{
+    ++*static_cast<long *>(data);
+    return SoCallbackAction::CONTINUE;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Relative addresses lead nowhere; absolute ones (/dev/zero, /etc/passwd…) are tried as in use.
+    static const QString folder = QDir::tempPath() + QStringLiteral("/plovera-fuzz-nowhere");
+    VrmlLimits limits;
+    limits.maxTextBytes = 8 << 20;
+    limits.maxImageBytes = 1 << 20;
+    limits.maxCost = 64 << 20;
+    const VrmlLoadResult result = loadVrmlText(bytes, QStringLiteral("fuzz.wrl"), folder, 0, limits);
+    if (!result.ok())
+        return 0;
+    const SbViewportRegion viewport(64, 48);
+    SceneView view;
+    view.setScene(result.root, viewport, true);
+    view.clipToScene(viewport);
+    // Shapes make their triangles, lines and points the way drawing them does.
+    long primitives = 0;
+    SoCallbackAction action(viewport);
+    action.addTriangleCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *,
+           const SoPrimitiveVertex *) { ++*static_cast<long *>(data); },
+        &primitives);
+    action.addLineSegmentCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *, const SoPrimitiveVertex *) {
+            ++*static_cast<long *>(data);
+        },
+        &primitives);
+    action.addPointCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoPrimitiveVertex *) { ++*static_cast<long *>(data); }, &primitives);
+    action.addPreCallback(SoNode::getClassTypeId(), count, &primitives);
+    action.apply(view.top());
+    return 0;
+}

@@ -1,0 +1,382 @@
+#include "render/vrmlcheck.h"
+
+#include "render/vrmlnodes.h"
+
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/fields/SoFieldData.h>
+#include <Inventor/fields/SoMFFloat.h>
+#include <Inventor/fields/SoMFInt32.h>
+#include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFInt32.h>
+#include <Inventor/fields/SoSFNode.h>
+#include <Inventor/nodes/SoGroup.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// "VRMLTransform" → "Transform"; the empty text for nodes that are not VRML 97 ones.
+QByteArray vrmlName(const SoNode *node)
+{
+    const QByteArray name = node->getTypeId().getName().getString();
+    return name.startsWith("VRML") ? name.mid(4) : QByteArray();
+}
+
+QString nodeLabel(const SoNode *node)
+{
+    QString label = QString::fromLatin1(vrmlName(node));
+    const QString name = QString::fromUtf8(node->getName().getString());
+    if (!name.isEmpty())
+        label += QStringLiteral(" \"%1\"").arg(name);
+    return label;
+}
+
+template <typename Field>
+Field *fieldOf(SoNode *node, const char *name)
+{
+    SoField *field = node->getField(SbName(name));
+    return field && field->isOfType(Field::getClassTypeId()) ? static_cast<Field *>(field) : nullptr;
+}
+
+// How many values the node in a node field offers (points, colors, normals, texture coordinates);
+// -1 when the field is empty.
+int valuesOf(SoNode *node, const char *nodeField)
+{
+    const SoSFNode *field = fieldOf<SoSFNode>(node, nodeField);
+    SoNode *value = field ? field->getValue() : nullptr;
+    if (!value)
+        return -1;
+    for (const char *name : {"point", "color", "vector"}) {
+        if (const SoMField *values = fieldOf<SoMField>(value, name))
+            return values->getNum();
+    }
+    return 0;
+}
+
+// A link from a node to a node below it: a value of a node field, or a child of a plain group.
+struct Link
+{
+    SoField *field = nullptr; // SoSFNode or SoMFNode; null for a group's child
+    int index = 0;
+    SoNode *child = nullptr;
+    unsigned accepts = VrmlKind::Any;
+    QByteArray fieldName;
+};
+
+std::vector<Link> linksOf(SoNode *node)
+{
+    std::vector<Link> links;
+    const QByteArray type = vrmlName(node);
+    if (!type.isEmpty()) {
+        const SoFieldData *data = node->getFieldData();
+        for (int i = 0; data && i < data->getNumFields(); ++i) {
+            SoField *field = data->getField(node, i);
+            if (field->getFieldType() == SoField::EVENTIN_FIELD || field->getFieldType() == SoField::EVENTOUT_FIELD)
+                continue;
+            const QByteArray name = data->getFieldName(i).getString();
+            const unsigned accepts = vrml97FieldAccepts(type, name);
+            if (field->isOfType(SoSFNode::getClassTypeId())) {
+                links.push_back({field, 0, static_cast<SoSFNode *>(field)->getValue(), accepts, name});
+            } else if (field->isOfType(SoMFNode::getClassTypeId())) {
+                const auto *values = static_cast<SoMFNode *>(field);
+                for (int k = 0; k < values->getNum(); ++k)
+                    links.push_back({field, k, (*values)[k], accepts, name});
+            }
+        }
+    } else if (node->isOfType(SoGroup::getClassTypeId())) {
+        // The groups of the document's own making: the file's top level.
+        const auto *group = static_cast<SoGroup *>(node);
+        for (int k = 0; k < group->getNumChildren(); ++k)
+            links.push_back({nullptr, k, group->getChild(k), VrmlKind::Child, QByteArray()});
+    }
+    return links;
+}
+
+void unlink(SoNode *parent, const Link &link)
+{
+    if (!link.field)
+        static_cast<SoGroup *>(parent)->removeChild(link.index);
+    else if (link.field->isOfType(SoSFNode::getClassTypeId()))
+        static_cast<SoSFNode *>(link.field)->setValue(nullptr);
+    else
+        static_cast<SoMFNode *>(link.field)->deleteValues(link.index, 1);
+}
+
+class Checker
+{
+public:
+    Checker(const QString &file, VrmlWarnings &warnings) : m_file(file), m_warnings(warnings) {}
+
+    SceneFacts run(SoNode *root)
+    {
+        struct Frame
+        {
+            SoNode *node;
+            int depth;
+            std::vector<Link> links;
+            size_t next = 0;
+            std::vector<Link> cut;
+        };
+        QHash<SoNode *, bool> state; // false while on the path, true when done
+        std::vector<Frame> stack;
+        const auto enter = [&](SoNode *node, int depth) {
+            state.insert(node, false);
+            stack.push_back({node, depth, linksOf(node), 0, {}});
+            m_facts.depth = std::max(m_facts.depth, depth);
+            if (node->isOfType(SoVRMLInline::getClassTypeId()))
+                m_facts.inlines.append({static_cast<SoVRMLInline *>(node), depth, m_top});
+            else if (node->isOfType(SoVRMLImageTexture::getClassTypeId()))
+                m_facts.textures.append({static_cast<SoVRMLImageTexture *>(node), m_top});
+        };
+        enter(root, 0);
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.next < frame.links.size()) {
+                const Link link = frame.links[frame.next++];
+                if (!link.child)
+                    continue;
+                if (stack.size() == 1)
+                    m_top = link.index;
+                const auto seen = state.constFind(link.child);
+                if (seen != state.constEnd() && !*seen) {
+                    warn(QStringLiteral("%1 holds itself; that link left out").arg(nodeLabel(link.child)));
+                    frame.cut.push_back(link);
+                    continue;
+                }
+                const unsigned kind = vrml97KindOf(vrmlName(link.child));
+                if (kind && !(kind & link.accepts)) {
+                    if (link.field)
+                        warn(QStringLiteral("%1 cannot be the %2 of %3, left out")
+                                 .arg(withArticle(nodeLabel(link.child).toUtf8()), QString::fromLatin1(link.fieldName),
+                                      withArticle(nodeLabel(frame.node).toUtf8())));
+                    else
+                        warn(QStringLiteral("%1 cannot stand at the top level, left out")
+                                 .arg(withArticle(nodeLabel(link.child).toUtf8())));
+                    frame.cut.push_back(link);
+                    continue;
+                }
+                if (seen == state.constEnd())
+                    enter(link.child, frame.depth + 1);
+                continue;
+            }
+            // Last links first, so that the indexes of the others hold.
+            std::sort(frame.cut.begin(), frame.cut.end(),
+                      [](const Link &a, const Link &b) { return a.index > b.index; });
+            for (const Link &link : frame.cut)
+                unlink(frame.node, link);
+            checkValues(frame.node);
+            state.insert(frame.node, true);
+            stack.pop_back();
+        }
+        return m_facts;
+    }
+
+private:
+    void warn(const QString &text)
+    {
+        VrmlWarning warning{m_file, 0, 0, text};
+        warning.topLevel = m_top;
+        m_warnings.append(warning);
+    }
+
+    // Checks what a geometry node's indexes and counts promise against the arrays it has.
+    void checkValues(SoNode *node)
+    {
+        const QByteArray type = vrmlName(node);
+        if (type == "IndexedFaceSet" || type == "IndexedLineSet")
+            checkIndexed(node, type == "IndexedFaceSet");
+        else if (type == "PointSet")
+            checkPointSet(node);
+        else if (type == "ElevationGrid")
+            checkElevationGrid(node);
+    }
+
+    void takeAway(SoNode *node, const char *nodeField, const char *indexField, const QString &why)
+    {
+        warn(QStringLiteral("%1: %2, left out").arg(nodeLabel(node), why));
+        fieldOf<SoSFNode>(node, nodeField)->setValue(nullptr);
+        if (indexField)
+            fieldOf<SoMFInt32>(node, indexField)->setNum(0);
+    }
+
+    void checkIndexed(SoNode *node, bool faces)
+    {
+        SoMFInt32 *coordIndex = fieldOf<SoMFInt32>(node, "coordIndex");
+        if (!coordIndex)
+            return;
+        const int points = std::max(0, valuesOf(node, "coord"));
+        // Runs of indexes between negative ones are the faces (or polylines).
+        std::vector<std::pair<int, int>> runs;
+        std::vector<bool> bad;
+        const int n = coordIndex->getNum();
+        const int32_t *ci = coordIndex->getValues(0);
+        for (int i = 0; i < n;) {
+            if (ci[i] < 0) {
+                ++i;
+                continue;
+            }
+            const int start = i;
+            bool past = false;
+            while (i < n && ci[i] >= 0)
+                past |= ci[i++] >= points;
+            runs.emplace_back(start, i);
+            bad.push_back(past);
+        }
+        struct Attribute
+        {
+            const char *nodeField;
+            const char *indexField;
+            const char *perVertexField; // null: always per vertex
+            const char *what;
+        };
+        std::vector<Attribute> attributes{{"color", "colorIndex", "colorPerVertex", "colors"}};
+        if (faces) {
+            attributes.push_back({"normal", "normalIndex", "normalPerVertex", "normals"});
+            attributes.push_back({"texCoord", "texCoordIndex", nullptr, "texture coordinates"});
+        }
+        const auto perVertex = [&](const Attribute &a) {
+            return !a.perVertexField || fieldOf<SoSFBool>(node, a.perVertexField)->getValue();
+        };
+
+        const int dropped = int(std::count(bad.begin(), bad.end(), true));
+        if (dropped > 0) {
+            const QString what = faces ? QStringLiteral("faces") : QStringLiteral("lines");
+            warn(QStringLiteral("%1: %2 of %3 %4 refer to points past the %5 given, left out")
+                     .arg(nodeLabel(node))
+                     .arg(dropped)
+                     .arg(runs.size())
+                     .arg(what)
+                     .arg(points));
+            // The same faces go from the index lists that run beside coordIndex.
+            std::vector<std::pair<SoMFInt32 *, bool>> lists{{coordIndex, true}};
+            for (const Attribute &a : attributes) {
+                SoMFInt32 *index = fieldOf<SoMFInt32>(node, a.indexField);
+                if (index->getNum() > 0)
+                    lists.emplace_back(index, perVertex(a));
+            }
+            for (const auto &[list, vertexWise] : lists) {
+                std::vector<int32_t> kept;
+                const int32_t *values = list->getValues(0);
+                const int size = list->getNum();
+                for (size_t f = 0; f < runs.size(); ++f) {
+                    if (bad[f])
+                        continue;
+                    if (vertexWise) {
+                        for (int i = runs[f].first; i < runs[f].second && i < size; ++i)
+                            kept.push_back(values[i]);
+                        kept.push_back(-1);
+                    } else if (int(f) < size) {
+                        kept.push_back(values[f]);
+                    }
+                }
+                if (list == coordIndex || (vertexWise ? size >= n : size >= int(runs.size()))) {
+                    list->setNum(int(kept.size()));
+                    list->setValues(0, int(kept.size()), kept.data());
+                }
+            }
+            std::vector<std::pair<int, int>> goodRuns;
+            for (size_t f = 0; f < runs.size(); ++f) {
+                if (!bad[f])
+                    goodRuns.push_back(runs[f]);
+            }
+            runs = goodRuns;
+        }
+
+        const int count = coordIndex->getNum();
+        const int32_t *coords = coordIndex->getValues(0);
+        for (const Attribute &a : attributes) {
+            const int available = valuesOf(node, a.nodeField);
+            if (available < 0)
+                continue;
+            const SoMFInt32 *index = fieldOf<SoMFInt32>(node, a.indexField);
+            const int32_t *values = index->getValues(0);
+            const int size = index->getNum();
+            bool covered = true;
+            if (perVertex(a)) {
+                const int32_t *used = size > 0 ? values : coords;
+                if (size > 0 && size < count)
+                    covered = false;
+                for (int i = 0; covered && i < count; ++i)
+                    covered = coords[i] < 0 || (used[i] >= 0 && used[i] < available);
+            } else if (size > 0) {
+                covered = size >= int(runs.size());
+                for (size_t f = 0; covered && f < runs.size(); ++f)
+                    covered = values[f] >= 0 && values[f] < available;
+            } else {
+                covered = int(runs.size()) <= available;
+            }
+            if (!covered)
+                takeAway(node, a.nodeField, a.indexField,
+                         QStringLiteral("its %1 (%2) do not cover what refers to them")
+                             .arg(QString::fromLatin1(a.what))
+                             .arg(available));
+        }
+    }
+
+    void checkPointSet(SoNode *node)
+    {
+        const int points = std::max(0, valuesOf(node, "coord"));
+        const int colors = valuesOf(node, "color");
+        if (colors >= 0 && colors < points)
+            takeAway(node, "color", nullptr, QStringLiteral("%1 colors for %2 points").arg(colors).arg(points));
+    }
+
+    void checkElevationGrid(SoNode *node)
+    {
+        SoSFInt32 *xDimension = fieldOf<SoSFInt32>(node, "xDimension");
+        SoSFInt32 *zDimension = fieldOf<SoSFInt32>(node, "zDimension");
+        const qint64 x = xDimension->getValue();
+        const qint64 z = zDimension->getValue();
+        const qint64 heights = fieldOf<SoMFFloat>(node, "height")->getNum();
+        if (x < 0 || z < 0 || x * z > heights) {
+            warn(QStringLiteral("%1: %2 heights for a grid of %3 x %4, not drawn")
+                     .arg(nodeLabel(node))
+                     .arg(heights)
+                     .arg(x)
+                     .arg(z));
+            xDimension->setValue(0);
+            zDimension->setValue(0);
+            return;
+        }
+        const qint64 vertices = x * z;
+        const qint64 cells = std::max<qint64>(0, x - 1) * std::max<qint64>(0, z - 1);
+        struct Attribute
+        {
+            const char *nodeField;
+            const char *perVertexField;
+            const char *what;
+        };
+        for (const Attribute &a :
+             {Attribute{"color", "colorPerVertex", "colors"}, Attribute{"normal", "normalPerVertex", "normals"},
+              Attribute{"texCoord", nullptr, "texture coordinates"}}) {
+            const int available = valuesOf(node, a.nodeField);
+            if (available < 0)
+                continue;
+            const bool vertexWise = !a.perVertexField || fieldOf<SoSFBool>(node, a.perVertexField)->getValue();
+            const qint64 needed = vertexWise ? vertices : cells;
+            if (available < needed)
+                takeAway(
+                    node, a.nodeField, nullptr,
+                    QStringLiteral("%1 %2 for %3 needed").arg(available).arg(QString::fromLatin1(a.what)).arg(needed));
+        }
+    }
+
+    QString m_file;
+    VrmlWarnings &m_warnings;
+    SceneFacts m_facts;
+    int m_top = -1; // the root's child the walk is in
+};
+
+} // namespace
+
+SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings)
+{
+    if (!root)
+        return {};
+    return Checker(file, warnings).run(root);
+}

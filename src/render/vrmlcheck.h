@@ -1,0 +1,37 @@
+#pragma once
+
+#include "render/vrmlwarning.h"
+
+#include <QList>
+
+class SoNode;
+class SoVRMLImageTexture;
+class SoVRMLInline;
+
+// What the check of a scene found on its way.
+struct SceneFacts
+{
+    struct InlineAt
+    {
+        SoVRMLInline *node = nullptr;
+        int depth = 0; // levels of nodes above it
+        int top = -1;  // the top-level node it is in
+    };
+    struct TextureAt
+    {
+        SoVRMLImageTexture *node = nullptr;
+        int top = -1;
+    };
+    QList<InlineAt> inlines;
+    QList<TextureAt> textures;
+    int depth = 0; // the deepest level of nodes, inlines not counted
+};
+
+// Makes a scene that Coin has read safe to traverse and draw, in place: a node that holds itself
+// (directly or further down) loses that link; a node field that holds a node of the wrong kind for
+// VRML 97 (a Color as a Text's fontStyle) is emptied; faces and lines whose indexes run past their
+// points are dropped, and colors, normals or texture coordinates that do not cover what refers to
+// them are taken away; an ElevationGrid with too few heights is emptied. Each change is a warning
+// for file, telling the top-level node (the root's child) it is in. The walk never recurses, so any
+// depth is safe; inlined scenes are not entered.
+SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How much the viewer takes from a file before it refuses or leaves something out. The defaults
+// suit the preview and the converter; the fuzzer asks for less.
+struct VrmlLimits
+{
+    qint64 maxTextBytes = qint64(1) << 30;    // a VRML file, after inflating it
+    qint64 maxImageBytes = qint64(256) << 20; // a texture file
+    int maxDepth = 256;                       // nodes inside nodes, through prototypes and inlines
+    qint64 maxCost = qint64(512) << 20;       // bytes (roughly) the nodes and values of a file take once
+                                              // its prototypes are expanded
+    int maxInlineFiles = 1000;                // distinct files inlined by one read
+    int maxRetries = 8;                       // reads again after cutting what the reader refused
+};
+
+struct FileBytes; // scene/regularfile.h
+
+// VRML text ready for the reader from the bytes of a .wrl file: inflated when gzip-compressed (at most
+// maxBytes after inflating), a byte order mark dropped and the header line checked to be VRML 2.0
+// and written as the reader expects it.
+FileBytes vrmlTextOf(const QByteArray &bytes, qint64 maxBytes);
+
+// True when bytes start like a gzip stream.
+bool isGzip(const QByteArray &bytes);

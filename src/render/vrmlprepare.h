@@ -1,0 +1,108 @@
+#pragma once
+
+#include "render/vrmlinput.h"
+#include "render/vrmlwarning.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A field of a node type or of a prototype's interface.
+struct VrmlFieldDecl
+{
+    enum Category { Field, ExposedField, EventIn, EventOut };
+    QByteArray type; // "SFVec3f", "MFNode"…
+    Category category = Field;
+};
+
+// A node type as prepared text uses it: one of the VRML 97 types or a prototype.
+struct VrmlNodeType
+{
+    QByteArray name;     // as the file writes it
+    QByteArray emitName; // as the prepared text writes it: every prototype gets a name of its own
+    QHash<QByteArray, VrmlFieldDecl> fields;
+    unsigned kind = 0; // VrmlKind bits; 0 for a prototype whose instances are left out
+    int depth = 1;     // levels of nodes that one instance adds
+    qint64 cost = 1;   // bytes (roughly) that one instance takes once expanded
+    bool builtin = false;
+};
+
+// What a file offers to the EXTERNPROTO statements of other files: its prototype declarations as
+// text on one line each (their addresses made absolute), in file order, and the types they declare.
+struct VrmlLibrary
+{
+    QString error; // why the file offers nothing
+    struct Chunk
+    {
+        QByteArray id; // the same declaration has the same id wherever it is pasted
+        QByteArray text;
+    };
+    QList<Chunk> chunks;
+    struct Export
+    {
+        std::shared_ptr<const VrmlNodeType> type;
+        int lastChunk = -1; // the declaration needs the chunks up to this one
+    };
+    QHash<QByteArray, Export> exports; // by the name the file gives
+    QByteArray firstName;              // the file's first prototype
+};
+
+struct VrmlPrepareContext
+{
+    QString name;   // the file, for messages
+    QString folder; // relative addresses resolve against it
+    int lineOffset = 0;
+    int maxDepth = 256;
+    VrmlLimits limits;
+    bool absoluteAddresses = false; // write relative texture and inline addresses as absolute paths
+    // The prototypes of another file for an EXTERNPROTO, by its local path; none when unset.
+    std::function<std::shared_ptr<const VrmlLibrary>(const QString &path)> library;
+};
+
+// VRML 2.0 text made fit for Coin's reader: everything the reader would refuse or crash on is cut
+// out (each cut with a warning naming the line) or rewritten, keeping the line of everything else.
+class VrmlPrepared
+{
+public:
+    QByteArray text() const;
+    VrmlWarnings warnings;
+    std::shared_ptr<VrmlLibrary> library; // the file's prototypes, for other files
+
+    // Cuts out the smallest piece of text() that holds offset: a field with its value, a node among
+    // others or a statement. False when no such piece holds it. line is that piece's line.
+    bool cutAt(qsizetype offset, int *line);
+
+private:
+    friend class VrmlPreparer;
+    struct Edit
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QByteArray replacement;
+        bool blank = false; // spaces in place of everything but line ends
+    };
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        int line = 0;
+    };
+    void blank(qsizetype start, qsizetype end);
+    void replace(qsizetype start, qsizetype end, const QByteArray &text);
+    void substitute(qsizetype start, qsizetype end, const QByteArray &text); // text in place of a span
+    QByteArray textOf(qsizetype start, qsizetype end) const;
+    qsizetype originalOffset(qsizetype offset) const;
+
+    QByteArray m_original;
+    std::vector<Edit> m_edits; // ordered, not overlapping
+    std::vector<Span> m_spans; // pieces that can be cut
+};
+
+VrmlPrepared prepareVrml(const QByteArray &text, const VrmlPrepareContext &context);
+
+// The VRML 97 node type of that name, with the fields Coin reads for it; null for other names.
+std::shared_ptr<const VrmlNodeType> vrml97Type(const QByteArray &name);
