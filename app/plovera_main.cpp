@@ -1,15 +1,14 @@
 #include "editor/commandline.h"
 #include "editor/frmmain.h"
+#include "platform/language.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "preview/previewcontroller.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -40,18 +39,18 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = parseCommandLine(arguments);
+    // Japanese for a Japanese locale, C or none; English for every other; --lang chooses.
+    const Language language = line.language.value_or(systemLanguage());
     if (line.action != CommandLine::Action::Run) {
         QCoreApplication app(argc, argv);
-        return answerWithoutWindow(line);
+        useLanguage(language);
+        return answerWithoutWindow(parseCommandLine(arguments));
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plovera"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plovera"));
-    // The program speaks Japanese whatever the system's language: so do Qt's own buttons and dialogs.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    useLanguage(language);
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Plovera"),
                        QStringLiteral("Plovera"));
     QtPrompts prompts;

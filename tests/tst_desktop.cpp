@@ -229,14 +229,15 @@ QProcess *tst_Desktop::startChild(const QString &folder, int intervalMs, const Q
 }
 
 // The command line: --help, --version and wrong usage answer without a window, so with no display
-// at all (a window would end the program with Qt's display error instead).
+// at all (a window would end the program with Qt's display error instead). In the C locale, so in
+// Japanese: Qt's own texts too.
 void tst_Desktop::commandLineProcess_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // what standard output starts with
     QTest::addColumn<QString>("err"); // what standard error starts with
-    const QString usage = u"Usage: "_s;
+    const QString usage = u"使い方: "_s;
     const QString version = versionLine() + u'\n';
     QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << usage << QString();
     QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << usage << QString();
@@ -244,9 +245,9 @@ void tst_Desktop::commandLineProcess_data()
     QTest::newRow("-v") << QStringList{u"-v"_s} << 0 << version << QString();
     QTest::newRow("help before a file") << QStringList{u"a.qln"_s, u"--help"_s} << 0 << usage << QString();
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QString()
-                                    << u"plovera: Unknown option 'bogus'.\n"_s;
+                                    << u"plovera: 'bogus' は未知のオプションです。\n"_s;
     QTest::newRow("unknown option with a file")
-        << QStringList{u"a.qln"_s, u"-x"_s} << 2 << QString() << u"plovera: Unknown option 'x'.\n"_s;
+        << QStringList{u"a.qln"_s, u"-x"_s} << 2 << QString() << u"plovera: 'x' は未知のオプションです。\n"_s;
     QTest::newRow("two files") << QStringList{u"a.qln"_s, u"b.qln"_s} << 2 << QString()
                                << u"plovera: 開けるファイルは 1 つだけです。\n"_s;
     QTest::newRow("an option's value missing") << QStringList{u"-platform"_s} << 2 << QString() << u"plovera: "_s;
@@ -260,8 +261,10 @@ void tst_Desktop::commandLineProcess()
     QFETCH(QString, err);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+    for (const QString &name :
+         {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
         env.remove(name);
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PLOVERA_EDITOR), arguments);
     QVERIFY(p.waitForFinished(60000));
@@ -272,9 +275,9 @@ void tst_Desktop::commandLineProcess()
     QVERIFY2(stdOut.startsWith(out) && (!out.isEmpty() || stdOut.isEmpty()), qPrintable(stdOut));
     QVERIFY2(stdErr.startsWith(err) && (!err.isEmpty() || stdErr.isEmpty()), qPrintable(stdErr));
     if (exitCode == 2) // the usage follows the message
-        QVERIFY(stdErr.contains(u"Usage: "_s));
-    if (out == u"Usage: ")
-        QVERIFY(stdOut.contains(u"[FILE]"_s));
+        QVERIFY(stdErr.contains(u"使い方: "_s));
+    if (out == u"使い方: ")
+        QVERIFY(stdOut.contains(u"[FILE]"_s) && stdOut.contains(u"--lang <ja|en>"_s));
 }
 
 void tst_Desktop::bothProgramsPrintTheAboutBoxVersion()

@@ -12,6 +12,7 @@ cd "$top"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n qt6-svg-dev
+  qt6-tools-dev qt6-l10n-tools
   libcoin-dev zlib1g-dev
   libassimp-dev libtinygltf-dev
   libbenchmark-dev

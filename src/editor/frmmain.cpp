@@ -37,9 +37,15 @@
 
 namespace {
 
-const QString kSceneFilter = QStringLiteral("Quillon(*.qln);;すべてのファイル(*)");
-const QString kVrmlFilter = QStringLiteral("VRMLファイル(*.wrl);;すべてのファイル(*)");
-const QString kDiscardQuestion = QStringLiteral("現在作成中のファイルの内容は消えますが、よろしいですか？");
+QString sceneFilter()
+{
+    return frmMain::tr("Quillon(*.qln);;すべてのファイル(*)");
+}
+
+QString vrmlFilter()
+{
+    return frmMain::tr("VRMLファイル(*.wrl);;すべてのファイル(*)");
+}
 
 // "元に戻す(&U): 「部品 2」の通常色"; a "&" of a name is shown, not taken as a mnemonic.
 QString stepCaption(const QString &command, QString step)
@@ -83,9 +89,9 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QW
         updateEditActions();
     });
     connect(&m_undoStack, &QUndoStack::undoTextChanged, this,
-            [this](const QString &step) { mnuEditUndo->setText(stepCaption(QStringLiteral("元に戻す(&U)"), step)); });
+            [this](const QString &step) { mnuEditUndo->setText(stepCaption(tr("元に戻す(&U)"), step)); });
     connect(&m_undoStack, &QUndoStack::redoTextChanged, this,
-            [this](const QString &step) { mnuEditRedo->setText(stepCaption(QStringLiteral("やり直し(&R)"), step)); });
+            [this](const QString &step) { mnuEditRedo->setText(stepCaption(tr("やり直し(&R)"), step)); });
     connect(&m_undoStack, &QUndoStack::canUndoChanged, mnuEditUndo, &QAction::setEnabled);
     connect(&m_undoStack, &QUndoStack::canRedoChanged, mnuEditRedo, &QAction::setEnabled);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &frmMain::updatePasteAction);
@@ -120,67 +126,58 @@ void frmMain::createMenus()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFileNew =
-        item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen =
-        item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QMenu *mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+    mnuFileNew = item(mnuFile, tr("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = item(mnuFile, tr("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator();
-    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click,
-                       QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuFileSaveas = item(mnuFile, QStringLiteral("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click,
+    mnuFileSave = item(mnuFile, tr("上書き保存(&S)"), &frmMain::mnuFileSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveas = item(mnuFile, tr("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click,
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     mnuFile->addSeparator();
-    mnuFileMakeVRML = item(mnuFile, QStringLiteral("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
-    mnuFileReadVRML = item(mnuFile, QStringLiteral("VRMLファイルから読み込む(&I)..."), &frmMain::mnuFileReadVRML_Click);
+    mnuFileMakeVRML = item(mnuFile, tr("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
+    mnuFileReadVRML = item(mnuFile, tr("VRMLファイルから読み込む(&I)..."), &frmMain::mnuFileReadVRML_Click);
     mnuFileReadVRML->setVisible(false);
-    mnuFileExport = item(mnuFile, QStringLiteral("エクスポート(&P)..."), &frmMain::mnuFileExport_Click);
+    mnuFileExport = item(mnuFile, tr("エクスポート(&P)..."), &frmMain::mnuFileExport_Click);
     mnuFile->addSeparator();
-    mnuFileRecent = mnuFile->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    mnuFileRecent = mnuFile->addMenu(tr("最近使ったファイル(&R)"));
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::updateRecentFilesMenu);
     updateRecentFilesMenu();
     mnuFile->addSeparator();
-    mnuFileExit =
-        item(mnuFile, QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuFileExit = item(mnuFile, tr("終了(&X)"), &frmMain::mnuFileExit_Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    mnuEditUndo =
-        item(mnuEdit, QStringLiteral("元に戻す(&U)"), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditRedo = item(mnuEdit, QStringLiteral("やり直し(&R)"), &frmMain::mnuEditRedo_Click);
+    QMenu *mnuEdit = menuBar()->addMenu(tr("編集(&E)"));
+    mnuEditUndo = item(mnuEdit, tr("元に戻す(&U)"), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuEditRedo = item(mnuEdit, tr("やり直し(&R)"), &frmMain::mnuEditRedo_Click);
     mnuEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mnuEditUndo->setEnabled(false);
     mnuEditRedo->setEnabled(false);
     mnuEdit->addSeparator();
-    mnuEditCut =
-        item(mnuEdit, QStringLiteral("切り取り(&T)"), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuEditCopy =
-        item(mnuEdit, QStringLiteral("コピー(&C)"), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
-    mnuEditPaste =
-        item(mnuEdit, QStringLiteral("貼り付け(&P)"), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditCut = item(mnuEdit, tr("切り取り(&T)"), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy = item(mnuEdit, tr("コピー(&C)"), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste = item(mnuEdit, tr("貼り付け(&P)"), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
     mnuEditDuplicate =
-        item(mnuEdit, QStringLiteral("複製(&D)"), &frmMain::mnuEditDuplicate_Click, QKeySequence(Qt::CTRL | Qt::Key_D));
+        item(mnuEdit, tr("複製(&D)"), &frmMain::mnuEditDuplicate_Click, QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuEdit->addSeparator();
-    mnuEditMoveUp = item(mnuEdit, QStringLiteral("上へ移動(&K)"), &frmMain::mnuEditMoveUp_Click,
-                         QKeySequence(Qt::ALT | Qt::Key_Up));
-    mnuEditMoveDown = item(mnuEdit, QStringLiteral("下へ移動(&J)"), &frmMain::mnuEditMoveDown_Click,
-                           QKeySequence(Qt::ALT | Qt::Key_Down));
+    mnuEditMoveUp =
+        item(mnuEdit, tr("上へ移動(&K)"), &frmMain::mnuEditMoveUp_Click, QKeySequence(Qt::ALT | Qt::Key_Up));
+    mnuEditMoveDown =
+        item(mnuEdit, tr("下へ移動(&J)"), &frmMain::mnuEditMoveDown_Click, QKeySequence(Qt::ALT | Qt::Key_Down));
     mnuEdit->addSeparator();
-    mnuEditSelectAll = item(mnuEdit, QStringLiteral("すべて選択(&A)"), &frmMain::mnuEditSelectAll_Click,
-                            QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditSelectAll =
+        item(mnuEdit, tr("すべて選択(&A)"), &frmMain::mnuEditSelectAll_Click, QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    mnuViewPreview = item(mnuView, QStringLiteral("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
+    QMenu *mnuView = menuBar()->addMenu(tr("表示(&V)"));
+    mnuViewPreview = item(mnuView, tr("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
 
-    QMenu *mnuGeometry = menuBar()->addMenu(QStringLiteral("部品(&G)"));
-    mnuGeometryAdd = item(mnuGeometry, QStringLiteral("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
-    mnuGeometryDel = item(mnuGeometry, QStringLiteral("削除(&D)"), &frmMain::mnuGeometryDel_Click);
+    QMenu *mnuGeometry = menuBar()->addMenu(tr("部品(&G)"));
+    mnuGeometryAdd = item(mnuGeometry, tr("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
+    mnuGeometryDel = item(mnuGeometry, tr("削除(&D)"), &frmMain::mnuGeometryDel_Click);
     mnuGeometry->addSeparator();
-    mnuGeometryAdd2 = mnuGeometry->addAction(QStringLiteral("密着させて追加(&A)"));
+    mnuGeometryAdd2 = mnuGeometry->addAction(tr("密着させて追加(&A)"));
     mnuGeometryAdd2->setEnabled(false);
 
-    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    mnuHelpVerinfo =
-        item(mnuHelp, QStringLiteral("バージョン情報(&V)"), &frmMain::mnuHelpVerinfo_Click, QKeySequence(Qt::Key_F1));
+    QMenu *mnuHelp = menuBar()->addMenu(tr("ヘルプ(&H)"));
+    mnuHelpVerinfo = item(mnuHelp, tr("バージョン情報(&V)"), &frmMain::mnuHelpVerinfo_Click, QKeySequence(Qt::Key_F1));
 }
 
 void frmMain::createControls()
@@ -189,14 +186,14 @@ void frmMain::createControls()
     setCentralWidget(central);
     const int gap = twips(this, 120);
 
-    Frame1 = new QGroupBox(QStringLiteral("部品"), central);
+    Frame1 = new QGroupBox(tr("部品"), central);
     lstGeometry = new QListWidget(Frame1);
     // A plain click or an arrow key selects one component; Ctrl and Shift extend the selection.
     lstGeometry->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstGeometry->setUniformItemSizes(true);
     lstGeometry->setFixedSize(twips(this, 1935), twips(this, 3840));
-    cmdAdd = new QPushButton(QStringLiteral("追加(&A)"), Frame1);
-    cmdDelete = new QPushButton(QStringLiteral("削除(&D)"), Frame1);
+    cmdAdd = new QPushButton(tr("追加(&A)"), Frame1);
+    cmdDelete = new QPushButton(tr("削除(&D)"), Frame1);
     for (QPushButton *button : {cmdAdd, cmdDelete}) {
         button->setMinimumSize(twips(this, 1935), twips(this, 375));
         button->setAutoDefault(false);
@@ -207,7 +204,7 @@ void frmMain::createControls()
     left->addWidget(cmdAdd);
     left->addWidget(cmdDelete);
 
-    Frame2 = new QGroupBox(QStringLiteral("プロパティ"), central);
+    Frame2 = new QGroupBox(tr("プロパティ"), central);
     lstProperty = new QListWidget(Frame2);
     lstProperty->setSelectionMode(QAbstractItemView::SingleSelection);
     lstProperty->setFont(propertyListFont());
@@ -393,7 +390,7 @@ void frmMain::setCurrentFile(const QString &path, Flag modified)
     m_recoveryStale = modified == kTrue;
     if (modified != kTrue && m_recovery)
         m_recovery->discard();
-    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? QStringLiteral("(無題)") : FileNameOf(path)));
+    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? tr("(無題)") : FileNameOf(path)));
 }
 
 void frmMain::RefreshGeometryList()
@@ -445,8 +442,8 @@ void frmMain::mnuGeometryAdd_Click()
         record.ShapeParams = DefaultShapeParams(record.ShapeKind);
     }
     const QString name =
-        m_prompts.inputBox(this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
-                           QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
+        m_prompts.inputBox(this, tr("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
+                           tr("名前の入力"), tr("部品 %1").arg(lstGeometry->count() + 1));
     if (name.isEmpty())
         return;
     record.Name = name;
@@ -464,8 +461,7 @@ void frmMain::mnuGeometryDel_Click()
     // The last component cannot be deleted.
     if (count == 0 || count >= lstGeometry->count())
         return;
-    const QString question = count == 1 ? QStringLiteral("削除しますか？")
-                                        : QStringLiteral("選択した %1 個の部品を削除しますか？").arg(count);
+    const QString question = count == 1 ? tr("削除しますか？") : tr("選択した %1 個の部品を削除しますか？").arg(count);
     if (m_prompts.question(this, question, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return;
     // Only the selected records go: a component of kind -1 read from a file stays. Afterwards nothing
@@ -571,8 +567,8 @@ void frmMain::mnuEditSelectAll_Click()
 
 bool frmMain::mayDiscard()
 {
-    return Modified != kTrue ||
-           m_prompts.question(this, kDiscardQuestion, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+    return Modified != kTrue || m_prompts.question(this, tr("現在作成中のファイルの内容は消えますが、よろしいですか？"),
+                                                   Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
 }
 
 void frmMain::mnuFileNew_Click()
@@ -590,7 +586,7 @@ void frmMain::mnuFileOpen_Click()
 {
     if (!mayDiscard())
         return;
-    const QString path = m_prompts.openFileName(this, fileDialog(QStringLiteral("ファイルを開く"), kSceneFilter));
+    const QString path = m_prompts.openFileName(this, fileDialog(tr("ファイルを開く"), sceneFilter()));
     if (path.isEmpty())
         return;
     m_settings.setLastFolderOf(path);
@@ -616,9 +612,8 @@ bool frmMain::openFile(const QString &path)
 void frmMain::openRecentFile(const QString &path)
 {
     if (!QFileInfo::exists(path)) {
-        m_prompts.message(
-            this, QStringLiteral("ファイル「%1」が見つかりません。最近使ったファイルの一覧から外します。").arg(path),
-            Prompts::Icon::Warning);
+        m_prompts.message(this, tr("ファイル「%1」が見つかりません。最近使ったファイルの一覧から外します。").arg(path),
+                          Prompts::Icon::Warning);
         m_settings.removeRecentFile(path);
         updateRecentFilesMenu();
         return;
@@ -680,7 +675,7 @@ bool frmMain::mnuFileSave_Click()
 bool frmMain::mnuFileSaveas_Click()
 {
     const QString path = m_prompts.saveFileName(
-        this, fileDialog(QStringLiteral("ファイルを保存する"), kSceneFilter, QStringLiteral("qln")), nullptr);
+        this, fileDialog(tr("ファイルを保存する"), sceneFilter(), QStringLiteral("qln")), nullptr);
     if (path.isEmpty())
         return false;
     m_settings.setLastFolderOf(path);
@@ -692,7 +687,7 @@ bool frmMain::mnuFileSaveas_Click()
 void frmMain::mnuFileMakeVRML_Click()
 {
     const QString path = m_prompts.saveFileName(
-        this, fileDialog(QStringLiteral("VRMLファイルの出力"), kVrmlFilter, QStringLiteral("wrl")), nullptr);
+        this, fileDialog(tr("VRMLファイルの出力"), vrmlFilter(), QStringLiteral("wrl")), nullptr);
     if (path.isEmpty())
         return;
     m_settings.setLastFolderOf(path);
@@ -704,14 +699,13 @@ void frmMain::mnuFileMakeVRML_Click()
 
 void frmMain::mnuFileReadVRML_Click()
 {
-    m_prompts.openFileName(this, fileDialog(QStringLiteral("VRMLファイルの読み込み"), kVrmlFilter));
+    m_prompts.openFileName(this, fileDialog(tr("VRMLファイルの読み込み"), vrmlFilter()));
 }
 
 void frmMain::mnuFileExport_Click()
 {
     QString filter;
-    QString path =
-        m_prompts.saveFileName(this, fileDialog(QStringLiteral("エクスポート"), meshFormatFilters()), &filter);
+    QString path = m_prompts.saveFileName(this, fileDialog(tr("エクスポート"), meshFormatFilters()), &filter);
     if (path.isEmpty())
         return;
     m_settings.setLastFolderOf(path);
@@ -723,11 +717,10 @@ void frmMain::mnuFileExport_Click()
             QStringList suffixes;
             for (const MeshFormatInfo &info : meshFormats())
                 suffixes << QLatin1Char('.') + info.suffix;
-            m_prompts.message(
-                this,
-                QStringLiteral("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
-                    .arg(suffixes.join(QLatin1Char(' '))),
-                Prompts::Icon::Warning);
+            m_prompts.message(this,
+                              tr("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
+                                  .arg(suffixes.join(QLatin1Char(' '))),
+                              Prompts::Icon::Warning);
             return;
         }
         for (const MeshFormatInfo &info : meshFormats())
@@ -738,16 +731,16 @@ void frmMain::mnuFileExport_Click()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QString folder = CurrentPath.isEmpty() ? programFolder() : FolderOf(CurrentPath);
-        const QString name = CurrentPath.isEmpty() ? QStringLiteral("(無題)") : CurrentPath;
+        const QString name = CurrentPath.isEmpty() ? tr("(無題)") : CurrentPath;
         exported = exportScene(SceneDocument, name, folder, path, *format, {MeshDetail::Normal});
         QApplication::restoreOverrideCursor();
     }
     if (!exported.ok())
-        m_prompts.message(this, QStringLiteral("エクスポートできませんでした。\r\n%1").arg(exported.detail),
+        m_prompts.message(this, tr("エクスポートできませんでした。\r\n%1").arg(exported.detail),
                           Prompts::Icon::Critical);
     else if (!exported.warnings.isEmpty())
         m_prompts.message(this,
-                          QStringLiteral("エクスポートしましたが、次のものは含まれていません。\r\n%1")
+                          tr("エクスポートしましたが、次のものは含まれていません。\r\n%1")
                               .arg(exported.warnings.join(QStringLiteral("\r\n"))),
                           Prompts::Icon::Warning);
 }
@@ -906,7 +899,7 @@ bool frmMain::offerRecovery()
         // A copy this program cannot read is left where it is.
         if (!SceneRecovery::read(copy.path(), contents))
             continue;
-        if (m_prompts.question(this, QStringLiteral("保存されていない変更が見つかりました。復元しますか？"),
+        if (m_prompts.question(this, tr("保存されていない変更が見つかりました。復元しますか？"),
                                Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
             copy.remove();
             continue;
@@ -937,8 +930,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 {
     bool refused = false;
     if (Modified == kTrue) {
-        switch (m_prompts.question(this, QStringLiteral("変更されています。保存しますか？"),
-                                   Prompts::Buttons::YesNoCancel)) {
+        switch (m_prompts.question(this, tr("変更されています。保存しますか？"), Prompts::Buttons::YesNoCancel)) {
         case Prompts::Answer::Yes:
             // The program never ends after a save it could not make.
             refused = !mnuFileSave_Click();
