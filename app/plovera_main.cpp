@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
     if (line.action != CommandLine::Action::Run) {
         QCoreApplication app(argc, argv);
         useLanguage(language);
+        // Read again in that language: the help and the messages are made while reading.
         return answerWithoutWindow(parseCommandLine(arguments));
     }
 
