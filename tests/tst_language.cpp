@@ -172,44 +172,56 @@ void tst_Language::cleanup()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
+// The language of each locale, and the one the desktop's own dialogs speak there ("" another).
 void tst_Language::languageOfTheLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<Language>("language");
-    QTest::newRow("none") << QString() << Language::Japanese;
-    QTest::newRow("C") << u"C"_s << Language::Japanese;
-    QTest::newRow("C.UTF-8") << u"C.UTF-8"_s << Language::Japanese;
-    QTest::newRow("C.utf8") << u"C.utf8"_s << Language::Japanese;
-    QTest::newRow("POSIX") << u"POSIX"_s << Language::Japanese;
-    QTest::newRow("ja_JP.UTF-8") << u"ja_JP.UTF-8"_s << Language::Japanese;
-    QTest::newRow("ja_JP.eucJP") << u"ja_JP.eucJP"_s << Language::Japanese;
-    QTest::newRow("ja") << u"ja"_s << Language::Japanese;
-    QTest::newRow("en_US.UTF-8") << u"en_US.UTF-8"_s << Language::English;
-    QTest::newRow("en_GB") << u"en_GB"_s << Language::English;
-    QTest::newRow("de_DE.UTF-8@euro") << u"de_DE.UTF-8@euro"_s << Language::English;
-    QTest::newRow("zh_CN.UTF-8") << u"zh_CN.UTF-8"_s << Language::English;
-    QTest::newRow("jv_ID (not Japanese)") << u"jv_ID"_s << Language::English;
+    QTest::addColumn<QString>("desktop");
+    QTest::newRow("none") << QString() << Language::Japanese << u"en"_s;
+    QTest::newRow("C") << u"C"_s << Language::Japanese << u"en"_s;
+    QTest::newRow("C.UTF-8") << u"C.UTF-8"_s << Language::Japanese << u"en"_s;
+    QTest::newRow("C.utf8") << u"C.utf8"_s << Language::Japanese << u"en"_s;
+    QTest::newRow("POSIX") << u"POSIX"_s << Language::Japanese << u"en"_s;
+    QTest::newRow("ja_JP.UTF-8") << u"ja_JP.UTF-8"_s << Language::Japanese << u"ja"_s;
+    QTest::newRow("ja_JP.eucJP") << u"ja_JP.eucJP"_s << Language::Japanese << u"ja"_s;
+    QTest::newRow("ja") << u"ja"_s << Language::Japanese << u"ja"_s;
+    QTest::newRow("en_US.UTF-8") << u"en_US.UTF-8"_s << Language::English << u"en"_s;
+    QTest::newRow("en_GB") << u"en_GB"_s << Language::English << u"en"_s;
+    QTest::newRow("de_DE.UTF-8@euro") << u"de_DE.UTF-8@euro"_s << Language::English << QString();
+    QTest::newRow("zh_CN.UTF-8") << u"zh_CN.UTF-8"_s << Language::English << QString();
+    QTest::newRow("jv_ID (not Japanese)") << u"jv_ID"_s << Language::English << QString();
+    QTest::newRow("eo (not English)") << u"eo"_s << Language::English << QString();
 }
 
 void tst_Language::languageOfTheLocale()
 {
     QFETCH(QString, locale);
     QFETCH(Language, language);
+    QFETCH(QString, desktop);
     QCOMPARE(languageOfLocale(locale), language);
+    // Both languages, as --lang may choose either.
+    QCOMPARE(desktopDialogsSpeak(locale, Language::Japanese), desktop == u"ja");
+    QCOMPARE(desktopDialogsSpeak(locale, Language::English), desktop == u"en");
 }
 
+// The locale comes from the environment; where the desktop's dialogs would speak another language
+// than the one chosen, Qt's own are used.
 void tst_Language::languageOfTheEnvironment_data()
 {
     QTest::addColumn<QString>("lcAll");
     QTest::addColumn<QString>("lcMessages");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<Language>("language");
-    QTest::newRow("nothing set") << QString() << QString() << QString() << Language::Japanese;
-    QTest::newRow("LANG English") << QString() << QString() << u"en_US.UTF-8"_s << Language::English;
-    QTest::newRow("LANG C") << QString() << QString() << u"C.UTF-8"_s << Language::Japanese;
-    QTest::newRow("LC_MESSAGES before LANG") << QString() << u"ja_JP.UTF-8"_s << u"en_US.UTF-8"_s << Language::Japanese;
-    QTest::newRow("LC_ALL before both") << u"fr_FR.UTF-8"_s << u"ja_JP.UTF-8"_s << u"ja_JP.UTF-8"_s
-                                        << Language::English;
+    QTest::addColumn<bool>("qtDialogs");
+    QTest::newRow("nothing set") << QString() << QString() << QString() << Language::Japanese << true;
+    QTest::newRow("LANG English") << QString() << QString() << u"en_US.UTF-8"_s << Language::English << false;
+    QTest::newRow("LANG German") << QString() << QString() << u"de_DE.UTF-8"_s << Language::English << true;
+    QTest::newRow("LANG C") << QString() << QString() << u"C.UTF-8"_s << Language::Japanese << true;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QString() << u"ja_JP.UTF-8"_s << u"en_US.UTF-8"_s << Language::Japanese << false;
+    QTest::newRow("LC_ALL before both") << u"fr_FR.UTF-8"_s << u"ja_JP.UTF-8"_s << u"ja_JP.UTF-8"_s << Language::English
+                                        << true;
 }
 
 void tst_Language::languageOfTheEnvironment()
@@ -218,15 +230,19 @@ void tst_Language::languageOfTheEnvironment()
     QFETCH(QString, lcMessages);
     QFETCH(QString, lang);
     QFETCH(Language, language);
+    QFETCH(bool, qtDialogs);
     const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
     const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     const QString values[] = {lcAll, lcMessages, lang};
     for (int i = 0; i < 3; ++i)
         values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i].toUtf8());
     const Language found = systemLanguage();
+    useLanguage(found);
+    const bool usesQtDialogs = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
     for (int i = 0; i < 3; ++i)
         saved[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
     QCOMPARE(found, language);
+    QCOMPARE(usesQtDialogs, qtDialogs);
 }
 
 // The program itself, with no display: its --help speaks the language chosen.

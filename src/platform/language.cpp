@@ -4,23 +4,53 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-Language languageOfLocale(const QString &locale)
+namespace {
+
+// "ja_JP.UTF-8@euro" → "ja_JP".
+QString localeName(const QString &locale)
 {
-    const QString name = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
-    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX") || name == QLatin1String("ja") ||
-        name.startsWith(QLatin1String("ja_")))
-        return Language::Japanese;
-    return Language::English;
+    return locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
 }
 
-Language systemLanguage()
+bool isPlain(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX");
+}
+
+bool isOf(const QString &name, QLatin1StringView language)
+{
+    return name == language || name.startsWith(language + QLatin1Char('_'));
+}
+
+} // namespace
+
+Language languageOfLocale(const QString &locale)
+{
+    const QString name = localeName(locale);
+    return isPlain(name) || isOf(name, QLatin1StringView("ja")) ? Language::Japanese : Language::English;
+}
+
+QString messagesLocale()
 {
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty())
-            return languageOfLocale(value);
+            return value;
     }
-    return languageOfLocale(QString());
+    return QString();
+}
+
+Language systemLanguage()
+{
+    return languageOfLocale(messagesLocale());
+}
+
+bool desktopDialogsSpeak(const QString &locale, Language language)
+{
+    const QString name = localeName(locale);
+    if (language == Language::Japanese)
+        return isOf(name, QLatin1StringView("ja"));
+    return isPlain(name) || isOf(name, QLatin1StringView("en"));
 }
 
 std::optional<Language> languageNamed(const QString &name)
@@ -34,6 +64,9 @@ std::optional<Language> languageNamed(const QString &name)
 
 void useLanguage(Language language)
 {
+    // A German desktop's file dialog would speak German to an English program, and in the C locale
+    // English to a Japanese one: Qt's own dialogs, translated below, speak the program's language.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !desktopDialogsSpeak(messagesLocale(), language));
     // The program's texts are written in Japanese: English is their translation. Qt's own texts are
     // written in English: Japanese is theirs.
     static QTranslator program;
