@@ -35,4 +35,5 @@ static const char kConvertUsage[] =
     "Exit status: 0 done; 1 an input cannot be read or an output cannot be written\n"
     "(with several inputs, the others are still converted); 2 wrong usage.\n";
 
-static const char kConvertVersion[] = "plovera-convert " PLOVERA_VERSION "\n";
+/* The editor's --version prints the same line. */
+static const char kConvertVersion[] = "Plovera " PLOVERA_VERSION_TEXT "\n";
