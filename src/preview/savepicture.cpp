@@ -12,10 +12,11 @@
 
 namespace {
 
-QString text(const char *source)
+// The context of these texts in the translations.
+struct SavePicture
 {
-    return QCoreApplication::translate("savePicture", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(SavePicture)
+};
 
 } // namespace
 
@@ -32,9 +33,9 @@ bool readPictureSize(const QString &text, int *width, int *height)
 
 void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
 {
-    const QString title = text("画像として保存");
+    const QString title = SavePicture::tr("画像として保存");
     if (!browser.view().hasScene()) {
-        prompts.message(parent, text("保存する画像がありません。"), Prompts::Icon::Warning);
+        prompts.message(parent, SavePicture::tr("保存する画像がありません。"), Prompts::Icon::Warning);
         return;
     }
     const qreal ratio = browser.devicePixelRatioF();
@@ -42,20 +43,20 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
     int width = 0;
     int height = 0;
     for (;;) {
-        answer = prompts.inputBox(parent, text("画像の大きさ（幅x高さ、ピクセル）:"), title, answer);
+        answer = prompts.inputBox(parent, SavePicture::tr("画像の大きさ（幅x高さ、ピクセル）:"), title, answer);
         if (answer.isEmpty())
             return;
         if (readPictureSize(answer, &width, &height))
             break;
         prompts.message(parent,
-                        text("「%1」は画像の大きさとして読めません。幅と高さを 1 から %2 までの整数で、"
-                             "640x480 のように入力してください。")
+                        SavePicture::tr("「%1」は画像の大きさとして読めません。幅と高さを 1 から %2 までの整数で、"
+                                        "640x480 のように入力してください。")
                             .arg(answer)
                             .arg(kMaxPictureSide),
                         Prompts::Icon::Warning);
     }
-    const QString path =
-        prompts.saveFileName(parent, title, text("PNG 画像(*.png);;すべてのファイル(*)"), QStringLiteral("png"));
+    const QString path = prompts.saveFileName(
+        parent, {title, SavePicture::tr("PNG 画像(*.png);;すべてのファイル(*)"), QStringLiteral("png"), {}}, nullptr);
     if (path.isEmpty())
         return;
 
@@ -64,7 +65,7 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
     options.axes = browser.axesShown();
     const OffscreenImage picture = renderOffscreen(browser.document().root(), width, height, options);
     if (!picture.ok()) {
-        prompts.message(parent, text("画像を描けません。\n%1").arg(picture.detail), Prompts::Icon::Critical);
+        prompts.message(parent, SavePicture::tr("画像を描けません。\n%1").arg(picture.detail), Prompts::Icon::Critical);
         return;
     }
     QByteArray png;
@@ -73,8 +74,9 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
     const bool encoded = picture.image.save(&buffer, "PNG");
     const FileWriteResult written = encoded ? writeFileAtomically(path, png) : FileWriteResult{};
     if (!encoded || !written.ok()) {
-        const QString why =
-            encoded ? systemErrorMessage(written.systemError, written.detail) : text("PNG に変換できません。");
-        prompts.message(parent, text("%1 に画像を保存できません。\n%2").arg(path, why), Prompts::Icon::Critical);
+        const QString why = encoded ? systemErrorMessage(written.systemError, written.detail)
+                                    : SavePicture::tr("PNG に変換できません。");
+        prompts.message(parent, SavePicture::tr("%1 に画像を保存できません。\n%2").arg(path, why),
+                        Prompts::Icon::Critical);
     }
 }
