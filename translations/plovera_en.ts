@@ -537,10 +537,6 @@
         <translation>Picture size (width x height, pixels):</translation>
     </message>
     <message>
-        <source>「%1」は画像の大きさとして読めません。幅と高さを 1 から %2 までの整数で、640x480 のように入力してください。</source>
-        <translation>&quot;%1&quot; cannot be read as a picture size. Type the width and the height as whole numbers from 1 to %2, such as 640x480.</translation>
-    </message>
-    <message>
         <source>PNG 画像(*.png);;すべてのファイル(*)</source>
         <translation>PNG image (*.png);;All files (*)</translation>
     </message>
@@ -559,6 +555,10 @@
 %2</source>
         <translation>The picture cannot be saved to %1.
 %2</translation>
+    </message>
+    <message>
+        <source>「%1」は画像の大きさとして読めません。640x480 のように 1～%2 の幅x高さを入力してください。</source>
+        <translation>&quot;%1&quot; cannot be read as a picture size. Type the width x height with each from 1 to %2, such as 640x480.</translation>
     </message>
 </context>
 <context>

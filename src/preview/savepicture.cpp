@@ -48,12 +48,9 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
             return;
         if (readPictureSize(answer, &width, &height))
             break;
-        prompts.message(parent,
-                        SavePicture::tr("「%1」は画像の大きさとして読めません。幅と高さを 1 から %2 までの整数で、"
-                                        "640x480 のように入力してください。")
-                            .arg(answer)
-                            .arg(kMaxPictureSide),
-                        Prompts::Icon::Warning);
+        const QString unread = SavePicture::tr(
+            "「%1」は画像の大きさとして読めません。640x480 のように 1～%2 の幅x高さを入力してください。");
+        prompts.message(parent, unread.arg(answer).arg(kMaxPictureSide), Prompts::Icon::Warning);
     }
     const QString path = prompts.saveFileName(
         parent, {title, SavePicture::tr("PNG 画像(*.png);;すべてのファイル(*)"), QStringLiteral("png"), {}}, nullptr);
