@@ -178,15 +178,8 @@ SceneView::SceneView()
     outlines->addChild(unpickable);
     outlines->addChild(light);
     outlines->addChild(m_outlineCorners);
-    for (const auto &[colour, width] : {std::pair{SbColor(0, 0, 0), 4.0f}, std::pair{SbColor(1, 0.85f, 0), 2.0f}}) {
-        auto *style = new SoDrawStyle;
-        style->lineWidth = width;
-        auto *base = new SoBaseColor;
-        base->rgb = colour;
-        outlines->addChild(style);
-        outlines->addChild(base);
-        outlines->addChild(m_outlineEdges);
-    }
+    outlines->addChild(lines(SbColor(0, 0, 0), 4, m_outlineEdges));
+    outlines->addChild(lines(SbColor(1, 0.85f, 0), 2, m_outlineEdges));
     m_top->addChild(outlines);
 }
 
