@@ -88,7 +88,7 @@ void tst_Convert::initTestCase()
     writeAllTo(m_dir.filePath(u"bad.wrl"_s),
                "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
-    // Three unit cubes around the origin: red on +x, green on +y, blue on -z.
+    // Three cubes (2 a side) around the origin: red on +x, green on +y, blue on -z.
     QByteArray cubes = "#VRML V2.0 utf8\n";
     for (const char *cube : {"3 0 0 1 0 0", "0 3 0 0 1 0", "0 0 -3 0 0 1"}) {
         const QList<QByteArray> v = QByteArray(cube).split(' ');
