@@ -10,11 +10,44 @@
 #include <QBuffer>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString folderOf(const DrawingRequest &request)
 {
     return QFileInfo(request.input).absolutePath();
+}
+
+// One context for every picture of the run. It stays to the end of the process: Coin and the GL
+// driver keep state until then.
+OffscreenRenderer &renderer()
+{
+    static auto *const renderer = new OffscreenRenderer;
+    return *renderer;
+}
+
+ViewDirection directionOf(DrawingView view)
+{
+    switch (view) {
+    case DrawingView::Front:
+        return ViewDirection::Front;
+    case DrawingView::Back:
+        return ViewDirection::Back;
+    case DrawingView::Left:
+        return ViewDirection::Left;
+    case DrawingView::Right:
+        return ViewDirection::Right;
+    case DrawingView::Top:
+        return ViewDirection::Top;
+    case DrawingView::Bottom:
+        return ViewDirection::Bottom;
+    case DrawingView::Iso:
+        return ViewDirection::Iso;
+    case DrawingView::Fit:
+        break;
+    }
+    return ViewDirection::Fit;
 }
 
 } // namespace
@@ -28,7 +61,11 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         result.detail = scene.detail; // it names the file and the line
         return;
     }
-    const OffscreenImage picture = renderOffscreen(scene.root, request.width, request.height);
+    PictureOptions options;
+    options.view = directionOf(request.view);
+    std::copy(std::begin(request.background), std::end(request.background), options.background);
+    options.axes = request.axes;
+    const OffscreenImage picture = renderer().render(scene.root, request.width, request.height, options);
     if (!picture.ok()) {
         result.detail = picture.detail;
         return;

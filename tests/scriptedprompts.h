@@ -130,4 +130,8 @@ public:
     }
     int liveDialogs = 0;
     void liveDialogOpened() override { ++liveDialogs; }
+    QList<QList<int>> selections; // every selection shown
+    void showSelection(const QList<int> &components) override { selections.append(components); }
+    std::function<void(int, bool)> pick;
+    void setPickHandler(std::function<void(int, bool)> handler) override { pick = std::move(handler); }
 };

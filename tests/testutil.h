@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 inline QByteArray readFixture(const QString &name)
 {
@@ -32,4 +33,19 @@ inline Scene startupScene()
     GeometryRecord def;
     InitDefaultRecord(def);
     return MakeInitialScene(def);
+}
+
+// A component of the start-up scene's kind of record: a shape of kind with its parameters, at a
+// position ("1 0 0"), in a colour ("1 0 0").
+inline GeometryRecord makeComponent(std::int16_t kind, const QString &params, const QString &position,
+                                    const QString &colour = QStringLiteral("1 1 1"))
+{
+    GeometryRecord r = startupScene().front();
+    r.ShapeKind = kind;
+    r.ShapeParams = params;
+    const QStringList at = position.split(QLatin1Char(' '));
+    r.Position = {SettingValue(at.value(0)), SettingValue(at.value(1)), SettingValue(at.value(2)), kTrue};
+    const QStringList rgb = colour.split(QLatin1Char(' '));
+    r.Color1 = {SettingValue(rgb.value(0)), SettingValue(rgb.value(1)), SettingValue(rgb.value(2)), kTrue};
+    return r;
 }

@@ -39,6 +39,11 @@ private slots:
     void processExitCodes();
     void drawsPictures_data();
     void drawsPictures();
+    void viewsFromEachSide_data();
+    void viewsFromEachSide();
+    void backgroundAndAxes();
+    void convertsSeveralInOneRun_data();
+    void convertsSeveralInOneRun();
     void saysSoWhenItCannotDraw();
     void fullDiskKeepsTheOldOutput_data();
     void fullDiskKeepsTheOldOutput();
@@ -83,6 +88,15 @@ void tst_Convert::initTestCase()
     writeAllTo(m_dir.filePath(u"bad.wrl"_s),
                "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
+    // Three cubes (2 a side) around the origin: red on +x, green on +y, blue on -z.
+    QByteArray cubes = "#VRML V2.0 utf8\n";
+    for (const char *cube : {"3 0 0 1 0 0", "0 3 0 0 1 0", "0 0 -3 0 0 1"}) {
+        const QList<QByteArray> v = QByteArray(cube).split(' ');
+        cubes += "Transform{translation " + v[0] + ' ' + v[1] + ' ' + v[2] +
+                 " children Shape{appearance Appearance{material Material{diffuseColor " + v[3] + ' ' + v[4] + ' ' +
+                 v[5] + "}} geometry Box{}}}\n";
+    }
+    writeAllTo(m_dir.filePath(u"cubes.wrl"_s), cubes);
     QDir().mkpath(m_dir.filePath(u"parts"_s));
     writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
     writeAllTo(m_dir.filePath(u"inline.wrl"_s), "#VRML V2.0 utf8\nInline{url \"parts\\\\red.wrl\"}\n");
@@ -253,6 +267,29 @@ void tst_Convert::refuses_data()
     QTest::newRow("unwritable meshes") << QStringList{u"@startup.qln"_s, u"@folder-is-a-file/x.glb"_s} << 1
                                        << u"plovera-convert: @folder-is-a-file/x.glb: "_s
                                        << u"@folder-is-a-file/x.glb"_s;
+    QTest::newRow("unknown view") << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--view"_s, u"sideways"_s} << 2
+                                  << u"plovera-convert: --view sideways: expected fit, front"_s << u"@x.png"_s;
+    QTest::newRow("view of a scene file") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--view=top"_s} << 2
+                                          << u"plovera-convert: --view applies only to a .png OUTPUT"_s << u"@x.wrl"_s;
+    for (const QString &bad : {u"1,0"_s, u"1,0,2"_s, u"a,b,c"_s, u"-0.1,0,0"_s})
+        QTest::newRow(qPrintable(u"background "_s + bad))
+            << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--background"_s, bad} << 2
+            << u"plovera-convert: --background %1: expected R,G,B"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("axes of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--axes"_s} << 2
+                                    << u"plovera-convert: --axes applies only to a .png OUTPUT"_s << u"@x.stl"_s;
+    QTest::newRow("several without a folder") << QStringList{u"--to"_s, u"png"_s, u"@startup.qln"_s} << 2
+                                              << u"plovera-convert: --to needs --out-dir DIR"_s << u"@startup.png"_s;
+    QTest::newRow("several without a format") << QStringList{u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s} << 2
+                                              << u"plovera-convert: --out-dir needs --to FORMAT"_s << u"@out"_s;
+    QTest::newRow("several of an unknown format")
+        << QStringList{u"--to"_s, u"txt"_s, u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s} << 2
+        << u"plovera-convert: --to txt: expected"_s << u"@out"_s;
+    QTest::newRow("several with no input") << QStringList{u"--to=png"_s, u"--out-dir=@out"_s} << 2
+                                           << u"plovera-convert: expected INPUT files"_s << u"@out"_s;
+    // Every input is checked before anything is written.
+    QTest::newRow("several with one wrong input")
+        << QStringList{u"--to"_s, u"json"_s, u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s, u"@red.wrl"_s} << 2
+        << u"plovera-convert: @red.wrl: a VRML file can only be drawn"_s << u"@out"_s;
     QTest::newRow("text code page 932 lacks")
         << QStringList{u"@accent.json"_s, u"@x.qln"_s} << 1
         << u"plovera-convert: @x.qln: component 0 (café), Name: \"é\""_s << u"@x.qln"_s;
@@ -302,6 +339,9 @@ void tst_Convert::processExitCodes_data()
     QTest::newRow("unreadable input") << QStringList{u"@missing.qln"_s, u"@process.wrl"_s} << 1
                                       << u"plovera-convert: "_s;
     QTest::newRow("wrong usage") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s;
+    QTest::newRow("several, one failed") << QStringList{u"--to"_s,     u"wrl"_s,          u"--out-dir"_s,
+                                                        u"@process"_s, u"@missing.qln"_s, u"@startup.qln"_s}
+                                         << 1 << u"plovera-convert: "_s;
 }
 
 void tst_Convert::processExitCodes()
@@ -358,6 +398,155 @@ void tst_Convert::drawsPictures()
         QVERIFY2(c.red() > 90 && qAbs(c.red() - c.blue()) < 20, qPrintable(c.name()));
     const QColor corner = image.pixelColor(1, 1);
     QVERIFY2(corner.red() < 10 && corner.green() < 10 && corner.blue() < 10, qPrintable(corner.name()));
+}
+
+void tst_Convert::viewsFromEachSide_data()
+{
+    // Where each cube of cubes.wrl is drawn, on a plane facing the eye: x to the right, y up.
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QPointF>("red");
+    QTest::addColumn<QPointF>("green");
+    QTest::addColumn<QPointF>("blue");
+    QTest::newRow("fit") << u"fit"_s << QPointF(3, 0) << QPointF(0, 3) << QPointF(0, 0);
+    QTest::newRow("front") << u"front"_s << QPointF(3, 0) << QPointF(0, 3) << QPointF(0, 0);
+    QTest::newRow("back") << u"back"_s << QPointF(-3, 0) << QPointF(0, 3) << QPointF(0, 0);
+    QTest::newRow("left") << u"left"_s << QPointF(0, 0) << QPointF(0, 3) << QPointF(-3, 0);
+    QTest::newRow("right") << u"right"_s << QPointF(0, 0) << QPointF(0, 3) << QPointF(3, 0);
+    QTest::newRow("top") << u"top"_s << QPointF(3, 0) << QPointF(0, 0) << QPointF(0, 3);
+    QTest::newRow("bottom") << u"bottom"_s << QPointF(3, 0) << QPointF(0, 0) << QPointF(0, -3);
+    QTest::newRow("iso") << u"iso"_s << QPointF(2.1, -1.2) << QPointF(0, 2.4) << QPointF(2.1, 1.2);
+}
+
+void tst_Convert::viewsFromEachSide()
+{
+    QFETCH(QString, view);
+    QFETCH(QPointF, red);
+    QFETCH(QPointF, green);
+    QFETCH(QPointF, blue);
+    const QString output = u"@view-%1.png"_s.arg(view);
+    const Result r = run({u"@cubes.wrl"_s, output, u"--size"_s, u"300x300"_s, u"--view"_s, view});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage image(resolve(output));
+    QCOMPARE(image.size(), QSize(300, 300));
+    // The centre of each colour's pixels, y up.
+    const auto centreOf = [&image](auto isColour) {
+        QPointF sum;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (isColour(image.pixelColor(x, y))) {
+                    sum += QPointF(x, image.height() - 1 - y);
+                    ++count;
+                }
+            }
+        }
+        return count > 50 ? sum / count : QPointF(-1, -1);
+    };
+    const QList<QPointF> expected{red, green, blue};
+    const QList<QPointF> drawn{centreOf([](QColor c) { return c.red() > 60 && c.green() < 30 && c.blue() < 30; }),
+                               centreOf([](QColor c) { return c.green() > 60 && c.red() < 30 && c.blue() < 30; }),
+                               centreOf([](QColor c) { return c.blue() > 60 && c.red() < 30 && c.green() < 30; })};
+    for (const QPointF &p : drawn)
+        QVERIFY2(p.x() >= 0, qPrintable(u"a cube is not in view"_s));
+    // Cubes apart along a screen axis are drawn apart in that order; cubes level on it, level.
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            const QPointF want = expected[j] - expected[i];
+            const QPointF got = drawn[j] - drawn[i];
+            const auto check = [&](double w, double g, const char *axis) {
+                const QString what =
+                    u"cubes %1 and %2 along %3: %4 pixels"_s.arg(i).arg(j).arg(QLatin1StringView(axis)).arg(g);
+                if (qAbs(w) < 0.5)
+                    QVERIFY2(qAbs(g) < 28, qPrintable(what));
+                else
+                    QVERIFY2(g * w > 0 && qAbs(g) > 38, qPrintable(what));
+            };
+            check(want.x(), got.x(), "x");
+            check(want.y(), got.y(), "y");
+        }
+    }
+}
+
+void tst_Convert::backgroundAndAxes()
+{
+    const auto draw = [this](const QStringList &options) {
+        const Result r = run(QStringList{u"@red.wrl"_s, u"@options.png"_s, u"--size"_s, u"200x150"_s} + options);
+        return r.exitCode == 0 ? QImage(resolve(u"@options.png"_s)) : QImage();
+    };
+    const auto bluePixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.blue() > 150 && c.red() < c.blue() / 2 && c.green() < c.blue() * 3 / 5;
+            }
+        return count;
+    };
+    const QImage plain = draw({});
+    QVERIFY(!plain.isNull());
+    QCOMPARE(plain.pixelColor(1, 1), QColor(Qt::black));
+    QCOMPARE(bluePixels(plain), 0);
+    const QImage white = draw({u"--background=1,1,1"_s});
+    QCOMPARE(white.pixelColor(1, 1), QColor(Qt::white));
+    const QImage tinted = draw({u"--background"_s, u"0, 0.5,1"_s});
+    QVERIFY2(qAbs(tinted.pixelColor(1, 1).green() - 128) <= 1 && tinted.pixelColor(1, 1).blue() == 255,
+             qPrintable(tinted.pixelColor(1, 1).name()));
+    // The z axis is the blue one.
+    const QImage axes = draw({u"--axes"_s, u"--view"_s, u"iso"_s});
+    QVERIFY2(bluePixels(axes) > 10, qPrintable(QString::number(bluePixels(axes))));
+}
+
+void tst_Convert::convertsSeveralInOneRun_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after --out-dir @batch
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("written"); // the files of the folder afterwards
+    QTest::addColumn<QStringList>("errors");  // the lines of standard error, each its start
+    QTest::newRow("pictures")
+        << QStringList{u"--to"_s,   u"png"_s,   u"@startup.qln"_s, u"@red.wrl"_s, u"@textured.json"_s,
+                       u"--size"_s, u"40x30"_s, u"--view"_s,       u"top"_s}
+        << 0 << QStringList{u"red.png"_s, u"startup.png"_s, u"textured.png"_s} << QStringList{};
+    QTest::newRow("failures on their own lines")
+        << QStringList{u"--to"_s, u".PNG"_s, u"@broken.qln"_s, u"@red.wrl"_s, u"@missing.qln"_s, u"@notvrml.wrl"_s} << 1
+        << QStringList{u"red.png"_s}
+        << QStringList{u"plovera-convert: @broken.qln: the file ends"_s, u"plovera-convert: @missing.qln: "_s,
+                       u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s};
+    QTest::newRow("scene files") << QStringList{u"--to"_s, u"wrl"_s, u"@startup.qln"_s, u"@accent.json"_s} << 0
+                                 << QStringList{u"accent.wrl"_s, u"startup.wrl"_s} << QStringList{};
+    QTest::newRow("two inputs of one name")
+        << QStringList{u"--to"_s, u"qln"_s, u"@textured.json"_s, u"@startup.json"_s, u"@parts/../textured.json"_s} << 1
+        << QStringList{u"startup.qln"_s, u"textured.qln"_s}
+        << QStringList{
+               u"plovera-convert: @parts/../textured.json: not converted: @batch/textured.qln is the output "
+               "of @textured.json already"_s};
+}
+
+void tst_Convert::convertsSeveralInOneRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, errors);
+    QDir(resolve(u"@batch"_s)).removeRecursively();
+    // The folder is made when it is not there.
+    const Result r = run(QStringList{u"--out-dir"_s, u"@batch"_s} + arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(QDir(resolve(u"@batch"_s)).entryList(QDir::Files, QDir::Name), written);
+    const QStringList lines = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), errors.size());
+    for (int i = 0; i < errors.size(); ++i) {
+        QString expected = errors.at(i);
+        for (const QString &name : {u"@parts/../textured.json"_s, u"@textured.json"_s, u"@broken.qln"_s,
+                                    u"@missing.qln"_s, u"@notvrml.wrl"_s, u"@batch"_s})
+            expected.replace(name, resolve(name));
+        QVERIFY2(lines.at(i).startsWith(expected), qPrintable(lines.at(i)));
+    }
+    if (written.contains(u"startup.wrl"_s))
+        QCOMPARE(readAllOf(resolve(u"@batch/startup.wrl"_s)), readFixture(u"startup.wrl"_s));
+    if (written.contains(u"startup.png"_s)) {
+        QCOMPARE(QImage(resolve(u"@batch/startup.png"_s)).size(), QSize(40, 30));
+        QVERIFY(QImage(resolve(u"@batch/red.png"_s)).pixelColor(20, 15).red() > 100);
+    }
 }
 
 void tst_Convert::saysSoWhenItCannotDraw()

@@ -1,11 +1,14 @@
 #include "files/vrmlwriter.h"
 #include "gltestsupport.h"
 #include "platform/programfolder.h"
+#include "preview/componentnodes.h"
 #include "preview/frmpreview.h"
 #include "preview/frmwarnings.h"
 #include "preview/previewcontroller.h"
 #include "preview/refreshpreview.h"
+#include "preview/savepicture.h"
 #include "preview/vrmlbrowser.h"
+#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
@@ -13,6 +16,7 @@
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -29,6 +33,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(GeometryRecord)
+Q_DECLARE_METATYPE(Scene)
 
 namespace {
 
@@ -85,6 +90,15 @@ private slots:
     void closeHidesUntilTheProgramCloses();
     void previewCommandWritesBesideTheScene();
     void livePreviewShowsTheRecordAndReportsAFailureOnce();
+
+    void componentsOfTheNodes_data();
+    void componentsOfTheNodes();
+    void picksTheComponentUnderTheMouse();
+    void outlinesTheSelectedComponents();
+    void axesAndGridAreAViewOption();
+    void savesThePictureTheViewShows();
+    void readsPictureSizes_data();
+    void readsPictureSizes();
 
 private:
     QString write(const QString &name, const QByteArray &text);
@@ -561,6 +575,258 @@ void tst_Preview::livePreviewShowsTheRecordAndReportsAFailureOnce()
     QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s}));
     controller.previewCommand(document, QString()); // a confirmed edit reports again
     QCOMPARE(prompts.kinds(), (QStringList{u"message"_s, u"message"_s, u"message"_s}));
+}
+
+void tst_Preview::componentsOfTheNodes_data()
+{
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<QList<int>>("components");
+    const GeometryRecord cone = startupScene().front();
+    GeometryRecord undefined = cone;
+    undefined.ShapeKind = ShapeKind::Undefined;
+    GeometryRecord noAddress = cone;
+    noAddress.ShapeKind = ShapeKind::External;
+    noAddress.ShapeParams.clear();
+    // A value typed into the parameters that ends the component's node and starts another.
+    GeometryRecord twoNodes = cone;
+    twoNodes.ShapeParams = u"bottomRadius 1}}]}Transform{children[Shape{geometry Box{"_s;
+    QTest::newRow("one each") << Scene{cone, cone, cone} << QList<int>{0, 1, 2};
+    QTest::newRow("components that write nothing")
+        << Scene{undefined, cone, noAddress, cone, undefined} << QList<int>{1, 3};
+    QTest::newRow("a component that writes two nodes")
+        << Scene{cone, undefined, twoNodes, cone} << QList<int>{0, 2, 2, 3};
+    QTest::newRow("nothing") << Scene{undefined} << QList<int>{};
+}
+
+void tst_Preview::componentsOfTheNodes()
+{
+    QFETCH(Scene, scene);
+    QFETCH(QList<int>, components);
+    const std::optional<QList<TopLevelNode>> nodes = splitTopLevel(VrmlText(scene));
+    QVERIFY(nodes);
+    std::vector<int> lines;
+    for (const TopLevelNode &node : *nodes)
+        lines.push_back(node.line);
+    const std::vector<int> owners = componentsOfNodes(scene, lines);
+    QCOMPARE(QList<int>(owners.begin(), owners.end()), components);
+}
+
+void tst_Preview::picksTheComponentUnderTheMouse()
+{
+    // A red box, two components that write nothing, a green sphere in an inlined file and a grey cone.
+    const QString program = path(u"program"_s);
+    write(u"program/parts/green.wrl"_s, kHeader + shape("0 1 0", "Sphere{}"));
+    GeometryRecord undefined = startupScene().front();
+    undefined.ShapeKind = ShapeKind::Undefined;
+    Scene scene{makeComponent(ShapeKind::Box, u"size 1 1 1"_s, u"-2 0 0"_s, u"1 0 0"_s), undefined,
+                makeComponent(ShapeKind::External, QString(), u"0 0 0"_s),
+                makeComponent(ShapeKind::External, u"parts\\green.wrl"_s, u"2 0 0"_s),
+                makeComponent(ShapeKind::Cone, u"bottomRadius 0.5\r\nheight 1"_s, u"0 1.5 0"_s)};
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    QList<std::pair<int, bool>> picks;
+    controller.setPickHandler([&](int component, bool extend) { picks.append({component, extend}); });
+    controller.previewCommand(scene, QString());
+    VrmlBrowser *browser = controller.window()->WebBrowser1;
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    const QImage image = browser->grabFramebuffer();
+    const QPoint red = findPixels(image, &Pixel::red).centre.toPoint();
+    const QPoint green = findPixels(image, &Pixel::green).centre.toPoint();
+    const QPoint grey = findPixels(image, &Pixel::lightGrey).centre.toPoint();
+    QVERIFY(red.x() < green.x() && grey.y() < green.y());
+
+    QTest::mouseClick(browser, Qt::LeftButton, {}, red);
+    QTest::mouseClick(browser, Qt::LeftButton, {}, green);
+    QTest::mouseClick(browser, Qt::LeftButton, Qt::ControlModifier, grey);
+    QTest::mouseClick(browser, Qt::LeftButton, {}, QPoint(2, 2)); // empty space
+    QCOMPARE(picks, (QList<std::pair<int, bool>>{{0, false}, {3, false}, {4, true}}));
+
+    // A drag turns the view and picks nothing.
+    picks.clear();
+    const SbVec3f before = browser->view().camera()->position.getValue();
+    QTest::mousePress(browser, Qt::LeftButton, {}, red);
+    QMouseEvent move(QEvent::MouseMove, QPointF(red + QPoint(40, 0)),
+                     browser->mapToGlobal(QPointF(red + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(browser, &move);
+    QTest::mouseRelease(browser, Qt::LeftButton, {}, red + QPoint(40, 0));
+    QVERIFY(picks.isEmpty());
+    QVERIFY(browser->view().camera()->position.getValue() != before);
+
+    // With a component inserted before them, the same shapes name their new places.
+    browser->fitAll();
+    scene.insert(scene.begin(), makeComponent(ShapeKind::Sphere, u"radius 0.1"_s, u"0 -1 0"_s));
+    controller.previewCommand(scene, QString());
+    const QImage again = browser->grabFramebuffer();
+    QTest::mouseClick(browser, Qt::LeftButton, {}, findPixels(again, &Pixel::green).centre.toPoint());
+    QCOMPARE(picks, (QList<std::pair<int, bool>>{{4, false}}));
+    controller.closeForGood();
+}
+
+void tst_Preview::outlinesTheSelectedComponents()
+{
+    // A red box on the left hidden behind a grey wall, and a green box on the right.
+    const QString program = path(u"program"_s);
+    QDir().mkpath(program);
+    Scene scene{makeComponent(ShapeKind::Box, u"size 1 1 1"_s, u"-1.5 0 0"_s, u"1 0 0"_s),
+                makeComponent(ShapeKind::Box, u"size 1 1 1"_s, u"1.5 0 0"_s, u"0 1 0"_s),
+                makeComponent(ShapeKind::Box, u"size 1.6 1.6 0.1"_s, u"-1.5 0 1"_s, u"0.8 0.8 0.8"_s)};
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    controller.previewCommand(scene, QString());
+    VrmlBrowser *browser = controller.window()->WebBrowser1;
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    const int middle = browser->grabFramebuffer().width() / 2;
+    QCOMPARE(findPixels(browser->grabFramebuffer(), &Pixel::yellow).count, 0);
+    QCOMPARE(findPixels(browser->grabFramebuffer(), &Pixel::red).count, 0);
+    const QRect green = findPixels(browser->grabFramebuffer(), &Pixel::green).bounds;
+    const int built = browser->document().nodesBuilt();
+
+    // The hidden box is outlined over the wall, and nothing else is.
+    controller.showSelection({0});
+    PixelsFound outline = findPixels(browser->grabFramebuffer(), &Pixel::yellow);
+    QVERIFY(outline.count > 0);
+    QVERIFY2(outline.bounds.right() < middle, qPrintable(u"%1"_s.arg(outline.bounds.right())));
+    // The frame goes around the green box, then around both; the file is not read again.
+    controller.showSelection({1});
+    outline = findPixels(browser->grabFramebuffer(), &Pixel::yellow);
+    QVERIFY(outline.bounds.left() > middle);
+    QVERIFY(outline.bounds.adjusted(-2, -2, 2, 2).contains(green));
+    controller.showSelection({1, 0});
+    outline = findPixels(browser->grabFramebuffer(), &Pixel::yellow);
+    QVERIFY(outline.bounds.left() < middle && outline.bounds.right() > middle);
+    QCOMPARE(browser->document().nodesBuilt(), built);
+
+    // A live preview moves the selected box up: its frame follows.
+    controller.showSelection({1});
+    const QPointF at = findPixels(browser->grabFramebuffer(), &Pixel::yellow).centre;
+    GeometryRecord raised = scene[1];
+    raised.Position.Y = SettingValue(u"1"_s);
+    controller.showRecordInPlace(scene, 1, raised);
+    const QPointF moved = findPixels(browser->grabFramebuffer(), &Pixel::yellow).centre;
+    QVERIFY2(moved.y() < at.y() - 10, qPrintable(u"%1 -> %2"_s.arg(at.y()).arg(moved.y())));
+
+    controller.showSelection({});
+    QCOMPARE(findPixels(browser->grabFramebuffer(), &Pixel::yellow).count, 0);
+    controller.closeForGood();
+}
+
+void tst_Preview::axesAndGridAreAViewOption()
+{
+    const QString program = path(u"program"_s);
+    QDir().mkpath(program);
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    controller.previewCommand(startupScene(), QString());
+    frmPreview *preview = controller.window();
+    QCOMPARE(preview->mnuViewAxes->text(), u"軸とグリッド(&G)"_s);
+    QVERIFY(preview->mnuViewAxes->isCheckable() && !preview->mnuViewAxes->isChecked());
+    const auto axesDrawn = [](const QImage &image) {
+        return QList<int>{findPixels(image, &Pixel::red).count, findPixels(image, &Pixel::green).count,
+                          findPixels(image, &Pixel::blue).count};
+    };
+    QCOMPARE(axesDrawn(preview->WebBrowser1->grabFramebuffer()), (QList<int>{0, 0, 0}));
+    preview->mnuViewAxes->trigger();
+    const QList<int> drawn = axesDrawn(preview->WebBrowser1->grabFramebuffer());
+    QVERIFY2(drawn[0] > 10 && drawn[1] > 10 && drawn[2] > 10,
+             qPrintable(u"%1 %2 %3"_s.arg(drawn[0]).arg(drawn[1]).arg(drawn[2])));
+    // Never written into the file.
+    controller.previewCommand(startupScene(), QString());
+    QCOMPARE(readAllOf(path(u"program/preview.wrl"_s)), VrmlText(startupScene()));
+
+    // A window made again keeps the choice.
+    controller.closeForGood();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    controller.previewCommand(startupScene(), QString());
+    preview = controller.window();
+    QVERIFY(preview->mnuViewAxes->isChecked());
+    QVERIFY(axesDrawn(preview->WebBrowser1->grabFramebuffer())[2] > 10);
+    preview->mnuViewAxes->trigger();
+    QCOMPARE(axesDrawn(preview->WebBrowser1->grabFramebuffer()), (QList<int>{0, 0, 0}));
+    controller.closeForGood();
+}
+
+void tst_Preview::savesThePictureTheViewShows()
+{
+    const QString program = path(u"program"_s);
+    QDir().mkpath(program);
+    writeAllTo(path(u"file"_s), "x");
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program; });
+    controller.previewCommand(Scene{makeComponent(ShapeKind::Box, u"size 1 1 1"_s, u"-1 0 0"_s, u"1 0 0"_s),
+                                    makeComponent(ShapeKind::Sphere, u"radius 0.5"_s, u"1 0.5 0"_s, u"0 1 0"_s)},
+                              QString());
+    frmPreview *preview = controller.window();
+    VrmlBrowser *browser = preview->WebBrowser1;
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QCOMPARE(preview->mnuFileSavePicture->text(), u"画像として保存(&S)..."_s);
+    browser->view().orbit(30, 20, SbViewportRegion(short(browser->width()), short(browser->height())));
+    const QImage shown = browser->grabFramebuffer();
+    const QString windowSize = u"%1x%2"_s.arg(shown.width()).arg(shown.height());
+
+    // A size that cannot be read is asked again; the window's size is offered first.
+    prompts.answers << u"100 x"_s << windowSize << path(u"shot.png"_s);
+    preview->mnuFileSavePicture->trigger();
+    QCOMPARE(prompts.kinds(), (QStringList{u"input"_s, u"message"_s, u"input"_s, u"save"_s}));
+    QCOMPARE(prompts.shown[0].defaultText, windowSize);
+    QCOMPARE(prompts.shown[2].defaultText, u"100 x"_s);
+    QCOMPARE(prompts.shown[3].suffix, u"png"_s);
+    // The picture is the view: same camera, same size.
+    const QImage saved(path(u"shot.png"_s));
+    QCOMPARE(saved.size(), shown.size());
+    int differ = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+        for (int x = 0; x < saved.width(); ++x) {
+            const QColor a = saved.pixelColor(x, y), b = shown.pixelColor(x, y);
+            differ += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 60;
+        }
+    }
+    QVERIFY2(differ < saved.width() * saved.height() / 100, qPrintable(QString::number(differ)));
+
+    // A size of one's own, with the axes shown.
+    preview->mnuViewAxes->trigger();
+    prompts.shown.clear();
+    prompts.answers << u"64X48"_s << path(u"small.png"_s);
+    preview->mnuFileSavePicture->trigger();
+    const QImage small(path(u"small.png"_s));
+    QCOMPARE(small.size(), QSize(64, 48));
+    QVERIFY(findPixels(small, &Pixel::blue).count > 0);
+
+    // Cancelled at the size or at the file, or a file that cannot be written: nothing is left.
+    prompts.answers << QString() << u"10x10"_s << QString() << u"10x10"_s << path(u"file/x.png"_s);
+    for (int i = 0; i < 3; ++i)
+        preview->mnuFileSavePicture->trigger();
+    QCOMPARE(prompts.kinds().mid(2),
+             (QStringList{u"input"_s, u"input"_s, u"save"_s, u"input"_s, u"save"_s, u"message"_s}));
+    QVERIFY(prompts.shown.last().text.startsWith(path(u"file/x.png"_s)));
+    QVERIFY(!QFile::exists(path(u"file/x.png"_s)));
+    QVERIFY(prompts.unexpected.isEmpty());
+    controller.closeForGood();
+}
+
+void tst_Preview::readsPictureSizes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size"); // empty: refused
+    QTest::newRow("plain") << u"640x480"_s << QSize(640, 480);
+    QTest::newRow("spaces and a capital") << u" 640 X 480 "_s << QSize(640, 480);
+    QTest::newRow("times sign") << u"800×600"_s << QSize(800, 600);
+    QTest::newRow("largest") << u"8192x8192"_s << QSize(8192, 8192);
+    QTest::newRow("too large") << u"8193x10"_s << QSize();
+    QTest::newRow("zero") << u"0x10"_s << QSize();
+    QTest::newRow("one number") << u"640"_s << QSize();
+    QTest::newRow("negative") << u"-1x10"_s << QSize();
+    QTest::newRow("fraction") << u"1.5x10"_s << QSize();
+    QTest::newRow("words") << u"wide x tall"_s << QSize();
+}
+
+void tst_Preview::readsPictureSizes()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    int width = 0, height = 0;
+    QCOMPARE(readPictureSize(text, &width, &height), !size.isEmpty());
+    if (!size.isEmpty())
+        QCOMPARE(QSize(width, height), size);
 }
 
 QTEST_MAIN(tst_Preview)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -159,7 +160,8 @@ void tst_Undo::clickRow(int row, Qt::KeyboardModifiers modifiers)
 
 // One step of a sequence: "click 1", "ctrl 2", "shift 2", "key Alt+Up", "red" (colour slot 1 of the
 // current component made red), "add", "del yes", "text …" (plain text on the clipboard), "save",
-// "saveas b.qln", "new", "open", or an Edit item: "undo", "redo", "cut", "copy", "paste", "dup",
+// "saveas b.qln", "new", "open", "pick 1" or "ctrlpick 1" (a click or Ctrl+click on a component's
+// shape in the preview), or an Edit item: "undo", "redo", "cut", "copy", "paste", "dup",
 // "up", "down", "all".
 void tst_Undo::run(const QString &step)
 {
@@ -177,6 +179,9 @@ void tst_Undo::run(const QString &step)
         clickRow(arg.toInt(), verb == u"ctrl"    ? Qt::ControlModifier
                               : verb == u"shift" ? Qt::ShiftModifier
                                                  : Qt::NoModifier);
+    } else if (verb == u"pick" || verb == u"ctrlpick") {
+        QVERIFY(m_preview->pick);
+        m_preview->pick(arg.toInt(), verb == u"ctrlpick");
     } else if (verb == u"key") {
         if (arg == u"Del")
             m_prompts->answers << u"yes"_s;
@@ -281,6 +286,10 @@ void tst_Undo::commandSequences_data()
     row("Ctrl+Shift+Z and Ctrl+Y") << u"click 0; red; click 1; red; undo; undo; key Ctrl+Shift+Z; key Ctrl+Y"_s << u"A' B' C"_s << u"1@1"_s << true << u"s.qln"_s << u"「B」の通常色"_s << u""_s << none << u"UTCDKJA"_s;
     row("arrow selects")         << u"click 0; key Down"_s << u"A B C"_s << u"1@1"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"TCDKJA"_s;
     row("Shift+arrow extends")   << u"click 0; key Shift+Down"_s << u"A B C"_s << u"0,1@1"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"TCDJA"_s;
+    row("pick in the preview")   << u"click 0; pick 2"_s << u"A B C"_s << u"2@2"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"TCDKA"_s;
+    row("Ctrl+pick extends")     << u"click 0; ctrlpick 1"_s << u"A B C"_s << u"0,1@1"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"TCDJA"_s;
+    row("Ctrl+pick takes out")   << u"click 0; shift 2; ctrlpick 1"_s << u"A B C"_s << u"0,2@0"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"TCDA"_s;
+    row("pick after a move")     << u"click 2; up; pick 0; ctrlpick 1"_s << u"A C B"_s << u"0,1@1"_s << true << u"s.qln"_s << u"「C」を上へ移動"_s << u""_s << none << u"UTCDJA"_s;
     row("Ctrl+A")                << u"key Ctrl+A"_s << u"A B C"_s << u"0,1,2@0"_s << false << u"s.qln"_s << u""_s << u""_s << none << u"CD"_s;
     row("New clears the history") << u"click 0; red; new"_s << u"S"_s << u""_s << false << u"(無題)"_s << u""_s << u""_s << QStringList{u"question: 現在作成中"_s} << u"A"_s;
     row("Open clears the history") << u"click 0; red; undo; open"_s << u"A B C"_s << u""_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"open: "_s} << u"A"_s;
@@ -307,6 +316,10 @@ void tst_Undo::commandSequences()
     QCOMPARE(QString::fromUtf8(jsonSceneText(m_window->sceneDocument())),
              QString::fromUtf8(jsonSceneText(sceneOf(scene))));
     QCOMPARE(selectionText(m_window->componentSelection()), selection);
+    // The preview outlines what the list selects.
+    QList<int> outlined = m_preview->selections.value(m_preview->selections.size() - 1);
+    std::sort(outlined.begin(), outlined.end());
+    QCOMPARE(outlined, m_window->componentSelection().rows());
     QCOMPARE(m_window->isModified(), modified);
     QCOMPARE(m_window->windowTitle(), u"Plovera - "_s + file);
     const auto caption = [](const QString &command, const QString &step) {

@@ -523,6 +523,45 @@
     </message>
 </context>
 <context>
+    <name>SavePicture</name>
+    <message>
+        <source>画像として保存</source>
+        <translation>Save as Picture</translation>
+    </message>
+    <message>
+        <source>保存する画像がありません。</source>
+        <translation>There is no picture to save.</translation>
+    </message>
+    <message>
+        <source>画像の大きさ（幅x高さ、ピクセル）:</source>
+        <translation>Picture size (width x height, pixels):</translation>
+    </message>
+    <message>
+        <source>PNG 画像(*.png);;すべてのファイル(*)</source>
+        <translation>PNG image (*.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>画像を描けません。
+%1</source>
+        <translation>The picture cannot be drawn.
+%1</translation>
+    </message>
+    <message>
+        <source>PNG に変換できません。</source>
+        <translation>The picture cannot be encoded as PNG.</translation>
+    </message>
+    <message>
+        <source>%1 に画像を保存できません。
+%2</source>
+        <translation>The picture cannot be saved to %1.
+%2</translation>
+    </message>
+    <message>
+        <source>「%1」は画像の大きさとして読めません。640x480 のように 1～%2 の幅x高さを入力してください。</source>
+        <translation>&quot;%1&quot; cannot be read as a picture size. Type the width x height with each from 1 to %2, such as 640x480.</translation>
+    </message>
+</context>
+<context>
     <name>Scene</name>
     <message>
         <source>部品 1</source>
@@ -932,6 +971,14 @@ Click to open the list of warnings</translation>
     <message>
         <source>警告の一覧(&amp;W)</source>
         <translation>&amp;Warnings</translation>
+    </message>
+    <message>
+        <source>画像として保存(&amp;S)...</source>
+        <translation>&amp;Save as Picture...</translation>
+    </message>
+    <message>
+        <source>軸とグリッド(&amp;G)</source>
+        <translation>Axes and &amp;Grid</translation>
     </message>
 </context>
 <context>

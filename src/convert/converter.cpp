@@ -8,8 +8,11 @@
 #include "files/vrmlwriter.h"
 #include "scene/regularfile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <cerrno>
 
@@ -63,90 +66,154 @@ public:
 
     int main(const QStringList &arguments)
     {
+        Options options;
         QStringList files;
-        QString size;
-        QString detail;
-        bool meshes = false;
+        // An option's value follows it, or follows "=" in the same argument.
+        struct Valued
+        {
+            const char *name;
+            QString Options::*value;
+            const char *missing;
+        };
+        static const Valued valued[] = {
+            {"--size", &Options::size, "--size needs WxH"},
+            {"--detail", &Options::detail, "--detail needs low, normal or high"},
+            {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
+            {"--background", &Options::background, "--background needs R,G,B"},
+            {"--to", &Options::to, "--to needs FORMAT"},
+            {"--out-dir", &Options::outDir, "--out-dir needs DIR"},
+        };
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString &arg = arguments.at(i);
             if (arg == QLatin1String("--help"))
                 return print(kConvertUsage);
             if (arg == QLatin1String("--version"))
                 return print(kConvertVersion);
-            if (arg == QLatin1String("--size")) {
-                if (++i == arguments.size())
-                    return usage(QStringLiteral("--size needs WxH"));
-                size = arguments.at(i);
-                continue;
-            }
-            if (arg.startsWith(QLatin1String("--size="))) {
-                size = arg.mid(7);
-                continue;
-            }
             if (arg == QLatin1String("--meshes")) {
-                meshes = true;
+                options.meshes = true;
                 continue;
             }
-            if (arg == QLatin1String("--detail")) {
-                if (++i == arguments.size())
-                    return usage(QStringLiteral("--detail needs low, normal or high"));
-                detail = arguments.at(i);
+            if (arg == QLatin1String("--axes")) {
+                options.axes = true;
                 continue;
             }
-            if (arg.startsWith(QLatin1String("--detail="))) {
-                detail = arg.mid(9);
-                continue;
+            const Valued *option = nullptr;
+            for (const Valued &v : valued) {
+                const QLatin1StringView name(v.name);
+                if (arg == name) {
+                    if (++i == arguments.size())
+                        return usage(QString::fromUtf8(v.missing));
+                    options.*v.value = arguments.at(i);
+                    option = &v;
+                } else if (arg.startsWith(name) && arg.mid(name.size()).startsWith(QLatin1Char('='))) {
+                    options.*v.value = arg.mid(name.size() + 1);
+                    option = &v;
+                }
             }
+            if (option)
+                continue;
             if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
                 return usage(QStringLiteral("unknown option %1").arg(arg));
             files << arg;
         }
-        if (files.size() != 2)
-            return usage(QStringLiteral("expected INPUT and OUTPUT"));
-        const QString &input = files.at(0);
-        const QString &output = files.at(1);
-        const Format in = formatOf(input);
-        const Format outFormat = formatOf(output);
-        if (in != Format::Scene && in != Format::Json && in != Format::Vrml)
+        if (options.to.isEmpty() && options.outDir.isEmpty()) {
+            if (files.size() != 2)
+                return usage(QStringLiteral("expected INPUT and OUTPUT"));
+            Job job;
+            if (const int status = plan(files.at(0), files.at(1), options, job))
+                return status;
+            return run(job);
+        }
+        return batch(files, options);
+    }
+
+private:
+    struct Options
+    {
+        QString size, detail, view, background, to, outDir;
+        bool meshes = false;
+        bool axes = false;
+    };
+
+    // One conversion, checked and ready to run.
+    struct Job
+    {
+        Format in = Format::Unknown;
+        Format out = Format::Unknown;
+        bool toMeshes = false;
+        const DrawnOutput *maker = nullptr; // what draws the output, when it is drawn
+        DrawingRequest request;
+    };
+
+    // Checks one conversion as asked: 0, or the usage error's exit code (said already).
+    int plan(const QString &input, const QString &output, const Options &options, Job &job)
+    {
+        job.in = formatOf(input);
+        job.out = formatOf(output);
+        if (job.in != Format::Scene && job.in != Format::Json && job.in != Format::Vrml)
             return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
         // Meshes: .glb .gltf .stl .obj .x3d .ply, and .wrl with --meshes.
         const DrawnOutput *drawn = drawnOutput(output);
-        const bool toMeshes = (drawn && drawn->kind == DrawnKind::Meshes) || (meshes && outFormat == Format::Vrml);
-        if (meshes && !toMeshes)
+        job.toMeshes = (drawn && drawn->kind == DrawnKind::Meshes) || (options.meshes && job.out == Format::Vrml);
+        if (options.meshes && !job.toMeshes)
             return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
-        if (!detail.isEmpty() && !toMeshes)
+        if (!options.detail.isEmpty() && !job.toMeshes)
             return usage(QStringLiteral("--detail applies only to meshes"));
-        DrawingRequest request;
+        DrawingRequest &request = job.request;
         request.input = input;
         request.output = output;
-        if (detail == QLatin1String("low"))
+        if (options.detail == QLatin1String("low"))
             request.detail = DrawingDetail::Low;
-        else if (detail == QLatin1String("high"))
+        else if (options.detail == QLatin1String("high"))
             request.detail = DrawingDetail::High;
-        else if (!detail.isEmpty() && detail != QLatin1String("normal"))
-            return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(detail));
-        if (outFormat == Format::Unknown && !toMeshes)
+        else if (!options.detail.isEmpty() && options.detail != QLatin1String("normal"))
+            return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
+        if (job.out == Format::Unknown && !job.toMeshes)
             return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, "
                                         ".x3d or .ply, or be -")
                              .arg(output));
-        if (in == Format::Vrml && outFormat != Format::Png && !toMeshes)
+        if (job.in == Format::Vrml && job.out != Format::Png && !job.toMeshes)
             return usage(
                 QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
-        if (!size.isEmpty()) {
-            if (outFormat != Format::Png)
-                return usage(QStringLiteral("--size applies only to a .png OUTPUT"));
-            if (!parseSize(size, &request.width, &request.height))
-                return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(size).arg(kMaxSide));
-        }
+        const auto pictureOnly = [&](const QString &value, const char *name) {
+            return !value.isEmpty() && job.out != Format::Png
+                       ? usage(QStringLiteral("%1 applies only to a .png OUTPUT").arg(QLatin1StringView(name)))
+                       : 0;
+        };
+        if (const int status = pictureOnly(options.size, "--size"))
+            return status;
+        if (!options.size.isEmpty() && !parseSize(options.size, &request.width, &request.height))
+            return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(options.size).arg(kMaxSide));
+        if (const int status = pictureOnly(options.view, "--view"))
+            return status;
+        if (!options.view.isEmpty() && !parseView(options.view, &request.view))
+            return usage(QStringLiteral("--view %1: expected fit, front, back, left, right, top, bottom or iso")
+                             .arg(options.view));
+        if (const int status = pictureOnly(options.background, "--background"))
+            return status;
+        if (!options.background.isEmpty() && !parseColour(options.background, request.background))
+            return usage(QStringLiteral("--background %1: expected R,G,B, each from 0 to 1").arg(options.background));
+        if (const int status = pictureOnly(options.axes ? QStringLiteral("on") : QString(), "--axes"))
+            return status;
+        request.axes = options.axes;
         // What makes a picture or meshes: a .wrl OUTPUT is drawn only as meshes.
-        const DrawnOutput &maker = drawn ? *drawn : kVrmlMeshes;
-        if (in == Format::Vrml)
-            return draw(maker, request);
-        if (!toMeshes && in == Format::Scene && (outFormat == Format::Vrml || outFormat == Format::Stdout))
+        job.maker = drawn ? drawn : &kVrmlMeshes;
+        return 0;
+    }
+
+    // Runs a planned conversion: 0 done, 1 failed (said already).
+    int run(Job &job)
+    {
+        DrawingRequest &request = job.request;
+        const QString &input = request.input;
+        const QString &output = request.output;
+        if (job.in == Format::Vrml)
+            return draw(*job.maker, request);
+        if (!job.toMeshes && job.in == Format::Scene && (job.out == Format::Vrml || job.out == Format::Stdout))
             return sceneFileToVrml(input, output);
 
         Scene scene;
-        if (in == Format::Scene) {
+        if (job.in == Format::Scene) {
             const SceneReadResult read = LoadSceneFile(input, scene);
             if (!read.ok())
                 return failure(input, read.detail);
@@ -160,11 +227,12 @@ public:
         }
 
         request.scene = &scene;
-        if (toMeshes)
-            return draw(maker, request);
-        switch (outFormat) {
+        const auto done = qScopeGuard([&request] { request.scene = nullptr; });
+        if (job.toMeshes)
+            return draw(*job.maker, request);
+        switch (job.out) {
         case Format::Png:
-            return draw(maker, request);
+            return draw(*job.maker, request);
         case Format::Stdout:
             return print(VrmlText(scene));
         case Format::Vrml:
@@ -180,7 +248,50 @@ public:
         }
     }
 
-private:
+    // --to FORMAT --out-dir DIR IN...: DIR/NAME.FORMAT for each input, one after another in this
+    // process (pictures in one OpenGL context). Every input is checked before anything is written;
+    // then each failure is said on its line and the others go on. 1 when any failed.
+    int batch(const QStringList &inputs, const Options &options)
+    {
+        if (options.to.isEmpty())
+            return usage(QStringLiteral("--out-dir needs --to FORMAT"));
+        if (options.outDir.isEmpty())
+            return usage(QStringLiteral("--to needs --out-dir DIR"));
+        if (inputs.isEmpty())
+            return usage(QStringLiteral("expected INPUT files after --to and --out-dir"));
+        QString suffix = options.to.toLower();
+        if (suffix.startsWith(QLatin1Char('.')))
+            suffix.remove(0, 1);
+        if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) ||
+            (formatOf(QStringLiteral("x.") + suffix) == Format::Unknown && !drawnOutput(QStringLiteral("x.") + suffix)))
+            return usage(QStringLiteral("--to %1: expected wrl, qln, json, png, glb, gltf, stl, obj, x3d or ply")
+                             .arg(options.to));
+        const QDir folder(options.outDir);
+        std::vector<Job> jobs(size_t(inputs.size()));
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const QString name = QFileInfo(inputs.at(i)).completeBaseName() + QLatin1Char('.') + suffix;
+            if (const int status = plan(inputs.at(i), folder.filePath(name), options, jobs[size_t(i)]))
+                return status;
+        }
+        if (!folder.exists() && !QDir().mkpath(options.outDir))
+            return failure(options.outDir, QStringLiteral("cannot make the folder"));
+        int status = 0;
+        QHash<QString, QString> madeFrom; // each output and the input that made it
+        for (Job &job : jobs) {
+            const QString output = QFileInfo(job.request.output).absoluteFilePath();
+            if (const auto it = madeFrom.constFind(output); it != madeFrom.constEnd()) {
+                status = failure(
+                    job.request.input,
+                    QStringLiteral("not converted: %1 is the output of %2 already").arg(job.request.output, *it));
+                continue;
+            }
+            madeFrom.insert(output, job.request.input);
+            if (run(job) != 0)
+                status = 1;
+        }
+        return status;
+    }
+
     static constexpr int kMaxSide = 8192;
     static constexpr qint64 kMaxJsonBytes = qint64(256) << 20;
 
@@ -194,6 +305,33 @@ private:
         *width = parts.at(0).toInt(&okW);
         *height = parts.at(1).toInt(&okH);
         return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
+    }
+
+    static bool parseView(const QString &text, DrawingView *view)
+    {
+        for (size_t i = 0; i < std::size(kDrawingViewNames); ++i) {
+            if (text == QLatin1StringView(kDrawingViewNames[i])) {
+                *view = DrawingView(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // "R,G,B", each a number from 0 to 1.
+    static bool parseColour(const QString &text, float colour[3])
+    {
+        const QStringList parts = text.split(QLatin1Char(','));
+        if (parts.size() != 3)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            const double value = parts.at(i).trimmed().toDouble(&ok);
+            if (!ok || !(value >= 0 && value <= 1))
+                return false;
+            colour[i] = float(value);
+        }
+        return true;
     }
 
     // Pictures and meshes, by the drawing module. Warnings go before the outcome: what was left out

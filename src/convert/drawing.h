@@ -15,6 +15,11 @@ enum class DrawnKind { Picture, Meshes };
 // How finely meshes follow curved shapes.
 enum class DrawingDetail { Low, Normal, High };
 
+// Where a picture looks from: fitted to the scene as the preview first shows it, from one side, or
+// from above the right front corner. The names are the --view option's, in the same order.
+enum class DrawingView { Fit, Front, Back, Left, Right, Top, Bottom, Iso };
+inline constexpr const char *kDrawingViewNames[] = {"fit", "front", "back", "left", "right", "top", "bottom", "iso"};
+
 // What a drawn output is made of.
 struct DrawingRequest
 {
@@ -24,6 +29,9 @@ struct DrawingRequest
     QString output;               // the file to write (with its second file, for formats of two)
     int width = 800;              // a picture's size
     int height = 600;
+    DrawingView view = DrawingView::Fit;
+    float background[3] = {0, 0, 0}; // a picture's background: red, green, blue from 0 to 1
+    bool axes = false;               // a picture shows a ground grid and the axes
     DrawingDetail detail = DrawingDetail::Normal;
 };
 
@@ -34,6 +42,7 @@ struct DrawingResult
     bool ok() const { return detail.isEmpty(); }
 };
 
+// Pictures drawn one after another share one OpenGL context, made for the first.
 using DrawingFunction = void (*)(const DrawingRequest &, DrawingResult &);
 
 // Every output the module makes: the suffix that asks for it, its kind and the module's function

@@ -4,7 +4,8 @@
  * --help and --version before it loads anything. */
 
 static const char kConvertUsage[] =
-    "Usage: plovera-convert INPUT OUTPUT [--size WxH] [--meshes] [--detail low|normal|high]\n"
+    "Usage: plovera-convert INPUT OUTPUT [OPTIONS]\n"
+    "       plovera-convert --to FORMAT --out-dir DIR [OPTIONS] INPUT...\n"
     "       plovera-convert --help | --version\n"
     "\n"
     "Converts a Plovera scene, draws it, or writes it as triangle meshes.\n"
@@ -14,12 +15,25 @@ static const char kConvertUsage[] =
     "          glTF 2.0 (.glb, .gltf), STL (.stl), OBJ (.obj and .mtl), X3D (.x3d),\n"
     "          PLY (.ply), VRML 2.0 of IndexedFaceSets alone (.wrl with --meshes);\n"
     "          a VRML INPUT can be drawn or written as meshes\n"
-    "  --size WxH  the picture's size in pixels (default 800x600)\n"
-    "  --meshes    write a .wrl OUTPUT as meshes instead of primitive shapes\n"
-    "  --detail D  how finely meshes follow curved shapes: low, normal (default) or high\n"
     "\n"
-    "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
-    "2 wrong usage.\n";
+    "Pictures:\n"
+    "  --size WxH        the picture's size in pixels (default 800x600)\n"
+    "  --view V          where the picture looks from: fit (default: the whole scene,\n"
+    "                    through the file's first Viewpoint when it has one), front,\n"
+    "                    back, left, right, top, bottom or iso\n"
+    "  --background R,G,B  the background colour, each from 0 to 1 (default 0,0,0)\n"
+    "  --axes            draw a ground grid and the x, y and z axes\n"
+    "Meshes:\n"
+    "  --meshes          write a .wrl OUTPUT as meshes instead of primitive shapes\n"
+    "  --detail D        how finely meshes follow curved shapes: low, normal (default)\n"
+    "                    or high\n"
+    "Several inputs:\n"
+    "  --to FORMAT       the format of every output (png, wrl, qln, json, glb, gltf,\n"
+    "                    stl, obj, x3d, ply)\n"
+    "  --out-dir DIR     write DIR/NAME.FORMAT for each INPUT named NAME.SUFFIX\n"
+    "\n"
+    "Exit status: 0 done; 1 an input cannot be read or an output cannot be written\n"
+    "(with several inputs, the others are still converted); 2 wrong usage.\n";
 
 /* The editor's --version prints the same line. */
 static const char kConvertVersion[] = "Plovera " PLOVERA_VERSION_TEXT "\n";

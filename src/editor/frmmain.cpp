@@ -106,6 +106,7 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QW
     setCurrentFile(QString(), kFalse);
     RefreshGeometryList();
     m_preview.createHidden();
+    m_preview.setPickHandler(std::bind_front(&frmMain::selectPicked, this));
 
     setFixedSize(sizeHint());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -116,6 +117,7 @@ frmMain::~frmMain()
 {
     // The history is cleared as it goes; the window half gone must not hear of it.
     m_undoStack.blockSignals(true);
+    m_preview.setPickHandler(nullptr);
 }
 
 void frmMain::createMenus()
@@ -232,6 +234,7 @@ void frmMain::createControls()
     // is already selected too.
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::ShowProperties);
     connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::updateEditActions);
+    connect(lstGeometry, &QListWidget::itemSelectionChanged, this, &frmMain::showSelectionInPreview);
     lstGeometry->viewport()->installEventFilter(this);
     lstGeometry->installEventFilter(this);
     connect(lstGeometry, &QListWidget::clicked, this, [this](const QModelIndex &index) {
@@ -273,6 +276,28 @@ void frmMain::selectComponents(const ComponentSelection &selection)
     const QSignalBlocker blocker(lstGeometry);
     model->setCurrentIndex(rows->index(selection.current(), 0), QItemSelectionModel::NoUpdate);
     model->select(selected, QItemSelectionModel::ClearAndSelect);
+    showSelectionInPreview();
+}
+
+void frmMain::showSelectionInPreview()
+{
+    m_preview.showSelection(componentSelection().rows());
+}
+
+void frmMain::selectPicked(int component, bool extend)
+{
+    if (component < 0 || component >= lstGeometry->count())
+        return;
+    const QModelIndex index = lstGeometry->model()->index(component, 0);
+    const bool several = lstGeometry->selectionMode() == QAbstractItemView::ExtendedSelection ||
+                         lstGeometry->selectionMode() == QAbstractItemView::MultiSelection;
+    const ComponentSelection before = componentSelection();
+    lstGeometry->selectionModel()->setCurrentIndex(index, extend && several ? QItemSelectionModel::Toggle
+                                                                            : QItemSelectionModel::ClearAndSelect);
+    lstGeometry->scrollTo(index);
+    // A click on the one selected component shows its properties again, as in the list.
+    if (componentSelection() == before)
+        ShowProperties();
 }
 
 Scene frmMain::selectedRecords(const ComponentSelection &selection) const
@@ -404,6 +429,7 @@ void frmMain::RefreshGeometryList()
     lstGeometry->addItems(names);
     lstGeometry->setCurrentRow(-1);
     updateEditActions();
+    showSelectionInPreview();
 }
 
 void frmMain::ShowProperties()

@@ -156,6 +156,11 @@ private:
     void commandApplied(const SceneChange &change) override;
     // Selects exactly these components, without running ShowProperties.
     void selectComponents(const ComponentSelection &selection);
+    // The preview outlines the selected components.
+    void showSelectionInPreview();
+    // A click on a shape of the preview: selects its component as a click in the list does (with
+    // extend, Ctrl+click: adds it to the selection or takes it out).
+    void selectPicked(int component, bool extend);
     Scene selectedRecords(const ComponentSelection &selection) const;
     void moveSelected(int step);
     // The Edit menu's items act only when they can.

@@ -237,7 +237,7 @@ VrmlWriter::VrmlWriter(qsizetype capacity, FileSink *sink, VrmlLineMap *lines) :
 void VrmlWriter::append(const GeometryRecord &r)
 {
     const int i = m_component++;
-    if (r.ShapeKind == ShapeKind::Undefined || (r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty()))
+    if (!writesRecord(r))
         return;
     VrmlLines out(*this);
     out.mark(i);
@@ -266,6 +266,11 @@ void VrmlWriter::append(const GeometryRecord &r)
     }
     out.line(1, "]");
     out.line(0, "}");
+}
+
+bool writesRecord(const GeometryRecord &r)
+{
+    return r.ShapeKind != ShapeKind::Undefined && !(r.ShapeKind == ShapeKind::External && r.ShapeParams.isEmpty());
 }
 
 QByteArray VrmlWriter::take()

@@ -36,6 +36,10 @@ private:
     std::vector<Mark> m_marks;
 };
 
+// Whether the record is written at all: components of kind -1, and external files without an
+// address, are left out.
+bool writesRecord(const GeometryRecord &record);
+
 // The VRML 2.0 text of a scene: a header line and one Transform per component, tab indentation,
 // CR LF after every line, UTF-8. Values are written as their slots hold them, never reformatted.
 // Components of kind -1, and external files without an address, are left out. With lines, it also

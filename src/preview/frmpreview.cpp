@@ -3,6 +3,7 @@
 #include "platform/programicon.h"
 #include "platform/units.h"
 #include "preview/frmwarnings.h"
+#include "preview/savepicture.h"
 #include "preview/vrmlbrowser.h"
 
 #include <QCloseEvent>
@@ -10,8 +11,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEditor, QWidget *parent)
-    : QMainWindow(parent), m_appClosing(appClosing)
+frmPreview::frmPreview(const Flag &appClosing, Prompts &prompts, std::function<void()> activateEditor, QWidget *parent)
+    : QMainWindow(parent), m_appClosing(appClosing), m_prompts(prompts)
 {
     setWindowTitle(tr("プレビュー"));
     setWindowIcon(programIcon());
@@ -43,6 +44,9 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
 
     QMenu *mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
     mnuFileClose = mnuFile->addAction(tr("閉じる(&C)"), this, &QWidget::hide);
+    mnuFile->addSeparator();
+    mnuFileSavePicture =
+        mnuFile->addAction(tr("画像として保存(&S)..."), this, [this] { savePicture(*WebBrowser1, m_prompts, this); });
     QMenu *mnuView = menuBar()->addMenu(tr("表示(&V)"));
     mnuViewEditor = mnuView->addAction(tr("エディタをアクティブ(&E)"), this, std::move(activateEditor));
     mnuViewEditor->setShortcut(QKeySequence(Qt::Key_F4));
@@ -51,6 +55,10 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
     mnuViewAll = mnuView->addAction(tr("全体を表示(&A)"), this, [this] { WebBrowser1->fitAll(); });
     mnuViewAll->setShortcut(QKeySequence(Qt::Key_Home));
     mnuViewWarnings = mnuView->addAction(tr("警告の一覧(&W)"), this, &frmPreview::showWarnings);
+    mnuView->addSeparator();
+    mnuViewAxes = mnuView->addAction(tr("軸とグリッド(&G)"));
+    mnuViewAxes->setCheckable(true);
+    connect(mnuViewAxes, &QAction::toggled, WebBrowser1, &VrmlBrowser::setAxesShown);
 
     WebBrowser1->setMinimumSize(twips(this, 1500), twips(this, 1500));
     resize(twips(this, 7230), twips(this, 5550) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());

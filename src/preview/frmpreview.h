@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Prompts;
 class QAction;
 class QLabel;
 class VrmlBrowser;
@@ -17,15 +18,18 @@ class frmPreview : public QMainWindow
 {
     Q_OBJECT
 public:
-    frmPreview(const Flag &appClosing, std::function<void()> activateEditor, QWidget *parent = nullptr);
+    frmPreview(const Flag &appClosing, Prompts &prompts, std::function<void()> activateEditor,
+               QWidget *parent = nullptr);
 
     VrmlBrowser *WebBrowser1 = nullptr;
     QLabel *lblStatus = nullptr;
     QAction *mnuFileClose = nullptr;
+    QAction *mnuFileSavePicture = nullptr;
     QAction *mnuViewEditor = nullptr;
     QAction *mnuViewReflesh = nullptr;
     QAction *mnuViewAll = nullptr;
     QAction *mnuViewWarnings = nullptr;
+    QAction *mnuViewAxes = nullptr;
 
     // "警告の一覧": the list of every problem of the file shown, opened from the menu or by a click
     // on the status line.
@@ -38,5 +42,6 @@ protected:
 
 private:
     const Flag &m_appClosing;
+    Prompts &m_prompts;
     frmWarnings *m_warnings = nullptr;
 };

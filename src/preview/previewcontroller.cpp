@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 #include "platform/systemerror.h"
+#include "preview/componentnodes.h"
 #include "preview/frmpreview.h"
 #include "preview/previewproblem.h"
 #include "preview/refreshpreview.h"
@@ -21,7 +22,7 @@ PreviewController::~PreviewController()
 frmPreview *PreviewController::window()
 {
     if (!m_window) {
-        m_window = new frmPreview(AppClosing, [this] {
+        m_window = new frmPreview(AppClosing, m_prompts, [this] {
             if (!m_editor)
                 return;
             m_editor->hide();
@@ -30,6 +31,15 @@ frmPreview *PreviewController::window()
             m_editor->raise();
         });
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        // The axes stay as the user left them in an earlier window; the outlines follow the
+        // selection; a click on a shape selects its component.
+        m_window->mnuViewAxes->setChecked(m_axesShown);
+        QObject::connect(m_window->mnuViewAxes, &QAction::toggled, m_window, [this](bool on) { m_axesShown = on; });
+        m_window->WebBrowser1->setOutlined(m_selection);
+        QObject::connect(m_window->WebBrowser1, &VrmlBrowser::picked, m_window, [this](int component, bool extend) {
+            if (m_pick)
+                m_pick(component, extend);
+        });
     }
     return m_window;
 }
@@ -65,6 +75,18 @@ void PreviewController::showRecordInPlace(const Scene &document, int index, cons
     refresh(previewScene, QString(), true);
 }
 
+void PreviewController::showSelection(const QList<int> &components)
+{
+    m_selection = components;
+    if (m_window)
+        m_window->WebBrowser1->setOutlined(m_selection);
+}
+
+void PreviewController::setPickHandler(std::function<void(int, bool)> handler)
+{
+    m_pick = std::move(handler);
+}
+
 void PreviewController::refresh(const Scene &scene, const QString &folder, bool live)
 {
     frmPreview *preview = window();
@@ -88,6 +110,14 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     };
     // A problem of the file written is told as the component and property the user can change.
     target.shown = [browser = preview->WebBrowser1](const QString &path, const Scene &written) {
+        // Which component each node of the file shown comes from, for picks and outlines (a file
+        // refused leaves the nodes of the one before on view, and their owners).
+        if (browser->refusal().isEmpty()) {
+            std::vector<int> lines(size_t(browser->document().topLevelCount()));
+            for (size_t i = 0; i < lines.size(); ++i)
+                lines[i] = browser->document().topLevelLine(int(i));
+            browser->setNodeOwners(componentsOfNodes(written, lines));
+        }
         if (browser->warnings().isEmpty())
             return;
         const VrmlWarning &first = browser->warnings().constFirst();

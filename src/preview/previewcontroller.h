@@ -33,6 +33,8 @@ public:
     // dialog opens or the preview command runs.
     void showRecordInPlace(const Scene &document, int index, const GeometryRecord &record) override;
     void liveDialogOpened() override { m_lastLiveFailure.clear(); }
+    void showSelection(const QList<int> &components) override;
+    void setPickHandler(std::function<void(int component, bool extend)> handler) override;
 
     frmPreview *window();
     // Set once the main window has begun to close: the preview window then closes for good.
@@ -47,4 +49,7 @@ private:
     QPointer<QWidget> m_editor;
     QString m_lastLiveFailure;
     Flag AppClosing = kFalse;
+    QList<int> m_selection;
+    std::function<void(int, bool)> m_pick;
+    bool m_axesShown = false; // kept for a window made again
 };

@@ -2,11 +2,15 @@
 
 #include "scene/geometryrecord.h"
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // What the main window needs of the preview window: start-up creates it hidden, every edit refreshes
 // it while it is visible, the View menu's command writes and shows the scene, and closing the main
-// window ends it for good.
+// window ends it for good. The preview outlines the components selected in the main window, and a
+// click on a shape in it selects that shape's component there.
 class PreviewPort
 {
 public:
@@ -26,6 +30,11 @@ public:
     // The main window is closing (also when the close is then refused): from now on the preview
     // window is destroyed, not hidden, when it closes; it is closed now.
     virtual void closeForGood() = 0;
+    // The components selected in the main window (their indexes in the scene, any order): the
+    // preview outlines them now and after every refresh, without writing or reading the file.
+    virtual void showSelection(const QList<int> &components) = 0;
+    // What a click on a shape does: handler gets the shape's component and whether Ctrl was held.
+    virtual void setPickHandler(std::function<void(int component, bool extend)> handler) = 0;
 };
 
 // A main window without a preview window.
@@ -38,4 +47,6 @@ public:
     void showRecordInPlace(const Scene &, int, const GeometryRecord &) override {}
     void liveDialogOpened() override {}
     void closeForGood() override {}
+    void showSelection(const QList<int> &) override {}
+    void setPickHandler(std::function<void(int, bool)>) override {}
 };

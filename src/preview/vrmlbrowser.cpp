@@ -3,9 +3,14 @@
 #include "scene/paths.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,7 +70,63 @@ void VrmlBrowser::load()
     if (!status.ok())
         return;
     m_view.setScene(m_document.root(), viewportOf(this));
+    m_outlinesStale = true;
     update();
+}
+
+void VrmlBrowser::setNodeOwners(std::vector<int> owners)
+{
+    m_owners = std::move(owners);
+    m_outlinesStale = true;
+    update();
+}
+
+void VrmlBrowser::setOutlined(QList<int> owners)
+{
+    std::sort(owners.begin(), owners.end());
+    if (owners == m_outlined)
+        return;
+    m_outlined = std::move(owners);
+    m_outlinesStale = true;
+    update();
+}
+
+void VrmlBrowser::setAxesShown(bool shown)
+{
+    m_view.setAxesShown(shown);
+    update();
+}
+
+int VrmlBrowser::ownerOf(int node) const
+{
+    if (m_owners.empty())
+        return node;
+    return node >= 0 && size_t(node) < m_owners.size() ? m_owners[size_t(node)] : -1;
+}
+
+void VrmlBrowser::updateOutlines()
+{
+    m_outlinesStale = false;
+    std::vector<SbXfBox3f> boxes;
+    if (!m_outlined.isEmpty()) {
+        SoGetBoundingBoxAction action(viewportOf(this));
+        for (int i = 0, count = m_document.topLevelCount(); i < count; ++i) {
+            if (!std::binary_search(m_outlined.cbegin(), m_outlined.cend(), ownerOf(i)))
+                continue;
+            action.apply(m_document.topLevel(i));
+            const SbXfBox3f box = action.getXfBoundingBox();
+            if (!box.isEmpty())
+                boxes.push_back(box);
+        }
+    }
+    m_view.setOutlines(boxes);
+}
+
+int VrmlBrowser::ownerAt(const QPoint &point)
+{
+    const qreal ratio = devicePixelRatioF();
+    const CoinRef<SoPath> path = m_view.pick(int(point.x() * ratio), int(point.y() * ratio), viewportOf(this));
+    return path ? ownerOf(m_document.topLevelOf(path.get())) : -1;
 }
 
 void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
@@ -104,6 +165,8 @@ void VrmlBrowser::initializeGL()
 
 void VrmlBrowser::paintGL()
 {
+    if (m_outlinesStale)
+        updateOutlines();
     const qreal ratio = devicePixelRatioF();
     m_renderer->render(m_view, int(width() * ratio), int(height() * ratio));
 }
@@ -111,10 +174,17 @@ void VrmlBrowser::paintGL()
 void VrmlBrowser::mousePressEvent(QMouseEvent *event)
 {
     m_lastMouse = event->position();
+    m_pressed = event->position();
+    m_dragging = false;
 }
 
 void VrmlBrowser::mouseMoveEvent(QMouseEvent *event)
 {
+    // A click that trembles a little is still a click: the view turns once the mouse has gone
+    // further, by the whole way from where it was pressed.
+    if (!m_dragging && (event->position() - m_pressed).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
     const QPointF delta = (event->position() - m_lastMouse) * devicePixelRatioF();
     m_lastMouse = event->position();
     const bool panning = (event->buttons() & Qt::MiddleButton) ||
@@ -126,6 +196,15 @@ void VrmlBrowser::mouseMoveEvent(QMouseEvent *event)
     else
         return;
     update();
+}
+
+void VrmlBrowser::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Shift with the left button pans.
+    if (event->button() != Qt::LeftButton || m_dragging || (event->modifiers() & Qt::ShiftModifier))
+        return;
+    if (const int owner = ownerAt(event->position().toPoint()); owner >= 0)
+        emit picked(owner, event->modifiers() & Qt::ControlModifier);
 }
 
 void VrmlBrowser::wheelEvent(QWheelEvent *event)

@@ -11,9 +11,14 @@
 
 // Shows a VRML file with Coin. Reading the same file again rebuilds only what changed in it.
 // Examine navigation (drag to orbit, wheel to zoom, middle or
-// Shift+drag to pan). The view is fitted when the first scene arrives and by fitAll; later scenes
-// keep it. A file that cannot be read leaves the last good scene on view and says why; what was
-// left out of a file that could be read is told likewise.
+// Shift+drag to pan); a click without dragging picks the shape under the mouse. The view is fitted
+// when the first scene arrives and by fitAll; later scenes keep it. A file that cannot be read
+// leaves the last good scene on view and says why; what was left out of a file that could be read
+// is told likewise.
+//
+// The file's top-level nodes belong to owners (the components that wrote them; by default each
+// node is its own owner, numbered from 0): a pick names the owner, and the selected owners are
+// outlined, following every read.
 class VrmlBrowser : public QOpenGLWidget, public BrowserControl
 {
     Q_OBJECT
@@ -31,24 +36,41 @@ public:
     // Says text in the status line in place of warning, now and whenever a read of the file shown
     // starts with that warning again (the preview names the component and property at fault).
     void nameFirstProblem(const VrmlWarning &warning, const QString &text);
+    // Why the last read refused the file (the scene shown is then an earlier one); empty when not.
+    const QString &refusal() const { return m_refused; }
     // Every problem of the last read, in order; when the file was refused, the last one is why.
     const VrmlWarnings &warnings() const { return m_warnings; }
     SceneView &view() { return m_view; }
     VrmlDocument &document() { return m_document; }
 
+    // The owner of each top-level node of the file shown (-1: none); empty, each node its own.
+    void setNodeOwners(std::vector<int> owners);
+    // The owners to outline, in any order.
+    void setOutlined(QList<int> owners);
+    // The ground grid and the axes.
+    void setAxesShown(bool shown);
+    bool axesShown() const { return m_view.axesShown(); }
+    // The owner of the shape drawn at a point of the widget, -1 for none.
+    int ownerAt(const QPoint &point);
+
 signals:
     void statusChanged(const QString &text);
     void warningsChanged();
+    // A click on a shape: its owner, and whether Ctrl was held (to add it to a selection).
+    void picked(int owner, bool extend);
 
 protected:
     void initializeGL() override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     void load();
+    int ownerOf(int node) const;
+    void updateOutlines();
     void setStatus(const VrmlDocument::Status &status);
     void showStatus();
 
@@ -61,4 +83,9 @@ private:
     VrmlWarnings m_warnings;
     std::optional<std::pair<VrmlWarning, QString>> m_named; // of the file shown
     QPointF m_lastMouse;
+    QPointF m_pressed;       // where the button went down
+    bool m_dragging = false; // the mouse has moved far enough from there to turn the view
+    std::vector<int> m_owners;
+    QList<int> m_outlined; // ascending
+    bool m_outlinesStale = false;
 };

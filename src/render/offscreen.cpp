@@ -4,25 +4,28 @@
 
 #include <Inventor/SbViewportRegion.h>
 
+#include <QOpenGLContext>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-namespace {
-
 // One EGL display with a desktop-GL compatibility context made current without a surface.
-class EglContext
+class OffscreenRenderer::Context
 {
 public:
     QString error;
 
-    EglContext()
+    Context()
     {
+        // A thread has one current context across window systems: Qt's (a preview's) lets go first.
+        if (QOpenGLContext *qt = QOpenGLContext::currentContext())
+            qt->doneCurrent();
         if (!open(surfacelessDisplay()) && !open(eglGetDisplay(EGL_DEFAULT_DISPLAY)))
             error = QStringLiteral("cannot draw images here: no EGL surfaceless platform and no display");
     }
-    ~EglContext()
+    ~Context()
     {
         if (m_display != EGL_NO_DISPLAY) {
             eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -32,8 +35,16 @@ public:
             // terminating it would unload the driver while it still owns memory.
         }
     }
-    EglContext(const EglContext &) = delete;
-    EglContext &operator=(const EglContext &) = delete;
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+
+    bool makeCurrent()
+    {
+        if (QOpenGLContext *qt = QOpenGLContext::currentContext())
+            qt->doneCurrent();
+        return eglGetCurrentContext() == m_context ||
+               eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+    }
 
 private:
     static EGLDisplay surfacelessDisplay()
@@ -77,6 +88,8 @@ private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
 };
+
+namespace {
 
 template <typename F>
 F glFunction(const char *name)
@@ -138,32 +151,54 @@ private:
 
 } // namespace
 
-OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height)
+OffscreenRenderer::OffscreenRenderer() : m_context(std::make_unique<Context>()) {}
+
+OffscreenRenderer::~OffscreenRenderer()
+{
+    // The renderer goes before its context.
+    m_renderer.reset();
+}
+
+OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int width, int height,
+                                         const PictureOptions &options)
 {
     OffscreenImage result;
-    EglContext context;
-    if (!context.error.isEmpty()) {
-        result.detail = context.error;
+    if (!m_context->error.isEmpty()) {
+        result.detail = m_context->error;
         return result;
     }
-    {
-        Framebuffer framebuffer(width, height);
-        if (!framebuffer.complete()) {
-            result.detail =
-                QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
-            return result;
-        }
-        SceneView view;
-        view.setScene(scene, SbViewportRegion(short(width), short(height)));
-        {
-            SceneRenderer renderer;
-            renderer.render(view, width, height);
-            glFinish();
-            QImage image(width, height, QImage::Format_RGBA8888);
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-            result.image = image.mirrored().convertToFormat(QImage::Format_RGB32);
-        }
+    if (!m_context->makeCurrent()) {
+        result.detail = QStringLiteral("cannot draw images here: the drawing context cannot be used");
+        return result;
     }
+    Framebuffer framebuffer(width, height);
+    if (!framebuffer.complete()) {
+        result.detail =
+            QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
+        return result;
+    }
+    if (!m_renderer)
+        m_renderer = std::make_unique<SceneRenderer>();
+    const SbViewportRegion viewport{short(width), short(height)};
+    SceneView view;
+    view.setScene(scene, viewport);
+    if (options.camera)
+        view.copyCamera(*options.camera);
+    else
+        view.lookFrom(options.view, viewport);
+    view.setAxesShown(options.axes);
+    m_renderer->setBackground(options.background[0], options.background[1], options.background[2]);
+    m_renderer->render(view, width, height);
+    glFinish();
+    QImage image(width, height, QImage::Format_RGBA8888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    result.image = image.mirrored().convertToFormat(QImage::Format_RGB32);
     return result;
+}
+
+OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height, const PictureOptions &options)
+{
+    OffscreenRenderer renderer;
+    return renderer.render(scene, width, height, options);
 }

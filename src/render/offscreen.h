@@ -1,9 +1,12 @@
 #pragma once
 
+#include "render/sceneview.h"
 #include "render/vrmlloader.h"
 
 #include <QImage>
 #include <QString>
+
+#include <memory>
 
 struct OffscreenImage
 {
@@ -12,7 +15,34 @@ struct OffscreenImage
     bool ok() const { return detail.isEmpty(); }
 };
 
-// Draws a scene into an image of the given size without any window: through Mesa's EGL surfaceless
-// platform when it is there, otherwise through EGL on the display. The camera fits the scene as the
-// preview does when it first shows it.
-OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height);
+// How a picture shows its scene.
+struct PictureOptions
+{
+    ViewDirection view = ViewDirection::Fit;
+    const SoPerspectiveCamera *camera = nullptr; // when set, the picture takes this camera's view
+    float background[3] = {0, 0, 0};             // red, green, blue from 0 to 1
+    bool axes = false;                           // the ground grid and the axes (SceneView::setAxesShown)
+};
+
+// Draws scenes into images without any window: through Mesa's EGL surfaceless platform when it is
+// there, otherwise through EGL on the display. One renderer keeps one OpenGL context for every
+// picture it draws. A context of Qt's that is current on this thread is released first.
+class OffscreenRenderer
+{
+public:
+    OffscreenRenderer();
+    ~OffscreenRenderer();
+    OffscreenRenderer(const OffscreenRenderer &) = delete;
+    OffscreenRenderer &operator=(const OffscreenRenderer &) = delete;
+
+    OffscreenImage render(const CoinRef<SoSeparator> &scene, int width, int height, const PictureOptions &options = {});
+
+private:
+    class Context;
+    std::unique_ptr<Context> m_context;
+    std::unique_ptr<SceneRenderer> m_renderer;
+};
+
+// One picture with a renderer of its own.
+OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height,
+                               const PictureOptions &options = {});

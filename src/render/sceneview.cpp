@@ -3,6 +3,7 @@
 #include "render/vrmlloader.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoRenderManager.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLLight.h>
@@ -11,12 +12,24 @@
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/nodes/SoAnnotation.h>
+#include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoDepthBuffer.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoIndexedLineSet.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoLineSet.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoPickStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoText2.h>
+#include <Inventor/nodes/SoTranslation.h>
 
 #include <QtGui/qopengl.h>
 
@@ -95,6 +108,35 @@ SbVec3f focalPoint(const SoPerspectiveCamera *camera)
     return camera->position.getValue() + direction * camera->focalDistance.getValue();
 }
 
+// Lines of one colour and width, unlit.
+SoSeparator *lines(const SbColor &colour, float width, SoNode *shape)
+{
+    auto *group = new SoSeparator;
+    auto *style = new SoDrawStyle;
+    style->lineWidth = width;
+    auto *base = new SoBaseColor;
+    base->rgb = colour;
+    group->addChild(style);
+    group->addChild(base);
+    group->addChild(shape);
+    return group;
+}
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least value.
+float roundStep(float value)
+{
+    const float power = std::pow(10.0f, std::floor(std::log10(value)));
+    for (const float m : {1.0f, 2.0f, 5.0f, 10.0f}) {
+        if (m * power >= value)
+            return m * power;
+    }
+    return 10.0f * power;
+}
+
+// Each box's corners, 0 to 7 by the bits x, y, z of their index.
+constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                               {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
 } // namespace
 
 SceneView::SceneView()
@@ -115,6 +157,30 @@ SceneView::SceneView()
     m_top->addChild(m_headlight);
     m_top->addChild(m_camera);
     m_top->addChild(m_content);
+    m_decorations = new SoGroup;
+    m_top->addChild(m_decorations);
+
+    // The outlines, drawn last (after transparent shapes too) with no depth test, unlit: a wide black
+    // line under a narrower yellow one.
+    auto *outlines = new SoAnnotation;
+    auto *depth = new SoDepthBuffer;
+    depth->test = FALSE;
+    depth->write = FALSE;
+    auto *unpickable = new SoPickStyle;
+    unpickable->style = SoPickStyle::UNPICKABLE;
+    auto *light = new SoLightModel;
+    light->model = SoLightModel::BASE_COLOR;
+    m_outlineCorners = new SoCoordinate3;
+    m_outlineCorners->point.setNum(0);
+    m_outlineEdges = new SoIndexedLineSet;
+    m_outlineEdges->coordIndex.setNum(0);
+    outlines->addChild(depth);
+    outlines->addChild(unpickable);
+    outlines->addChild(light);
+    outlines->addChild(m_outlineCorners);
+    outlines->addChild(lines(SbColor(0, 0, 0), 4, m_outlineEdges));
+    outlines->addChild(lines(SbColor(1, 0.85f, 0), 2, m_outlineEdges));
+    m_top->addChild(outlines);
 }
 
 SceneView::~SceneView() = default;
@@ -142,8 +208,193 @@ void SceneView::setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegi
     const bool headlight = file.navigation ? bool(file.navigation->headlight.getValue()) : !file.lights;
     if (m_headlight->on.getValue() != headlight)
         m_headlight->on = headlight;
+    if (m_axesShown)
+        buildAxes();
     if (fit || !m_fitted)
         fitAll(viewport);
+}
+
+void SceneView::lookFrom(ViewDirection direction, const SbViewportRegion &viewport)
+{
+    if (direction == ViewDirection::Fit || !hasScene()) {
+        fitAll(viewport);
+        return;
+    }
+    // Towards the eye and up on the screen.
+    SbVec3f back(0, 0, 1);
+    SbVec3f up(0, 1, 0);
+    switch (direction) {
+    case ViewDirection::Back:
+        back.setValue(0, 0, -1);
+        break;
+    case ViewDirection::Left:
+        back.setValue(-1, 0, 0);
+        break;
+    case ViewDirection::Right:
+        back.setValue(1, 0, 0);
+        break;
+    case ViewDirection::Top:
+        back.setValue(0, 1, 0);
+        up.setValue(0, 0, -1);
+        break;
+    case ViewDirection::Bottom:
+        back.setValue(0, -1, 0);
+        up.setValue(0, 0, 1);
+        break;
+    case ViewDirection::Iso:
+        back.setValue(1, 1, 1);
+        back.normalize();
+        break;
+    default:
+        break;
+    }
+    SbVec3f right = up.cross(back);
+    right.normalize();
+    const SbVec3f screenUp = back.cross(right);
+    // The camera's x, y and z axes become right, up and back.
+    const SbMatrix turn(right[0], right[1], right[2], 0, screenUp[0], screenUp[1], screenUp[2], 0, back[0], back[1],
+                        back[2], 0, 0, 0, 0, 1);
+    m_fitted = true;
+    m_camera->orientation = SbRotation(turn);
+    m_camera->heightAngle = float(M_PI / 4);
+    m_camera->viewAll(m_content, viewport);
+}
+
+void SceneView::copyCamera(const SoPerspectiveCamera &camera)
+{
+    m_fitted = true;
+    m_camera->position = camera.position.getValue();
+    m_camera->orientation = camera.orientation.getValue();
+    m_camera->heightAngle = camera.heightAngle.getValue();
+    m_camera->focalDistance = camera.focalDistance.getValue();
+}
+
+void SceneView::setAxesShown(bool shown)
+{
+    m_axesShown = shown;
+    if (shown)
+        buildAxes();
+    else
+        m_decorations->removeAllChildren();
+}
+
+void SceneView::buildAxes()
+{
+    SoGetBoundingBoxAction action{SbViewportRegion()};
+    action.apply(m_content);
+    SbBox3f box = action.getBoundingBox();
+    // The grid reaches over the scene's ground and the origin, in about ten steps of 1, 2 or 5
+    // times a power of ten.
+    SbVec3f low(-5, 0, -5);
+    SbVec3f high(5, 0, 5);
+    if (!box.isEmpty() && std::isfinite(box.getVolume())) {
+        low = box.getMin();
+        high = box.getMax();
+    }
+    for (int i = 0; i < 3; ++i) {
+        low[i] = std::min(low[i], 0.0f);
+        high[i] = std::max(high[i], 0.0f);
+    }
+    const float span = std::max({high[0] - low[0], high[2] - low[2], 1e-3f});
+    const float step = roundStep(span / 10);
+    const float x0 = std::floor(low[0] / step) * step, x1 = std::ceil(high[0] / step) * step;
+    const float z0 = std::floor(low[2] / step) * step, z1 = std::ceil(high[2] / step) * step;
+    const int xLines = int(std::lround((x1 - x0) / step)) + 1;
+    const int zLines = int(std::lround((z1 - z0) / step)) + 1;
+
+    auto *gridPoints = new SoCoordinate3;
+    auto *grid = new SoLineSet;
+    int n = 0;
+    for (int i = 0; i < xLines; ++i) {
+        const float x = x0 + float(i) * step;
+        gridPoints->point.set1Value(n++, x, 0, z0);
+        gridPoints->point.set1Value(n++, x, 0, z1);
+    }
+    for (int i = 0; i < zLines; ++i) {
+        const float z = z0 + float(i) * step;
+        gridPoints->point.set1Value(n++, x0, 0, z);
+        gridPoints->point.set1Value(n++, x1, 0, z);
+    }
+    for (int i = 0; i < n / 2; ++i)
+        grid->numVertices.set1Value(i, 2);
+
+    // Each axis as long as the farthest reach of the scene along any axis, a whole number of steps.
+    float reach = step;
+    for (int i = 0; i < 3; ++i)
+        reach = std::max({reach, std::abs(low[i]), std::abs(high[i])});
+    reach = std::ceil(reach / step) * step;
+
+    m_decorations->removeAllChildren();
+    auto *style = new SoPickStyle;
+    style->style = SoPickStyle::UNPICKABLE;
+    auto *light = new SoLightModel;
+    light->model = SoLightModel::BASE_COLOR;
+    m_decorations->addChild(style);
+    m_decorations->addChild(light);
+    auto *gridGroup = lines(SbColor(0.45f, 0.45f, 0.45f), 1, grid);
+    gridGroup->insertChild(gridPoints, 2);
+    m_decorations->addChild(gridGroup);
+    const struct
+    {
+        SbVec3f direction;
+        SbColor colour;
+        const char *label;
+    } axes[] = {
+        {{1, 0, 0}, {1, 0.2f, 0.2f}, "x"}, {{0, 1, 0}, {0.2f, 0.9f, 0.2f}, "y"}, {{0, 0, 1}, {0.3f, 0.5f, 1}, "z"}};
+    for (const auto &axis : axes) {
+        auto *points = new SoCoordinate3;
+        points->point.set1Value(0, 0, 0, 0);
+        points->point.set1Value(1, axis.direction * reach);
+        auto *group = lines(axis.colour, 2, new SoLineSet);
+        group->insertChild(points, 2);
+        auto *at = new SoTranslation;
+        at->translation = axis.direction * (reach * 1.06f);
+        auto *label = new SoText2;
+        label->string = axis.label;
+        group->addChild(at);
+        group->addChild(label);
+        m_decorations->addChild(group);
+    }
+    m_decorationBounds = SbBox3f(std::min(x0, 0.0f), 0, std::min(z0, 0.0f), std::max(x1, reach * 1.1f), reach * 1.1f,
+                                 std::max(z1, reach * 1.1f));
+}
+
+void SceneView::setOutlines(const std::vector<SbXfBox3f> &boxes)
+{
+    m_outlineCorners->point.setNum(int(boxes.size() * 8));
+    m_outlineEdges->coordIndex.setNum(int(boxes.size() * 12 * 3));
+    SbVec3f *corners = m_outlineCorners->point.startEditing();
+    int32_t *edges = m_outlineEdges->coordIndex.startEditing();
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const SbXfBox3f &box = boxes[b];
+        const SbMatrix &matrix = box.getTransform();
+        SbVec3f low, high;
+        box.getBounds(low, high);
+        for (int c = 0; c < 8; ++c) {
+            const SbVec3f corner(c & 1 ? high[0] : low[0], c & 2 ? high[1] : low[1], c & 4 ? high[2] : low[2]);
+            matrix.multVecMatrix(corner, corners[b * 8 + size_t(c)]);
+        }
+        for (int e = 0; e < 12; ++e) {
+            int32_t *edge = edges + (b * 12 + size_t(e)) * 3;
+            edge[0] = int32_t(b * 8) + kEdges[e][0];
+            edge[1] = int32_t(b * 8) + kEdges[e][1];
+            edge[2] = SO_END_LINE_INDEX;
+        }
+    }
+    m_outlineEdges->coordIndex.finishEditing();
+    m_outlineCorners->point.finishEditing();
+}
+
+CoinRef<SoPath> SceneView::pick(int x, int y, const SbViewportRegion &viewport)
+{
+    clipToScene(viewport);
+    SoRayPickAction action(viewport);
+    const SbVec2s size = viewport.getViewportSizePixels();
+    action.setPoint(SbVec2s(short(x), short(size[1] - 1 - y)));
+    action.setRadius(2);
+    action.apply(m_top.get());
+    const SoPickedPoint *point = action.getPickedPoint();
+    return CoinRef<SoPath>(point ? point->getPath() : nullptr);
 }
 
 void SceneView::fitAll(const SbViewportRegion &viewport)
@@ -181,6 +432,9 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
     SoGetBoundingBoxAction action(viewport);
     action.apply(m_content);
     SbXfBox3f box = action.getXfBoundingBox();
+    // The grid and the axes stand beyond the scene.
+    if (m_axesShown && !m_decorationBounds.isEmpty())
+        box.extendBy(SbXfBox3f(m_decorationBounds));
     if (box.isEmpty())
         return;
     // The box as the camera sees it: the camera looks down its -z axis.
@@ -255,6 +509,11 @@ SceneRenderer::SceneRenderer() : m_manager(new SoRenderManager)
 SceneRenderer::~SceneRenderer()
 {
     delete m_manager;
+}
+
+void SceneRenderer::setBackground(float red, float green, float blue)
+{
+    m_manager->setBackgroundColor(SbColor4f(red, green, blue, 1.0f));
 }
 
 void SceneRenderer::render(SceneView &view, int width, int height)

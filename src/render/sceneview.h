@@ -2,12 +2,25 @@
 
 #include "render/coinref.h"
 
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbXfBox3f.h>
+
+#include <vector>
+
 class SbViewportRegion;
+class SoCoordinate3;
 class SoDirectionalLight;
 class SoGroup;
+class SoIndexedLineSet;
+class SoPath;
 class SoPerspectiveCamera;
 class SoRenderManager;
 class SoSeparator;
+
+// Where a picture looks at the scene from: fitted as the viewer first shows it (through the file's
+// first Viewpoint when it has one), or from one side of the scene's bounds, or from above the
+// right front corner (iso). Front looks along -z, as VRML's default view does.
+enum class ViewDirection { Fit, Front, Back, Left, Right, Top, Bottom, Iso };
 
 // What the viewer draws: a headlight, a camera and the scene read from a file. The camera belongs
 // to the view, not to the scene, so a new scene keeps the view unless asked to fit it.
@@ -26,6 +39,23 @@ public:
     void setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegion &viewport, bool fit = false);
     bool hasScene() const;
     void fitAll(const SbViewportRegion &viewport);
+    // Looks at the whole scene from a side (Fit: as fitAll).
+    void lookFrom(ViewDirection direction, const SbViewportRegion &viewport);
+    // Takes another camera's place, turn and field of view.
+    void copyCamera(const SoPerspectiveCamera &camera);
+
+    // A ground grid in the XZ plane around the scene and the origin, and the three axes from the
+    // origin in red, green and blue, labelled x, y and z. They follow the scene; nothing picks them.
+    void setAxesShown(bool shown);
+    bool axesShown() const { return m_axesShown; }
+
+    // Frames drawn over everything, one around each box, in black and yellow so that they show on
+    // any background. Empty: none.
+    void setOutlines(const std::vector<SbXfBox3f> &boxes);
+
+    // The path to the shape drawn nearest at a pixel of the viewport (x and y from its top left);
+    // null where no shape is drawn.
+    CoinRef<SoPath> pick(int x, int y, const SbViewportRegion &viewport);
 
     // Sets the camera's near and far planes around the whole scene as the camera sees it.
     void clipToScene(const SbViewportRegion &viewport);
@@ -39,11 +69,18 @@ public:
     SoSeparator *top() const { return m_top.get(); }
 
 private:
+    void buildAxes();
+
     CoinRef<SoSeparator> m_top;
     SoDirectionalLight *m_headlight = nullptr;
     SoPerspectiveCamera *m_camera = nullptr;
     SoGroup *m_content = nullptr;
+    SoGroup *m_decorations = nullptr; // the grid and the axes when shown
+    SbBox3f m_decorationBounds;
+    bool m_axesShown = false;
     bool m_fitted = false;
+    SoCoordinate3 *m_outlineCorners = nullptr;
+    SoIndexedLineSet *m_outlineEdges = nullptr;
 };
 
 // Draws a view with Coin into the current OpenGL context (a widget's or a framebuffer object).
@@ -56,6 +93,8 @@ public:
     SceneRenderer &operator=(const SceneRenderer &) = delete;
 
     void render(SceneView &view, int width, int height);
+    // The colour around the scene, each part from 0 to 1 (black unless set).
+    void setBackground(float red, float green, float blue);
 
 private:
     SoRenderManager *m_manager;

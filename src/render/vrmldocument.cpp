@@ -2,6 +2,8 @@
 
 #include "scene/regularfile.h"
 
+#include <Inventor/SoPath.h>
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -38,8 +40,10 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     // Nodes built for another file may resolve their addresses differently, and their warnings name
     // that file.
-    if (path != m_path)
+    if (path != m_path) {
         m_nodes.clear();
+        m_lines.clear();
+    }
     m_path = path;
 
     const std::optional<QList<TopLevelNode>> split = m_incremental ? splitTopLevel(bytes) : std::nullopt;
@@ -53,6 +57,9 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
             for (const Node &node : std::as_const(*nodes))
                 report(node, node.line, path, status);
             m_nodes = std::move(*nodes);
+            m_lines.clear();
+            for (const TopLevelNode &top : *split)
+                m_lines.push_back(top.line);
             setChildren(m_nodes, std::vector<bool>(m_nodes.size(), true));
             return status;
         }
@@ -61,6 +68,7 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     // Keep every node whose text is unchanged, where it stood or wherever it stood before.
     std::vector<Node> nodes(size_t(split->size()));
     std::vector<bool> changed(nodes.size(), false);
+    m_lines.clear();
     QHash<QByteArray, qsizetype> earlier;
     bool indexed = false;
     for (qsizetype i = 0; i < split->size(); ++i) {
@@ -81,6 +89,7 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
             changed[size_t(i)] = true;
         }
         report(node, top.line, path, status);
+        m_lines.push_back(top.line);
     }
     m_nodes = std::move(nodes);
     setChildren(m_nodes, changed);
@@ -135,6 +144,7 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     }
     m_built += whole.root->getNumChildren();
     m_nodes.clear();
+    m_lines.clear();
     m_root->removeAllChildren();
     m_root->addChild(whole.root.get());
     status.warnings = whole.warnings;
@@ -180,4 +190,41 @@ void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector
         }
         block->addChild(nodes[i].node.get());
     }
+}
+
+int VrmlDocument::topLevelCount() const
+{
+    if (!m_nodes.empty())
+        return int(m_nodes.size());
+    // Read whole: the file's scene is the root's one child.
+    return m_root->getNumChildren() == 1 ? static_cast<SoGroup *>(m_root->getChild(0))->getNumChildren() : 0;
+}
+
+SoNode *VrmlDocument::topLevel(int index) const
+{
+    if (index < 0 || index >= topLevelCount())
+        return nullptr;
+    if (!m_nodes.empty())
+        return m_nodes[size_t(index)].node.get();
+    return static_cast<SoGroup *>(m_root->getChild(0))->getChild(index);
+}
+
+int VrmlDocument::topLevelLine(int index) const
+{
+    return index >= 0 && size_t(index) < m_lines.size() ? m_lines[size_t(index)] : 0;
+}
+
+int VrmlDocument::topLevelOf(const SoPath *path) const
+{
+    if (!path)
+        return -1;
+    for (int i = 0; i + 2 < path->getLength(); ++i) {
+        if (path->getNode(i) != m_root.get())
+            continue;
+        // Below the root: a block and a node in it, or the file read whole and a node of it.
+        const int index =
+            m_nodes.empty() ? path->getIndex(i + 2) : path->getIndex(i + 1) * kBlock + path->getIndex(i + 2);
+        return index < topLevelCount() ? index : -1;
+    }
+    return -1;
 }

@@ -32,6 +32,15 @@ public:
     // (the top-level nodes of a split file hang below it in blocks).
     const CoinRef<SoSeparator> &root() const { return m_root; }
 
+    // The file's top-level nodes, in file order, as the last good read left them.
+    int topLevelCount() const;
+    SoNode *topLevel(int index) const;
+    // The line a top-level node starts on; 0 where the read does not tell (a file read whole).
+    int topLevelLine(int index) const;
+    // The top-level node a path through the scene passes (a path from the root or from above it,
+    // such as a pick's); -1 when it passes none.
+    int topLevelOf(const SoPath *path) const;
+
     // How many nodes have been built from text so far (a whole read counts each top-level node).
     int nodesBuilt() const { return m_built; }
 
@@ -58,6 +67,7 @@ private:
 
     CoinRef<SoSeparator> m_root;
     std::vector<Node> m_nodes; // empty unless the last read was split
+    std::vector<int> m_lines;  // where each of them starts now
     QString m_path;
     int m_built = 0;
     bool m_incremental = true;

@@ -1,0 +1,29 @@
+#include "preview/componentnodes.h"
+
+#include "files/vrmlwriter.h"
+
+#include <algorithm>
+
+std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &nodeLines)
+{
+    std::vector<int> written;
+    written.reserve(scene.size());
+    for (size_t i = 0; i < scene.size(); ++i) {
+        if (writesRecord(scene[i]))
+            written.push_back(int(i));
+    }
+    if (written.size() == nodeLines.size())
+        return written;
+    // A value typed into a component can close its node early or open another: where the lines
+    // are known, each node belongs to the component that wrote its first line.
+    std::vector<int> owners(nodeLines.size(), -1);
+    if (std::all_of(nodeLines.begin(), nodeLines.end(), [](int line) { return line > 0; })) {
+        VrmlLineMap lines;
+        VrmlText(scene, &lines);
+        for (size_t i = 0; i < nodeLines.size(); ++i)
+            owners[i] = lines.at(nodeLines[i]).component;
+    } else {
+        std::copy_n(written.begin(), std::min(written.size(), owners.size()), owners.begin());
+    }
+    return owners;
+}
