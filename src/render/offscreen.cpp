@@ -1,5 +1,6 @@
 #include "render/offscreen.h"
 
+#include "render/sceneblocks.h"
 #include "render/sceneview.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -138,7 +139,7 @@ private:
 
 } // namespace
 
-OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height)
+OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height, TopLevel topLevel)
 {
     OffscreenImage result;
     EglContext context;
@@ -154,7 +155,8 @@ OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int
             return result;
         }
         SceneView view;
-        view.setScene(scene, SbViewportRegion(short(width), short(height)));
+        view.setScene(scene && topLevel == TopLevel::InBlocks ? inBlocks(scene.get()) : scene,
+                      SbViewportRegion(short(width), short(height)));
         {
             SceneRenderer renderer;
             renderer.render(view, width, height);

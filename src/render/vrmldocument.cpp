@@ -1,5 +1,6 @@
 #include "render/vrmldocument.h"
 
+#include "render/sceneblocks.h"
 #include "scene/regularfile.h"
 
 #include <QFileInfo>
@@ -8,11 +9,6 @@
 
 namespace {
 const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-// Components hang in blocks of this many below the root. Coin draws each sorted transparent shape
-// through its path, scanning every earlier sibling on the way: with blocks that scan stays short,
-// and an unchanged block keeps its render cache.
-constexpr int kBlock = 128;
 } // namespace
 
 // Coin is set up before the first node is made.
@@ -135,8 +131,11 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     }
     m_built += whole.root->getNumChildren();
     m_nodes.clear();
-    m_root->removeAllChildren();
-    m_root->addChild(whole.root.get());
+    std::vector<SoNode *> nodes(size_t(whole.root->getNumChildren()));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = whole.root->getChild(int(i));
+    m_places = blockPlaces(nodes);
+    hangInBlocks(m_root.get(), nodes, m_places);
     status.warnings = whole.warnings;
     return status;
 }
@@ -153,31 +152,23 @@ VrmlDocument::Node VrmlDocument::build(const TopLevelNode &top, const QString &p
 
 void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed)
 {
-    const int blocks = int((nodes.size() + kBlock - 1) / kBlock);
-    bool sameShape = m_root->getNumChildren() == blocks;
-    for (int b = 0; sameShape && b < blocks; ++b) {
-        SoNode *block = m_root->getChild(b);
-        sameShape =
-            block->isOfType(SoSeparator::getClassTypeId()) && static_cast<SoSeparator *>(block)->getNumChildren() ==
-                                                                  std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
-    }
-    if (sameShape) {
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (!changed[i])
-                continue;
-            auto *block = static_cast<SoSeparator *>(m_root->getChild(int(i / kBlock)));
-            if (block->getChild(int(i % kBlock)) != nodes[i].node.get())
-                block->replaceChild(int(i % kBlock), nodes[i].node.get());
-        }
+    std::vector<SoNode *> children(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        children[i] = nodes[i].node.get();
+    std::vector<BlockPlace> places = blockPlaces(children);
+    if (places != m_places) {
+        hangInBlocks(m_root.get(), children, places);
+        m_places = std::move(places);
         return;
     }
-    m_root->removeAllChildren();
-    SoSeparator *block = nullptr;
+    // The same blocks: only the changed nodes are replaced, and the other blocks keep their caches.
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (i % kBlock == 0) {
-            block = new SoSeparator;
-            m_root->addChild(block);
-        }
-        block->addChild(nodes[i].node.get());
+        if (!changed[i])
+            continue;
+        const BlockPlace &place = m_places[i];
+        auto *group = place.slot < 0 ? m_root.get() : static_cast<SoGroup *>(m_root->getChild(place.group));
+        const int at = place.slot < 0 ? place.group : place.slot;
+        if (group->getChild(at) != children[i])
+            group->replaceChild(at, children[i]);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "render/sceneblocks.h"
 #include "render/vrmlloader.h"
-
 #include "render/vrmlsplit.h"
 
 #include <QHash>
@@ -29,7 +29,7 @@ public:
     Status read(const QString &path);
 
     // The scene: the same node for the document's whole life, its children replaced by reads
-    // (the top-level nodes of a split file hang below it in blocks).
+    // (the file's top-level nodes hang below it in blocks, see sceneblocks.h).
     const CoinRef<SoSeparator> &root() const { return m_root; }
 
     // How many nodes have been built from text so far (a whole read counts each top-level node).
@@ -57,7 +57,8 @@ private:
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 
     CoinRef<SoSeparator> m_root;
-    std::vector<Node> m_nodes; // empty unless the last read was split
+    std::vector<Node> m_nodes;        // empty unless the last read was split
+    std::vector<BlockPlace> m_places; // where the top-level nodes hang below m_root
     QString m_path;
     int m_built = 0;
     bool m_incremental = true;
