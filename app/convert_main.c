@@ -1,6 +1,6 @@
 /* plovera-convert's start. --help and --version are answered here, before any library is loaded;
- * everything else is the converter proper, a module next to this program (Qt Core, the scene
- * files, VRML and JSON), which is loaded now. Drawing is a module of its own, which the converter
+ * everything else is the converter proper, a module of its own (Qt Core, the scene files, VRML and
+ * JSON), which is loaded now. Drawing is a module of its own, which the converter
  * loads only for a drawn output. */
 #include "convert/usage.h"
 
@@ -12,29 +12,48 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The module next to the program; where the build put it when there is none. */
-static void *loadConverter(void)
+/* The converter module: in the folder the package installs it to (PLOVERA_MODULE_DIR, relative to
+ * this program's folder), or next to this program where the build puts it. Nowhere else: an
+ * installed program never loads a module from a build or any other folder. */
+static void *loadConverter(const char **why)
 {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    if (n > 0 && (size_t)n < sizeof path) {
-        path[n] = '\0';
-        char *slash = strrchr(path, '/');
-        if (slash && (size_t)(slash + 1 - path) + sizeof PLOVERA_CONVERTER_MODULE_NAME <= sizeof path) {
-            strcpy(slash + 1, PLOVERA_CONVERTER_MODULE_NAME);
-            if (access(path, F_OK) == 0)
-                return dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        }
+    static const char *const places[] = {PLOVERA_MODULE_DIR "/", ""};
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        *why = "its own folder is unknown";
+        return NULL;
     }
-    return dlopen(PLOVERA_CONVERTER_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    exe[n] = '\0';
+    char *slash = strrchr(exe, '/');
+    if (!slash) {
+        *why = "its own folder is unknown";
+        return NULL;
+    }
+    slash[1] = '\0';
+    for (size_t i = 0; i < sizeof places / sizeof places[0]; ++i) {
+        char path[PATH_MAX];
+        const int length = snprintf(path, sizeof path, "%s%s%s", exe, places[i], PLOVERA_CONVERTER_MODULE_NAME);
+        if (length < 0 || (size_t)length >= sizeof path || access(path, F_OK) != 0)
+            continue;
+        void *module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            *why = dlerror();
+        return module;
+    }
+    *why = "no " PLOVERA_CONVERTER_MODULE_NAME " in " PLOVERA_MODULE_DIR " or next to the program";
+    return NULL;
 }
 
 static void *converterFunction(const char *name)
 {
-    void *module = loadConverter();
+    const char *why = "";
+    void *module = loadConverter(&why);
     void *function = module ? dlsym(module, name) : NULL;
+    if (module && !function)
+        why = dlerror();
     if (!function)
-        fprintf(stderr, "plovera-convert: the converter cannot be loaded: %s\n", dlerror());
+        fprintf(stderr, "plovera-convert: the converter cannot be loaded: %s\n", why);
     return function;
 }
 

@@ -1,24 +1,67 @@
+#include "editor/commandline.h"
 #include "editor/frmmain.h"
+#include "platform/language.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "preview/previewcontroller.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// --help, --version and wrong usage are answered without a window, and without a display.
+int answerWithoutWindow(const CommandLine &line)
+{
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(commandLineHelp()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(versionLine() + QLatin1Char('\n')), stdout);
+        return 0;
+    default:
+        std::fputs(qPrintable(QStringLiteral("plovera: %1\n").arg(line.error)), stderr);
+        std::fputs(qPrintable(commandLineHelp()), stderr);
+        return 2;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    // Japanese for a Japanese locale, C or none; English for every other; --lang chooses.
+    const Language language = line.language.value_or(systemLanguage());
+    if (line.action != CommandLine::Action::Run) {
+        QCoreApplication app(argc, argv);
+        useLanguage(language);
+        // Read again in that language: the help and the messages are made while reading.
+        return answerWithoutWindow(parseCommandLine(arguments));
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plovera"));
-    // The program speaks Japanese whatever the system's language: so do Qt's own buttons and dialogs.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    QGuiApplication::setDesktopFileName(QStringLiteral("plovera"));
+    useLanguage(language);
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Plovera"),
+                       QStringLiteral("Plovera"));
     QtPrompts prompts;
     PreviewController preview(prompts, programFolder);
-    frmMain window(prompts, preview);
+    frmMain window(prompts, preview, &settings);
     preview.setEditorWindow(&window);
+    // Unsaved work is kept in the user's own data folder, never beside the user's files.
+    window.enableRecovery(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                          QStringLiteral("/recovery"));
     window.show();
+    QTimer::singleShot(0, &window, [&window, file = line.file] { window.startUp(file); });
     return app.exec();
 }

@@ -18,6 +18,7 @@ public:
         QString defaultText;
         QString filter;
         QString suffix;
+        QString folder;
         Buttons buttons = Buttons::YesNo;
         Icon icon = Icon::None;
     };
@@ -25,6 +26,7 @@ public:
     QList<Shown> shown;
     QStringList answers; // "yes", "no", "cancel", or the text/path to give; "" cancels an input or dialog
     QStringList unexpected;
+    QString chosenFilter; // the filter a save dialog reports; empty: its first one
 
     QStringList kinds() const
     {
@@ -57,17 +59,22 @@ public:
         add(QStringLiteral("message"), {}, text).icon = icon;
     }
 
-    QString openFileName(QWidget *, const QString &title, const QString &filter) override
+    QString openFileName(QWidget *, const FileDialogSetup &dialog) override
     {
-        add(QStringLiteral("open"), title, {}).filter = filter;
+        Shown &s = add(QStringLiteral("open"), dialog.title, {});
+        s.filter = dialog.filter;
+        s.folder = dialog.folder;
         return next(QStringLiteral("open"));
     }
 
-    QString saveFileName(QWidget *, const QString &title, const QString &filter, const QString &suffix) override
+    QString saveFileName(QWidget *, const FileDialogSetup &dialog, QString *selectedFilter) override
     {
-        Shown &s = add(QStringLiteral("save"), title, {});
-        s.filter = filter;
-        s.suffix = suffix;
+        Shown &s = add(QStringLiteral("save"), dialog.title, {});
+        s.filter = dialog.filter;
+        s.suffix = dialog.defaultSuffix;
+        s.folder = dialog.folder;
+        if (selectedFilter)
+            *selectedFilter = chosenFilter.isEmpty() ? dialog.filter.section(QStringLiteral(";;"), 0, 0) : chosenFilter;
         return next(QStringLiteral("save"));
     }
 

@@ -1,4 +1,5 @@
 #include "convert/converter.h"
+#include "convert/drawing.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "fulldisk.h"
@@ -66,6 +67,8 @@ private:
 void tst_Convert::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // In this process the converter's drawing module is where the build put it.
+    setDrawingModulePath(QStringLiteral(PLOVERA_DRAWING_MODULE));
     writeAllTo(m_dir.filePath(u"folder-is-a-file"_s), "x");
     writeAllTo(m_dir.filePath(u"broken.qln"_s), readFixture(u"startup.qln"_s).left(100));
     // Inputs that would never end or would block a plain read.
@@ -285,7 +288,7 @@ void tst_Convert::helpAndVersion()
     QVERIFY(help.out.startsWith("Usage: plovera-convert INPUT OUTPUT"));
     const Result version = run({u"--version"_s});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(QRegularExpression(u"^plovera-convert \\d+\\.\\d+\\.\\d+\n$"_s)
+    QVERIFY(QRegularExpression(u"^Plovera Version \\d+\\.\\d{2,}\\.\\d{4,}\n$"_s)
                 .match(QString::fromUtf8(version.out))
                 .hasMatch());
 }

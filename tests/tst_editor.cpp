@@ -88,6 +88,8 @@ private slots:
     void closing();
     void exportWritesTheStartupScene();
     void exportFailureShowsTheSystemText();
+    void meshExport_data();
+    void meshExport();
     void fullDiskLosesNothing();
     void afterEditRefreshesAVisiblePreview();
     void shapeDialogKeys();
@@ -204,6 +206,18 @@ void tst_Editor::menusAsDesigned()
     QCOMPARE(m_window->mnuFileOpen->shortcut(), QKeySequence(u"Ctrl+O"_s));
     QCOMPARE(m_window->mnuFileSave->shortcut(), QKeySequence(u"Ctrl+S"_s));
     QCOMPARE(m_window->mnuFileMakeVRML->text(), u"VRMLファイルの作成(&E)..."_s);
+    // The standard keys beside the ones the menus were designed with.
+    QCOMPARE(m_window->mnuFileSaveas->shortcut(), QKeySequence(u"Ctrl+Shift+S"_s));
+    QCOMPARE(m_window->mnuFileExit->shortcut(), QKeySequence(u"Ctrl+Q"_s));
+    QCOMPARE(m_window->mnuHelpVerinfo->shortcut(), QKeySequence(u"F1"_s));
+    // The File menu as designed, with the export and the recent files beside its items.
+    QStringList file;
+    for (const QAction *action : qobject_cast<QWidget *>(m_window->mnuFileNew->parent())->actions())
+        file << (action->isSeparator() ? u"-"_s : action->text());
+    QCOMPARE(file, (QStringList{u"新規作成(&N)"_s, u"開く(&O)..."_s, u"-"_s, u"上書き保存(&S)"_s,
+                                u"名前を付けて保存(&A)..."_s, u"-"_s, u"VRMLファイルの作成(&E)..."_s,
+                                u"VRMLファイルから読み込む(&I)..."_s, u"エクスポート(&P)..."_s, u"-"_s,
+                                u"最近使ったファイル(&R)"_s, u"-"_s, u"終了(&X)"_s}));
     QVERIFY(!m_window->windowIcon().isNull());
 
     // The hidden entry only asks for a file.
@@ -676,6 +690,80 @@ void tst_Editor::exportFailureShowsTheSystemText()
     QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
     QCOMPARE(m_prompts->shown.last().icon, Prompts::Icon::None);
     QCOMPARE(m_prompts->shown.last().text, u"パスの途中にフォルダでないものがあります。"_s);
+}
+
+void tst_Editor::meshExport_data()
+{
+    QTest::addColumn<QString>("name");        // the name typed ("" cancels)
+    QTest::addColumn<QString>("filter");      // the filter chosen, "" the first one
+    QTest::addColumn<bool>("textured");       // the cone has a texture that cannot be read
+    QTest::addColumn<QStringList>("written"); // the files written
+    QTest::addColumn<QByteArray>("starts");   // how the main file starts
+    QTest::addColumn<QString>("message");     // what the message after the dialog starts with, "" none
+    const QString glb = u"glTFバイナリ(*.glb)"_s;
+    const QString stl = u"STLファイル(*.stl)"_s;
+    const QString obj = u"OBJファイル(*.obj)"_s;
+    const QString all = u"すべてのファイル(*)"_s;
+    QTest::newRow("glb") << u"a.glb"_s << QString() << false << QStringList{u"a.glb"_s} << QByteArray("glTF")
+                         << QString();
+    QTest::newRow("the name's suffix over the filter")
+        << u"a.STL"_s << glb << false << QStringList{u"a.STL"_s} << QByteArray() << QString();
+    QTest::newRow("no suffix: the filter's")
+        << u"a"_s << stl << false << QStringList{u"a.stl"_s} << QByteArray() << QString();
+    QTest::newRow("an unknown suffix: the filter's")
+        << u"a.v2"_s << obj << false << QStringList{u"a.v2.mtl"_s, u"a.v2.obj"_s} << QByteArray("# ") << QString();
+    QTest::newRow("wrl: meshes") << u"m.wrl"_s << all << false << QStringList{u"m.wrl"_s}
+                                 << QByteArray("#VRML V2.0 utf8") << QString();
+    QTest::newRow("all files, no known suffix")
+        << u"a.txt"_s << all << false << QStringList{} << QByteArray() << u"ファイルの種類が分かりません。"_s;
+    QTest::newRow("cannot be written") << u"file/a.glb"_s << QString() << false << QStringList{} << QByteArray()
+                                       << u"エクスポートできませんでした。\r\n"_s;
+    QTest::newRow("a texture left out") << u"t.glb"_s << QString() << true << QStringList{u"t.glb"_s}
+                                        << QByteArray("glTF") << u"エクスポートしましたが、"_s;
+    QTest::newRow("cancelled") << u""_s << QString() << false << QStringList{} << QByteArray() << QString();
+}
+
+void tst_Editor::meshExport()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(bool, textured);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, starts);
+    QFETCH(QString, message);
+    QCOMPARE(m_window->mnuFileExport->text(), u"エクスポート(&P)..."_s);
+    writeAllTo(path(u"file"_s), "x");
+    if (textured) {
+        Scene scene = startupScene();
+        scene.front().Texture.Enabled = kTrue;
+        scene.front().Texture.Url = u"missing.png"_s;
+        useScene(scene);
+    }
+    QDir out(path(u"out"_s));
+    QVERIFY(out.mkpath(u"."_s));
+    m_prompts->chosenFilter = filter;
+    m_prompts->answers << (name.isEmpty() ? QString() : out.filePath(name));
+    m_window->mnuFileExport->trigger();
+
+    const auto &dialog = m_prompts->shown.at(0);
+    QCOMPARE(dialog.kind, u"save"_s);
+    QCOMPARE(dialog.title, u"エクスポート"_s);
+    QVERIFY(dialog.filter.startsWith(u"glTFバイナリ(*.glb);;glTFファイル(*.gltf);;STLファイル(*.stl)"_s));
+    QVERIFY(dialog.filter.endsWith(u";;すべてのファイル(*)"_s));
+    QCOMPARE(dialog.suffix, QString()); // the suffix follows the chosen filter
+    QCOMPARE(out.entryList(QDir::Files, QDir::Name), written);
+    if (!written.isEmpty())
+        QVERIFY(readAllOf(out.filePath(written.last())).startsWith(starts));
+    if (message.isEmpty()) {
+        QCOMPARE(m_prompts->kinds(), QStringList{u"save"_s});
+    } else {
+        QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"message"_s}));
+        QVERIFY2(m_prompts->shown.at(1).text.startsWith(message), qPrintable(m_prompts->shown.at(1).text));
+        if (textured)
+            QVERIFY(m_prompts->shown.at(1).text.contains(u"missing.png"_s));
+    }
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(!m_window->isModified() || textured);
 }
 
 void tst_Editor::fullDiskLosesNothing()

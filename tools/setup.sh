@@ -11,7 +11,8 @@ cd "$top"
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n qt6-svg-dev
+  qt6-tools-dev qt6-l10n-tools
   libcoin-dev zlib1g-dev
   libassimp-dev libtinygltf-dev
   libbenchmark-dev
@@ -19,6 +20,7 @@ packages=(
   fonts-ipafont-gothic
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
+  desktop-file-utils dpkg-dev
 )
 
 as_root() {

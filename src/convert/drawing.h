@@ -7,8 +7,8 @@
 
 // Outputs that need Coin or OpenGL (pictures, meshes) are made by a module of their own, which the
 // converter loads only when such an output is asked for: conversions between scene files, JSON
-// scenes and VRML start without any GUI or GL library. The module sits next to the converter (or,
-// for a program that runs the converter in-process, where the build put it).
+// scenes and VRML start without any GUI or GL library. The module is installed with the converter
+// (or sits next to it in the build); a program that runs the converter in-process names it.
 
 enum class DrawnKind { Picture, Meshes };
 
@@ -53,6 +53,10 @@ inline constexpr DrawnOutput kDrawnOutputs[] = {
 };
 // A .wrl output asked for as meshes (--meshes).
 inline constexpr DrawnOutput kVrmlMeshes = {"wrl", DrawnKind::Meshes, "plovera_write_meshes"};
+
+// The module a program that runs the converter in-process loads (the converter's own program finds
+// its module itself).
+void setDrawingModulePath(const QString &path);
 
 // The module's function for an output, loading the module the first time. On failure returns
 // nullptr with *detail saying why.

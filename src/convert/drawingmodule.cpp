@@ -7,17 +7,30 @@
 
 namespace {
 
-// Next to the running program; where the build put it, for a program that is not the converter.
+QString g_modulePath;
+
+// Where the package installs it (relative to the running program's folder), or next to the
+// program where the build puts it; the path a program that runs the converter in-process gave.
 QString modulePath()
 {
-    const QString beside = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
-                           QLatin1Char('/') + QStringLiteral(PLOVERA_DRAWING_MODULE_NAME);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QStringLiteral(PLOVERA_DRAWING_MODULE_PATH);
+    if (!g_modulePath.isEmpty())
+        return g_modulePath;
+    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString name = QStringLiteral(PLOVERA_DRAWING_MODULE_NAME);
+    for (const QString &place : {QStringLiteral(PLOVERA_MODULE_DIR "/"), QString()}) {
+        const QString path = folder + QLatin1Char('/') + place + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
 }
 
 } // namespace
+
+void setDrawingModulePath(const QString &path)
+{
+    g_modulePath = path;
+}
 
 DrawingFunction drawingFunction(const DrawnOutput &output, QString *detail)
 {
@@ -26,10 +39,13 @@ DrawingFunction drawingFunction(const DrawnOutput &output, QString *detail)
     static QString loadError;
     if (!module && loadError.isEmpty()) {
         const QString path = modulePath();
-        module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        module = path.isEmpty() ? nullptr : ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module)
             loadError = QStringLiteral("cannot draw: the drawing module cannot be loaded (%1)")
-                            .arg(QString::fromLocal8Bit(::dlerror()));
+                            .arg(path.isEmpty() ? QStringLiteral("no %1 in %2 or next to the program")
+                                                      .arg(QStringLiteral(PLOVERA_DRAWING_MODULE_NAME),
+                                                           QStringLiteral(PLOVERA_MODULE_DIR))
+                                                : QString::fromLocal8Bit(::dlerror()));
     }
     if (!module) {
         *detail = loadError;

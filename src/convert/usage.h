@@ -21,4 +21,5 @@ static const char kConvertUsage[] =
     "Exit status: 0 done; 1 the input cannot be read or the output cannot be written;\n"
     "2 wrong usage.\n";
 
-static const char kConvertVersion[] = "plovera-convert " PLOVERA_VERSION "\n";
+/* The editor's --version prints the same line. */
+static const char kConvertVersion[] = "Plovera " PLOVERA_VERSION_TEXT "\n";

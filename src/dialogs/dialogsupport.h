@@ -3,6 +3,7 @@
 #include "platform/units.h"
 #include "scene/geometryrecord.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
 
@@ -22,7 +23,7 @@ inline void makeFixedDialog(QDialog *dialog)
 inline void addOkCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, Flag &canceled, int widthTwips)
 {
     ok = new QPushButton(QStringLiteral("OK"), dialog);
-    cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
+    cancel = new QPushButton(QCoreApplication::translate("Dialogs", "キャンセル"), dialog);
     for (QPushButton *button : {ok, cancel}) {
         button->setMinimumSize(twips(dialog, widthTwips), twips(dialog, 375));
         button->setAutoDefault(false);

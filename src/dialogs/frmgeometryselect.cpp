@@ -11,13 +11,13 @@
 frmGeometrySelect::frmGeometrySelect(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("図形の選択"));
+    setWindowTitle(tr("図形の選択"));
 
-    optCone = new QRadioButton(QStringLiteral("円錐(&C)"), this);
-    optCylinder = new QRadioButton(QStringLiteral("円柱(&Y)"), this);
-    optSphere = new QRadioButton(QStringLiteral("球(&S)"), this);
-    optBox = new QRadioButton(QStringLiteral("箱(&B)"), this);
-    optInport = new QRadioButton(QStringLiteral("別ファイル(&F)"), this);
+    optCone = new QRadioButton(tr("円錐(&C)"), this);
+    optCylinder = new QRadioButton(tr("円柱(&Y)"), this);
+    optSphere = new QRadioButton(tr("球(&S)"), this);
+    optBox = new QRadioButton(tr("箱(&B)"), this);
+    optInport = new QRadioButton(tr("別ファイル(&F)"), this);
     optCone->setChecked(true);
     auto *group = new QButtonGroup(this);
     for (QRadioButton *option : {optCone, optCylinder, optSphere, optBox, optInport}) {

@@ -28,7 +28,7 @@ int component(const QString &text)
 frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(parent), m_preview(std::move(preview))
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("色の作成"));
+    setWindowTitle(tr("色の作成"));
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
     grid->setContentsMargins(gap, gap, gap, gap);
@@ -46,9 +46,9 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
         grid->addWidget(box, row, 1);
         grid->addWidget(slider, row, 2, 1, 2);
     };
-    addRow(0, QStringLiteral("赤(&R)："), txtRed, hscRed);
-    addRow(1, QStringLiteral("緑(&G)："), txtGreen, hscGreen);
-    addRow(2, QStringLiteral("青(&B)："), txtBlue, hscBlue);
+    addRow(0, tr("赤(&R)："), txtRed, hscRed);
+    addRow(1, tr("緑(&G)："), txtGreen, hscGreen);
+    addRow(2, tr("青(&B)："), txtBlue, hscBlue);
 
     picMakedColor = new QFrame(this);
     picMakedColor->setFrameShape(QFrame::Box);
@@ -56,8 +56,8 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
     picMakedColor->setAutoFillBackground(true);
     grid->addWidget(picMakedColor, 0, 4, 3, 1);
 
-    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
-    chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
+    chkEnabled = new QCheckBox(tr("有効(&E)"), this);
+    chkRealTimePreview = new QCheckBox(tr("リアルタイムプレビュー(&R)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1455);
     grid->addWidget(chkEnabled, 3, 0, 1, 2);
     grid->addWidget(chkRealTimePreview, 3, 2);

@@ -13,14 +13,14 @@
 frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("テクスチャの設定"));
-    auto *lblTextureUrl = new QLabel(QStringLiteral("画像ファイルのアドレス(&U)："), this);
+    setWindowTitle(tr("テクスチャの設定"));
+    auto *lblTextureUrl = new QLabel(tr("画像ファイルのアドレス(&U)："), this);
     txtUrl = new QLineEdit(this);
     txtUrl->setMinimumWidth(twips(this, 3975));
     lblTextureUrl->setBuddy(txtUrl);
-    auto *lblRepeatS = new QLabel(QStringLiteral("水平方向への繰り返し(repeat&S)："), this);
-    auto *Label1 = new QLabel(QStringLiteral("垂直方向への繰り返し(repeat&T)："), this);
-    const QStringList choices{QStringLiteral("無効"), QStringLiteral("False"), QStringLiteral("True")};
+    auto *lblRepeatS = new QLabel(tr("水平方向への繰り返し(repeat&S)："), this);
+    auto *Label1 = new QLabel(tr("垂直方向への繰り返し(repeat&T)："), this);
+    const QStringList choices{tr("無効"), QStringLiteral("False"), QStringLiteral("True")};
     cboRepeatS = new QComboBox(this);
     cboRepeatT = new QComboBox(this);
     for (QComboBox *box : {cboRepeatS, cboRepeatT}) {
@@ -30,7 +30,7 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     }
     lblRepeatS->setBuddy(cboRepeatS);
     Label1->setBuddy(cboRepeatT);
-    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    chkEnabled = new QCheckBox(tr("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
     nameControls(
         {{txtUrl, "txtUrl"}, {cboRepeatS, "cboRepeatS"}, {cboRepeatT, "cboRepeatT"}, {chkEnabled, "chkEnabled"}});

@@ -14,11 +14,11 @@
 frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("透明度の入力"));
+    setWindowTitle(tr("透明度の入力"));
     txtTransparency = new QLineEdit(QStringLiteral("0.5"), this);
     txtTransparency->setFixedWidth(twips(this, 975));
     hscTransparency = newSlider(this, 0, 200, 100, 4335, true); // the text follows a drag
-    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    chkEnabled = new QCheckBox(tr("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Canceled, 1695);
     nameControls(
         {{txtTransparency, "txtTransparency"}, {hscTransparency, "hscTransparency"}, {chkEnabled, "chkEnabled"}});

@@ -12,7 +12,7 @@
 frmVerinfo::frmVerinfo(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowTitle(tr("バージョン情報"));
 
     Image1 = new QLabel(this);
     const int iconSize = twips(this, 480);

@@ -13,7 +13,7 @@
 frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("座標の入力：図形 1 - 位置"));
+    setWindowTitle(tr("座標の入力：図形 1 - 位置"));
     Picture1 = new QLabel(this);
     Picture1->setPixmap(axesPicture(false));
 
@@ -28,16 +28,16 @@ frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
         edit->setMinimumWidth(twips(this, 1215));
         return edit;
     };
-    lblCapX = caption(QStringLiteral("X(&X)："));
-    lblCapY = caption(QStringLiteral("Y(&Y)："));
-    lblCapZ = caption(QStringLiteral("Z(&Z)："));
+    lblCapX = caption(tr("X(&X)："));
+    lblCapY = caption(tr("Y(&Y)："));
+    lblCapZ = caption(tr("Z(&Z)："));
     txtX = box();
     txtY = box();
     txtZ = box();
     lblCapX->setBuddy(txtX);
     lblCapY->setBuddy(txtY);
     lblCapZ->setBuddy(txtZ);
-    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
+    chkEnabled = new QCheckBox(tr("有効(&E)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
     nameControls({{Picture1, "Picture1"},
                   {lblCapX, "lblCapX"},

@@ -17,7 +17,7 @@
 frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_preview(std::move(preview))
 {
     makeFixedDialog(this);
-    setWindowTitle(QStringLiteral("回転方向・倍率の入力"));
+    setWindowTitle(tr("回転方向・倍率の入力"));
     Picture1 = new QLabel(this);
     Picture1->setPixmap(axesPicture(true));
 
@@ -47,13 +47,13 @@ frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_prev
             chkRealTimePreview_Click();
         });
     };
-    addRow(0, QStringLiteral("X(&X)："), txtX, hscX, 0, 100);
-    addRow(1, QStringLiteral("Y(&Y)："), txtY, hscY, 0, 100);
-    addRow(2, QStringLiteral("Z(&Z)："), txtZ, hscZ, 0, 100);
-    addRow(3, QStringLiteral("回転率(&S)："), txtS, hscS, -314, 314);
+    addRow(0, tr("X(&X)："), txtX, hscX, 0, 100);
+    addRow(1, tr("Y(&Y)："), txtY, hscY, 0, 100);
+    addRow(2, tr("Z(&Z)："), txtZ, hscZ, 0, 100);
+    addRow(3, tr("回転率(&S)："), txtS, hscS, -314, 314);
 
-    chkEnabled = new QCheckBox(QStringLiteral("有効(&E)"), this);
-    chkRealTimePreview = new QCheckBox(QStringLiteral("リアルタイムプレビュー(&R)"), this);
+    chkEnabled = new QCheckBox(tr("有効(&E)"), this);
+    chkRealTimePreview = new QCheckBox(tr("リアルタイムプレビュー(&R)"), this);
     addOkCancel(this, cmdOK, cmdCancel, Calceled, 2175);
     nameControls({{Picture1, "Picture1"},
                   {txtX, "txtX"},

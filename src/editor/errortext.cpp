@@ -3,16 +3,19 @@
 #include "platform/systemerror.h"
 #include "scene/recordfields.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-QString where(const SceneReadResult &result)
+// The context of these texts in the translations.
+struct ErrorText
 {
-    return QStringLiteral("（%1 バイト目）").arg(result.offset);
-}
+    Q_DECLARE_TR_FUNCTIONS(ErrorText)
+};
 
 QString component(const TextProblem &p)
 {
-    return QStringLiteral("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, recordFieldLabel(p.member));
+    return ErrorText::tr("部品 %1「%2」の%3").arg(p.index + 1).arg(p.name, recordFieldLabel(p.member));
 }
 
 } // namespace
@@ -20,35 +23,37 @@ QString component(const TextProblem &p)
 QString openFailedText(const QString &path, const SceneReadResult &result)
 {
     // What is wrong, and at which byte.
-    const auto at = [&result](const QString &what) { return what + where(result) + QStringLiteral("。"); };
+    const auto at = [&result](const QString &what) {
+        return ErrorText::tr("%1（%2 バイト目）。").arg(what, QString::number(result.offset));
+    };
     QString reason;
     switch (result.error) {
     case SceneFileError::CannotOpen:
-        reason = QStringLiteral("ファイルを読み込めません。(%1)").arg(result.detail);
+        reason = ErrorText::tr("ファイルを読み込めません。(%1)").arg(result.detail);
         break;
     case SceneFileError::BadDescriptor:
-        reason = at(QStringLiteral("Plovera のシーンファイルではありません"));
+        reason = at(ErrorText::tr("Plovera のシーンファイルではありません"));
         break;
     case SceneFileError::NoRecords:
-        reason = at(QStringLiteral("部品が1つも含まれていません"));
+        reason = at(ErrorText::tr("部品が1つも含まれていません"));
         break;
     case SceneFileError::TooManyRecords:
-        reason = at(QStringLiteral("部品の数がファイルの大きさに合わないか、多すぎます"));
+        reason = at(ErrorText::tr("部品の数がファイルの大きさに合わないか、多すぎます"));
         break;
     case SceneFileError::Truncated:
-        reason = at(QStringLiteral("ファイルが途中で切れています"));
+        reason = at(ErrorText::tr("ファイルが途中で切れています"));
         break;
     case SceneFileError::BadTag:
-        reason = at(QStringLiteral("値の種類を表す印が正しくありません"));
+        reason = at(ErrorText::tr("値の種類を表す印が正しくありません"));
         break;
     case SceneFileError::BadText:
-        reason = at(QStringLiteral("Shift_JIS として読めない文字があります"));
+        reason = at(ErrorText::tr("Shift_JIS として読めない文字があります"));
         break;
     default:
         reason = result.detail;
         break;
     }
-    return QStringLiteral("ファイル「%1」を開けませんでした。\r\n%2").arg(path, reason);
+    return ErrorText::tr("ファイル「%1」を開けませんでした。\r\n%2").arg(path, reason);
 }
 
 QString saveFailedText(const QString &path, const SceneWriteResult &result)
@@ -56,7 +61,7 @@ QString saveFailedText(const QString &path, const SceneWriteResult &result)
     const QString reason = result.error == SceneFileError::CannotWrite
                                ? systemErrorMessage(result.systemError, result.detail)
                                : result.detail;
-    return QStringLiteral("ファイル「%1」に保存できませんでした。\r\n%2").arg(path, reason);
+    return ErrorText::tr("ファイル「%1」に保存できませんでした。\r\n%2").arg(path, reason);
 }
 
 QString exportFailedText(const FileWriteResult &result)
@@ -67,38 +72,36 @@ QString exportFailedText(const FileWriteResult &result)
 QString replaceCharactersQuestion(const QList<TextProblem> &problems)
 {
     constexpr int kShown = 5;
-    QString text = QStringLiteral("次の文字は Shift_JIS で保存できません。\r\n");
+    QString text = ErrorText::tr("次の文字は Shift_JIS で保存できません。\r\n");
     for (int i = 0; i < problems.size() && i < kShown; ++i)
-        text += QStringLiteral("・%1：「%2」\r\n")
+        text += ErrorText::tr("・%1：「%2」\r\n")
                     .arg(component(problems.at(i)), printableCharacter(problems.at(i).character));
     if (problems.size() > kShown)
-        text += QStringLiteral("ほか %1 か所\r\n").arg(problems.size() - kShown);
-    text += QStringLiteral("これらの文字は「?」として保存されます。よろしいですか？");
+        text += ErrorText::tr("ほか %1 か所\r\n").arg(problems.size() - kShown);
+    text += ErrorText::tr("これらの文字は「?」として保存されます。よろしいですか？");
     return text;
 }
 
 QString textTooLongText(const TextProblem &problem)
 {
-    return QStringLiteral("%1が長すぎるため (65535 バイトまで)、保存できません。").arg(component(problem));
+    return ErrorText::tr("%1が長すぎるため (65535 バイトまで)、保存できません。").arg(component(problem));
 }
 
 QString tooManyComponentsText()
 {
-    return QStringLiteral("部品は %1 個までです。これ以上追加できません。").arg(kMaxComponents);
+    return ErrorText::tr("部品は %1 個までです。これ以上追加できません。").arg(kMaxComponents);
 }
 
 QString tooManyComponentsText(StepKind kind, int adding, int present)
 {
     const QString text =
         kind == StepKind::Duplicate
-            ? QStringLiteral("部品は %1 個までです。%2 個を複製すると %3 個になるため、複製できません。")
-            : QStringLiteral(
-                  "部品は %1 個までです。%2 個を貼り付けると %3 個になるため、"
-                  "貼り付けられません。");
+            ? ErrorText::tr("部品は %1 個までです。%2 個を複製すると %3 個になるため、複製できません。")
+            : ErrorText::tr("部品は %1 個までです。%2 個を貼り付けると %3 個になるため、貼り付けられません。");
     return text.arg(kMaxComponents).arg(adding).arg(qint64(present) + adding);
 }
 
 QString pasteFailedText(const QString &detail)
 {
-    return QStringLiteral("クリップボードの内容は部品として貼り付けられません。\r\n%1").arg(detail);
+    return ErrorText::tr("クリップボードの内容は部品として貼り付けられません。\r\n%1").arg(detail);
 }

@@ -6,32 +6,46 @@
 #include "editor/errortext.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
+#include "editor/scenerecovery.h"
+#include "export/meshexport.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "platform/programfolder.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
+#include "platform/terminationsignals.h"
 #include "platform/units.h"
 #include "preview/previewport.h"
 #include "scene/paths.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kSceneFilter = QStringLiteral("Quillon(*.qln);;すべてのファイル(*)");
-const QString kVrmlFilter = QStringLiteral("VRMLファイル(*.wrl);;すべてのファイル(*)");
-const QString kDiscardQuestion = QStringLiteral("現在作成中のファイルの内容は消えますが、よろしいですか？");
+QString sceneFilter()
+{
+    return frmMain::tr("Quillon(*.qln);;すべてのファイル(*)");
+}
+
+QString vrmlFilter()
+{
+    return frmMain::tr("VRMLファイル(*.wrl);;すべてのファイル(*)");
+}
 
 // "元に戻す(&U): 「部品 2」の通常色"; a "&" of a name is shown, not taken as a mnemonic.
 QString stepCaption(const QString &command, QString step)
@@ -39,10 +53,27 @@ QString stepCaption(const QString &command, QString step)
     return step.isEmpty() ? command : command + QStringLiteral(": ") + step.replace(u'&', QStringLiteral("&&"));
 }
 
+bool hasSuffix(const QString &path, QLatin1StringView suffix)
+{
+    return QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+}
+
+// Local files of the drag, in its order.
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
 } // namespace
 
-frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts), m_preview(preview),
+frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings),
       m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview())
 {
     setWindowIcon(programIcon());
@@ -58,13 +89,16 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent)
         updateEditActions();
     });
     connect(&m_undoStack, &QUndoStack::undoTextChanged, this,
-            [this](const QString &step) { mnuEditUndo->setText(stepCaption(QStringLiteral("元に戻す(&U)"), step)); });
+            [this](const QString &step) { mnuEditUndo->setText(stepCaption(tr("元に戻す(&U)"), step)); });
     connect(&m_undoStack, &QUndoStack::redoTextChanged, this,
-            [this](const QString &step) { mnuEditRedo->setText(stepCaption(QStringLiteral("やり直し(&R)"), step)); });
+            [this](const QString &step) { mnuEditRedo->setText(stepCaption(tr("やり直し(&R)"), step)); });
     connect(&m_undoStack, &QUndoStack::canUndoChanged, mnuEditUndo, &QAction::setEnabled);
     connect(&m_undoStack, &QUndoStack::canRedoChanged, mnuEditRedo, &QAction::setEnabled);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &frmMain::updatePasteAction);
     updatePasteAction();
+    setAcceptDrops(true);
+    m_autosave.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_autosave, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
 
     // Start-up.
     InitDefaultRecord(DefaultRecord);
@@ -92,59 +126,58 @@ void frmMain::createMenus()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFileNew =
-        item(mnuFile, QStringLiteral("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen =
-        item(mnuFile, QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QMenu *mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+    mnuFileNew = item(mnuFile, tr("新規作成(&N)"), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = item(mnuFile, tr("開く(&O)..."), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator();
-    mnuFileSave = item(mnuFile, QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click,
-                       QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuFileSaveas = item(mnuFile, QStringLiteral("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click);
+    mnuFileSave = item(mnuFile, tr("上書き保存(&S)"), &frmMain::mnuFileSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveas = item(mnuFile, tr("名前を付けて保存(&A)..."), &frmMain::mnuFileSaveas_Click,
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     mnuFile->addSeparator();
-    mnuFileMakeVRML = item(mnuFile, QStringLiteral("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
-    mnuFileReadVRML = item(mnuFile, QStringLiteral("VRMLファイルから読み込む(&I)..."), &frmMain::mnuFileReadVRML_Click);
+    mnuFileMakeVRML = item(mnuFile, tr("VRMLファイルの作成(&E)..."), &frmMain::mnuFileMakeVRML_Click);
+    mnuFileReadVRML = item(mnuFile, tr("VRMLファイルから読み込む(&I)..."), &frmMain::mnuFileReadVRML_Click);
     mnuFileReadVRML->setVisible(false);
+    mnuFileExport = item(mnuFile, tr("エクスポート(&P)..."), &frmMain::mnuFileExport_Click);
     mnuFile->addSeparator();
-    mnuFileExit = item(mnuFile, QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
+    mnuFileRecent = mnuFile->addMenu(tr("最近使ったファイル(&R)"));
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::updateRecentFilesMenu);
+    updateRecentFilesMenu();
+    mnuFile->addSeparator();
+    mnuFileExit = item(mnuFile, tr("終了(&X)"), &frmMain::mnuFileExit_Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    mnuEditUndo =
-        item(mnuEdit, QStringLiteral("元に戻す(&U)"), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditRedo = item(mnuEdit, QStringLiteral("やり直し(&R)"), &frmMain::mnuEditRedo_Click);
+    QMenu *mnuEdit = menuBar()->addMenu(tr("編集(&E)"));
+    mnuEditUndo = item(mnuEdit, tr("元に戻す(&U)"), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuEditRedo = item(mnuEdit, tr("やり直し(&R)"), &frmMain::mnuEditRedo_Click);
     mnuEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mnuEditUndo->setEnabled(false);
     mnuEditRedo->setEnabled(false);
     mnuEdit->addSeparator();
-    mnuEditCut =
-        item(mnuEdit, QStringLiteral("切り取り(&T)"), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuEditCopy =
-        item(mnuEdit, QStringLiteral("コピー(&C)"), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
-    mnuEditPaste =
-        item(mnuEdit, QStringLiteral("貼り付け(&P)"), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditCut = item(mnuEdit, tr("切り取り(&T)"), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy = item(mnuEdit, tr("コピー(&C)"), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste = item(mnuEdit, tr("貼り付け(&P)"), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
     mnuEditDuplicate =
-        item(mnuEdit, QStringLiteral("複製(&D)"), &frmMain::mnuEditDuplicate_Click, QKeySequence(Qt::CTRL | Qt::Key_D));
+        item(mnuEdit, tr("複製(&D)"), &frmMain::mnuEditDuplicate_Click, QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuEdit->addSeparator();
-    mnuEditMoveUp = item(mnuEdit, QStringLiteral("上へ移動(&K)"), &frmMain::mnuEditMoveUp_Click,
-                         QKeySequence(Qt::ALT | Qt::Key_Up));
-    mnuEditMoveDown = item(mnuEdit, QStringLiteral("下へ移動(&J)"), &frmMain::mnuEditMoveDown_Click,
-                           QKeySequence(Qt::ALT | Qt::Key_Down));
+    mnuEditMoveUp =
+        item(mnuEdit, tr("上へ移動(&K)"), &frmMain::mnuEditMoveUp_Click, QKeySequence(Qt::ALT | Qt::Key_Up));
+    mnuEditMoveDown =
+        item(mnuEdit, tr("下へ移動(&J)"), &frmMain::mnuEditMoveDown_Click, QKeySequence(Qt::ALT | Qt::Key_Down));
     mnuEdit->addSeparator();
-    mnuEditSelectAll = item(mnuEdit, QStringLiteral("すべて選択(&A)"), &frmMain::mnuEditSelectAll_Click,
-                            QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditSelectAll =
+        item(mnuEdit, tr("すべて選択(&A)"), &frmMain::mnuEditSelectAll_Click, QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    mnuViewPreview = item(mnuView, QStringLiteral("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
+    QMenu *mnuView = menuBar()->addMenu(tr("表示(&V)"));
+    mnuViewPreview = item(mnuView, tr("プレビュー(&P)"), &frmMain::mnuViewPreview_Click);
 
-    QMenu *mnuGeometry = menuBar()->addMenu(QStringLiteral("部品(&G)"));
-    mnuGeometryAdd = item(mnuGeometry, QStringLiteral("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
-    mnuGeometryDel = item(mnuGeometry, QStringLiteral("削除(&D)"), &frmMain::mnuGeometryDel_Click);
+    QMenu *mnuGeometry = menuBar()->addMenu(tr("部品(&G)"));
+    mnuGeometryAdd = item(mnuGeometry, tr("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
+    mnuGeometryDel = item(mnuGeometry, tr("削除(&D)"), &frmMain::mnuGeometryDel_Click);
     mnuGeometry->addSeparator();
-    mnuGeometryAdd2 = mnuGeometry->addAction(QStringLiteral("密着させて追加(&A)"));
+    mnuGeometryAdd2 = mnuGeometry->addAction(tr("密着させて追加(&A)"));
     mnuGeometryAdd2->setEnabled(false);
 
-    QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    mnuHelpVerinfo = item(mnuHelp, QStringLiteral("バージョン情報(&V)"), &frmMain::mnuHelpVerinfo_Click);
+    QMenu *mnuHelp = menuBar()->addMenu(tr("ヘルプ(&H)"));
+    mnuHelpVerinfo = item(mnuHelp, tr("バージョン情報(&V)"), &frmMain::mnuHelpVerinfo_Click, QKeySequence(Qt::Key_F1));
 }
 
 void frmMain::createControls()
@@ -153,14 +186,14 @@ void frmMain::createControls()
     setCentralWidget(central);
     const int gap = twips(this, 120);
 
-    Frame1 = new QGroupBox(QStringLiteral("部品"), central);
+    Frame1 = new QGroupBox(tr("部品"), central);
     lstGeometry = new QListWidget(Frame1);
     // A plain click or an arrow key selects one component; Ctrl and Shift extend the selection.
     lstGeometry->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstGeometry->setUniformItemSizes(true);
     lstGeometry->setFixedSize(twips(this, 1935), twips(this, 3840));
-    cmdAdd = new QPushButton(QStringLiteral("追加(&A)"), Frame1);
-    cmdDelete = new QPushButton(QStringLiteral("削除(&D)"), Frame1);
+    cmdAdd = new QPushButton(tr("追加(&A)"), Frame1);
+    cmdDelete = new QPushButton(tr("削除(&D)"), Frame1);
     for (QPushButton *button : {cmdAdd, cmdDelete}) {
         button->setMinimumSize(twips(this, 1935), twips(this, 375));
         button->setAutoDefault(false);
@@ -171,7 +204,7 @@ void frmMain::createControls()
     left->addWidget(cmdAdd);
     left->addWidget(cmdDelete);
 
-    Frame2 = new QGroupBox(QStringLiteral("プロパティ"), central);
+    Frame2 = new QGroupBox(tr("プロパティ"), central);
     lstProperty = new QListWidget(Frame2);
     lstProperty->setSelectionMode(QAbstractItemView::SingleSelection);
     lstProperty->setFont(propertyListFont());
@@ -353,7 +386,11 @@ void frmMain::setCurrentFile(const QString &path, Flag modified)
 {
     CurrentPath = path;
     Modified = modified;
-    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? QStringLiteral("(無題)") : FileNameOf(path)));
+    // A modified scene needs a new recovery copy; a saved or discarded one needs none.
+    m_recoveryStale = modified == kTrue;
+    if (modified != kTrue && m_recovery)
+        m_recovery->discard();
+    setWindowTitle(QStringLiteral("Plovera - ") + (path.isEmpty() ? tr("(無題)") : FileNameOf(path)));
 }
 
 void frmMain::RefreshGeometryList()
@@ -405,8 +442,8 @@ void frmMain::mnuGeometryAdd_Click()
         record.ShapeParams = DefaultShapeParams(record.ShapeKind);
     }
     const QString name =
-        m_prompts.inputBox(this, QStringLiteral("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
-                           QStringLiteral("名前の入力"), QStringLiteral("部品 %1").arg(lstGeometry->count() + 1));
+        m_prompts.inputBox(this, tr("部品の名前を入れてください。\r\n(空白にするとキャンセルされます)"),
+                           tr("名前の入力"), tr("部品 %1").arg(lstGeometry->count() + 1));
     if (name.isEmpty())
         return;
     record.Name = name;
@@ -424,8 +461,7 @@ void frmMain::mnuGeometryDel_Click()
     // The last component cannot be deleted.
     if (count == 0 || count >= lstGeometry->count())
         return;
-    const QString question = count == 1 ? QStringLiteral("削除しますか？")
-                                        : QStringLiteral("選択した %1 個の部品を削除しますか？").arg(count);
+    const QString question = count == 1 ? tr("削除しますか？") : tr("選択した %1 個の部品を削除しますか？").arg(count);
     if (m_prompts.question(this, question, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return;
     // Only the selected records go: a component of kind -1 read from a file stays. Afterwards nothing
@@ -529,10 +565,15 @@ void frmMain::mnuEditSelectAll_Click()
     lstGeometry->selectAll();
 }
 
+bool frmMain::mayDiscard()
+{
+    return Modified != kTrue || m_prompts.question(this, tr("現在作成中のファイルの内容は消えますが、よろしいですか？"),
+                                                   Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+}
+
 void frmMain::mnuFileNew_Click()
 {
-    if (Modified == kTrue &&
-        m_prompts.question(this, kDiscardQuestion, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+    if (!mayDiscard())
         return;
     SceneDocument = MakeInitialScene(DefaultRecord);
     RefreshGeometryList();
@@ -543,22 +584,58 @@ void frmMain::mnuFileNew_Click()
 
 void frmMain::mnuFileOpen_Click()
 {
-    if (Modified == kTrue &&
-        m_prompts.question(this, kDiscardQuestion, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+    if (!mayDiscard())
         return;
-    const QString path = m_prompts.openFileName(this, QStringLiteral("ファイルを開く"), kSceneFilter);
+    const QString path = m_prompts.openFileName(this, fileDialog(tr("ファイルを開く"), sceneFilter()));
     if (path.isEmpty())
         return;
+    m_settings.setLastFolderOf(path);
+    openFile(path);
+}
+
+bool frmMain::openFile(const QString &path)
+{
     const SceneReadResult read = LoadSceneFile(path, ScratchScene);
     if (!read.ok()) {
         m_prompts.message(this, openFailedText(path, read), Prompts::Icon::Critical);
-        return;
+        return false;
     }
     SceneDocument = ScratchScene;
     setCurrentFile(path, kFalse);
     lstProperty->clear();
     RefreshGeometryList();
     m_undoStack.clear();
+    m_settings.addRecentFile(path);
+    return true;
+}
+
+void frmMain::openRecentFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        m_prompts.message(this, tr("ファイル「%1」が見つかりません。最近使ったファイルの一覧から外します。").arg(path),
+                          Prompts::Icon::Warning);
+        m_settings.removeRecentFile(path);
+        updateRecentFilesMenu();
+        return;
+    }
+    if (mayDiscard())
+        openFile(path);
+}
+
+void frmMain::updateRecentFilesMenu()
+{
+    mnuFileRecent->clear();
+    const QStringList files = m_settings.recentFiles();
+    const int longest = 60 * mnuFileRecent->fontMetrics().averageCharWidth();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString shown =
+            mnuFileRecent->fontMetrics().elidedText(QDir::toNativeSeparators(files.at(i)), Qt::ElideMiddle, longest);
+        QAction *action = mnuFileRecent->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(u'&', QStringLiteral("&&"))));
+        action->setStatusTip(files.at(i));
+        connect(action, &QAction::triggered, this, [this, file = files.at(i)] { openRecentFile(file); });
+    }
+    mnuFileRecent->setEnabled(!files.isEmpty());
 }
 
 bool frmMain::saveFile(const QString &path)
@@ -584,6 +661,7 @@ bool frmMain::saveFile(const QString &path)
     }
     setCurrentFile(path, kFalse);
     m_undoStack.setClean();
+    m_settings.addRecentFile(path);
     return true;
 }
 
@@ -596,10 +674,11 @@ bool frmMain::mnuFileSave_Click()
 
 bool frmMain::mnuFileSaveas_Click()
 {
-    const QString path =
-        m_prompts.saveFileName(this, QStringLiteral("ファイルを保存する"), kSceneFilter, QStringLiteral("qln"));
+    const QString path = m_prompts.saveFileName(
+        this, fileDialog(tr("ファイルを保存する"), sceneFilter(), QStringLiteral("qln")), nullptr);
     if (path.isEmpty())
         return false;
+    m_settings.setLastFolderOf(path);
     // The scene takes the new name only once it is written there: the next Save must not write
     // silently to a path that failed.
     return saveFile(path);
@@ -607,10 +686,11 @@ bool frmMain::mnuFileSaveas_Click()
 
 void frmMain::mnuFileMakeVRML_Click()
 {
-    const QString path =
-        m_prompts.saveFileName(this, QStringLiteral("VRMLファイルの出力"), kVrmlFilter, QStringLiteral("wrl"));
+    const QString path = m_prompts.saveFileName(
+        this, fileDialog(tr("VRMLファイルの出力"), vrmlFilter(), QStringLiteral("wrl")), nullptr);
     if (path.isEmpty())
         return;
+    m_settings.setLastFolderOf(path);
     // The user chose the name: a link there is followed, as the save dialog promises.
     const FileWriteResult written = WriteVrml(path, SceneDocument, LinkPolicy::Follow);
     if (!written.ok())
@@ -619,7 +699,50 @@ void frmMain::mnuFileMakeVRML_Click()
 
 void frmMain::mnuFileReadVRML_Click()
 {
-    m_prompts.openFileName(this, QStringLiteral("VRMLファイルの読み込み"), kVrmlFilter);
+    m_prompts.openFileName(this, fileDialog(tr("VRMLファイルの読み込み"), vrmlFilter()));
+}
+
+void frmMain::mnuFileExport_Click()
+{
+    QString filter;
+    QString path = m_prompts.saveFileName(this, fileDialog(tr("エクスポート"), meshFormatFilters()), &filter);
+    if (path.isEmpty())
+        return;
+    m_settings.setLastFolderOf(path);
+    // The name's suffix chooses the format; a name without a known one takes the chosen filter's.
+    std::optional<MeshFormat> format = meshFormatOfPath(path);
+    if (!format) {
+        format = meshFormatOfFilter(filter);
+        if (!format) {
+            QStringList suffixes;
+            for (const MeshFormatInfo &info : meshFormats())
+                suffixes << QLatin1Char('.') + info.suffix;
+            m_prompts.message(this,
+                              tr("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
+                                  .arg(suffixes.join(QLatin1Char(' '))),
+                              Prompts::Icon::Warning);
+            return;
+        }
+        for (const MeshFormatInfo &info : meshFormats())
+            if (info.format == *format)
+                path += QLatin1Char('.') + info.suffix;
+    }
+    MeshExportResult exported;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString folder = CurrentPath.isEmpty() ? programFolder() : FolderOf(CurrentPath);
+        const QString name = CurrentPath.isEmpty() ? tr("(無題)") : CurrentPath;
+        exported = exportScene(SceneDocument, name, folder, path, *format, {MeshDetail::Normal});
+        QApplication::restoreOverrideCursor();
+    }
+    if (!exported.ok())
+        m_prompts.message(this, tr("エクスポートできませんでした。\r\n%1").arg(exported.detail),
+                          Prompts::Icon::Critical);
+    else if (!exported.warnings.isEmpty())
+        m_prompts.message(this,
+                          tr("エクスポートしましたが、次のものは含まれていません。\r\n%1")
+                              .arg(exported.warnings.join(QStringLiteral("\r\n"))),
+                          Prompts::Icon::Warning);
 }
 
 void frmMain::mnuFileExit_Click()
@@ -653,12 +776,161 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+FileDialogSetup frmMain::fileDialog(const QString &title, const QString &filter, const QString &suffix) const
+{
+    return {title, filter, suffix, m_settings.lastFolder()};
+}
+
+frmMain::Drop frmMain::dropAt(const QMimeData *data, const QPoint &pos) const
+{
+    Drop drop;
+    const QStringList files = localFiles(data);
+    const QRect list(lstGeometry->mapTo(this, QPoint(0, 0)), lstGeometry->size());
+    if (list.contains(pos)) {
+        for (const QString &file : files)
+            if (hasSuffix(file, QLatin1StringView("wrl")))
+                drop.vrml << file;
+        if (!drop.vrml.isEmpty())
+            return drop;
+    }
+    for (const QString &file : files) {
+        if (hasSuffix(file, QLatin1StringView("qln"))) {
+            drop.scene = file;
+            break;
+        }
+    }
+    return drop;
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Accepted while a scene file or a VRML file is carried; where it may land is up to each move.
+    for (const QString &file : localFiles(event->mimeData())) {
+        if (hasSuffix(file, QLatin1StringView("qln")) || hasSuffix(file, QLatin1StringView("wrl"))) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    const Drop drop = dropAt(event->mimeData(), event->position().toPoint());
+    if (drop.scene.isEmpty() && drop.vrml.isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent *event)
+{
+    const Drop drop = dropAt(event->mimeData(), event->position().toPoint());
+    if (drop.scene.isEmpty() && drop.vrml.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The questions wait until the drag has ended: the program the files came from is not kept
+    // waiting for an answer.
+    QMetaObject::invokeMethod(
+        this,
+        [this, drop] {
+            if (!drop.vrml.isEmpty())
+                addExternalFiles(drop.vrml);
+            else if (mayDiscard())
+                openFile(drop.scene);
+        },
+        Qt::QueuedConnection);
+}
+
+void frmMain::addExternalFiles(const QStringList &paths)
+{
+    // A file in the scene's folder, or below it, is named relative to it, as the preview and the
+    // exported VRML file resolve it; any other by its whole path.
+    const QString sceneFolder = CurrentPath.isEmpty() ? QString() : QFileInfo(CurrentPath).absolutePath();
+    Scene records;
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        GeometryRecord record = DefaultRecord;
+        record.Name = file.completeBaseName();
+        record.ShapeKind = ShapeKind::External;
+        const QString relative =
+            sceneFolder.isEmpty() ? QString() : QDir(sceneFolder).relativeFilePath(file.absoluteFilePath());
+        record.ShapeParams =
+            relative.isEmpty() || relative.startsWith(QStringLiteral("../")) ? file.absoluteFilePath() : relative;
+        records.push_back(std::move(record));
+    }
+    insertAfterCurrent(std::move(records), StepKind::Add);
+}
+
+void frmMain::enableRecovery(const QString &folder, std::chrono::milliseconds interval)
+{
+    m_recovery = std::make_unique<SceneRecovery>(folder);
+    if (!m_recovery->isActive()) {
+        qWarning("Plovera: no recovery copies can be kept in %s", qPrintable(folder));
+        return;
+    }
+    m_autosave.start(interval);
+    auto *termination = new TerminationSignals(this);
+    connect(termination, &TerminationSignals::received, this, [this](int signalNumber) {
+        writeRecoveryCopy();
+        m_recovery.reset(); // the lock goes, the copy stays for the next start
+        TerminationSignals::endByDefault(signalNumber);
+    });
+}
+
+void frmMain::writeRecoveryCopy()
+{
+    if (!m_recovery || Modified != kTrue || !m_recoveryStale)
+        return;
+    const FileWriteResult written = m_recovery->write(SceneDocument, CurrentPath);
+    if (written.ok())
+        m_recoveryStale = false;
+    else
+        qWarning("Plovera: the recovery copy cannot be written: %s", qPrintable(written.detail));
+}
+
+bool frmMain::offerRecovery()
+{
+    if (!m_recovery)
+        return false;
+    for (SceneRecovery::LeftCopy &copy : m_recovery->leftCopies()) {
+        SceneRecovery::Contents contents;
+        // A copy this program cannot read is left where it is.
+        if (!SceneRecovery::read(copy.path(), contents))
+            continue;
+        if (m_prompts.question(this, tr("保存されていない変更が見つかりました。復元しますか？"),
+                               Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
+            copy.remove();
+            continue;
+        }
+        SceneDocument = std::move(contents.scene);
+        lstProperty->clear();
+        RefreshGeometryList();
+        m_undoStack.clear();
+        // No state of the new history is the saved one.
+        m_undoStack.resetClean();
+        setCurrentFile(contents.scenePath, kTrue);
+        // This run's own copy holds the scene before the one it came from goes.
+        writeRecoveryCopy();
+        copy.remove();
+        return true;
+    }
+    return false;
+}
+
+void frmMain::startUp(const QString &file)
+{
+    offerRecovery();
+    if (!file.isEmpty() && mayDiscard())
+        openFile(file);
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     bool refused = false;
     if (Modified == kTrue) {
-        switch (m_prompts.question(this, QStringLiteral("変更されています。保存しますか？"),
-                                   Prompts::Buttons::YesNoCancel)) {
+        switch (m_prompts.question(this, tr("変更されています。保存しますか？"), Prompts::Buttons::YesNoCancel)) {
         case Prompts::Answer::Yes:
             // The program never ends after a save it could not make.
             refused = !mnuFileSave_Click();
@@ -671,8 +943,12 @@ void frmMain::closeEvent(QCloseEvent *event)
         }
     }
     m_preview.closeForGood();
-    if (refused)
+    if (refused) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    // The program ends as the user chose: nothing is left to recover.
+    if (m_recovery)
+        m_recovery->discard();
+    event->accept();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "editor/editorsettings.h"
 #include "editor/propertyeditor.h"
 #include "editor/scenecommands.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <QUndoStack>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class PreviewPort;
 class Prompts;
@@ -15,16 +19,24 @@ class QAction;
 class QDialog;
 class QGroupBox;
 class QListWidget;
+class QMenu;
+class QMimeData;
 class QPushButton;
+class QSettings;
+class SceneRecovery;
+struct FileDialogSetup;
 
 // The main window: the component list, the property list of the current component, adding and
-// deleting components, the file commands, the VRML export and closing; the Edit menu's undo history,
-// clipboard, duplicate and reorder commands, which act on every selected component.
+// deleting components, the file commands, the VRML and mesh exports and closing; the Edit menu's undo
+// history, clipboard, duplicate and reorder commands, which act on every selected component; recent
+// files, files dropped on the window, and the recovery copy of an unsaved scene.
 class frmMain : public QMainWindow, private SceneCommandTarget
 {
     Q_OBJECT
 public:
-    frmMain(Prompts &prompts, PreviewPort &preview, QWidget *parent = nullptr);
+    // settings: where recent files and the last folder are kept between runs; without them, they
+    // are kept only while the window lives.
+    frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings = nullptr, QWidget *parent = nullptr);
     ~frmMain() override;
 
     const Scene &sceneDocument() const { return SceneDocument; }
@@ -50,6 +62,27 @@ public:
     void ShowProperties();
     void AfterEdit(int row);
 
+    // Opens the scene file as Open does once a file is chosen (the command line, a dropped file, a
+    // recent file): a file that cannot be read gets Open's message and the scene stays. Asks nothing
+    // about unsaved changes.
+    bool openFile(const QString &path);
+    QStringList recentFiles() const { return m_settings.recentFiles(); }
+    // Asks the discard question when the scene is modified; true when it may go.
+    bool mayDiscard();
+
+    // Keeps a recovery copy of the scene in folder while it is modified: every interval, and when the
+    // program is ended by SIGTERM or SIGHUP (after which it ends as the signal asks). The copy goes
+    // when the scene is saved or discarded, or the window closes.
+    void enableRecovery(const QString &folder, std::chrono::milliseconds interval = std::chrono::seconds(60));
+    // Offers the copies left by runs that did not end cleanly, newest first, until one is taken:
+    // Yes opens it modified, with its own path; No deletes it. True when a scene was restored.
+    bool offerRecovery();
+    // Writes the recovery copy now when the scene has changed since the last one.
+    void writeRecoveryCopy();
+    // What follows the window's first showing: the recovery copies on offer, then the file named on
+    // the command line (empty for none), opened as Open opens it.
+    void startUp(const QString &file);
+
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QListWidget *lstGeometry = nullptr;
@@ -63,6 +96,8 @@ public:
     QAction *mnuFileSaveas = nullptr;
     QAction *mnuFileMakeVRML = nullptr;
     QAction *mnuFileReadVRML = nullptr;
+    QAction *mnuFileExport = nullptr;
+    QMenu *mnuFileRecent = nullptr;
     QAction *mnuFileExit = nullptr;
     QAction *mnuEditUndo = nullptr;
     QAction *mnuEditRedo = nullptr;
@@ -86,6 +121,10 @@ public slots:
     bool mnuFileSaveas_Click(); // true when the scene was written
     void mnuFileMakeVRML_Click();
     void mnuFileReadVRML_Click();
+    void mnuFileExport_Click();
+    // A file of the recent-files menu: opened as Open does; a file no longer there is named and
+    // leaves the list.
+    void openRecentFile(const QString &path);
     void mnuFileExit_Click();
     void mnuEditUndo_Click();
     void mnuEditRedo_Click();
@@ -106,6 +145,11 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A scene file dropped anywhere on the window opens as Open does; VRML files dropped on the
+    // component list become external-file components.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     Scene &commandScene() override { return SceneDocument; }
@@ -127,9 +171,22 @@ private:
     // Writes the scene to path, asking about characters the file cannot hold; on success the scene
     // takes that name, unmodified. False (and a message) when nothing was written.
     bool saveFile(const QString &path);
+    // A file dialog that starts in the folder used last.
+    FileDialogSetup fileDialog(const QString &title, const QString &filter, const QString &suffix = {}) const;
+    void updateRecentFilesMenu();
+    // What a drop at pos would do: the scene file to open, or the VRML files to add.
+    struct Drop
+    {
+        QString scene;
+        QStringList vrml;
+    };
+    Drop dropAt(const QMimeData *data, const QPoint &pos) const;
+    void addExternalFiles(const QStringList &paths);
+    void startAutosave();
 
     Prompts &m_prompts;
     PreviewPort &m_preview;
+    EditorSettings m_settings;
     std::function<void(QDialog &)> m_dialogHook;
     PropertyEditor m_propertyEditor;
 
@@ -143,4 +200,7 @@ private:
     // Every change of the scene since it was created, opened or saved; its clean state is the
     // scene as last saved.
     QUndoStack m_undoStack;
+    std::unique_ptr<SceneRecovery> m_recovery;
+    QTimer m_autosave;
+    bool m_recoveryStale = false; // the scene has changed since the last recovery copy
 };

@@ -48,8 +48,6 @@ SettingValue typed(const QLineEdit *box)
     return SettingValue(box->text());
 }
 
-const QString kCancelHint = QStringLiteral("\r\n(空白はキャンセルになります)");
-
 PropertyEdit edited(int row)
 {
     return {true, row, false};
@@ -94,9 +92,8 @@ PropertyEdit PropertyEditor::edit(GeometryRecord &record, int row, int index)
 
 PropertyEdit PropertyEditor::editName(GeometryRecord &record)
 {
-    const QString answer =
-        m_prompts.inputBox(m_parent, QStringLiteral("新しい名前を入力してください"), QStringLiteral("名前の入力"),
-                           record.Name.isEmpty() ? QStringLiteral("(名称未定義)") : record.Name);
+    const QString answer = m_prompts.inputBox(m_parent, tr("新しい名前を入力してください"), tr("名前の入力"),
+                                              record.Name.isEmpty() ? tr("(名称未定義)") : record.Name);
     // A cancelled name edit still counts as an edit.
     PropertyEdit done = edited(NameRow);
     if (!answer.isEmpty()) {
@@ -115,15 +112,15 @@ PropertyEdit PropertyEditor::editVector(Vector3Setting &setting, int row, const 
     dialog.chkEnabled->setCheckState(ticked(setting.Enabled));
     if (row == PositionRow) {
         dialog.chkEnabled->setVisible(false);
-        dialog.setWindowTitle(QStringLiteral("座標の入力 - ") + name);
-        dialog.lblCapX->setText(QStringLiteral("X座標(&X)："));
-        dialog.lblCapY->setText(QStringLiteral("Y座標(&Y)："));
-        dialog.lblCapZ->setText(QStringLiteral("Z座標(&Z)："));
+        dialog.setWindowTitle(tr("座標の入力 - ") + name);
+        dialog.lblCapX->setText(tr("X座標(&X)："));
+        dialog.lblCapY->setText(tr("Y座標(&Y)："));
+        dialog.lblCapZ->setText(tr("Z座標(&Z)："));
     } else {
-        dialog.setWindowTitle(QStringLiteral("倍率の入力 - ") + name);
-        dialog.lblCapX->setText(QStringLiteral("X方向(&X)："));
-        dialog.lblCapY->setText(QStringLiteral("Y方向(&Y)："));
-        dialog.lblCapZ->setText(QStringLiteral("Z方向(&Z)："));
+        dialog.setWindowTitle(tr("倍率の入力 - ") + name);
+        dialog.lblCapX->setText(tr("X方向(&X)："));
+        dialog.lblCapY->setText(tr("Y方向(&Y)："));
+        dialog.lblCapZ->setText(tr("Z方向(&Z)："));
     }
     m_runDialog(dialog);
     if (dialog.Calceled != kFalse)
@@ -222,8 +219,8 @@ PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
         return editBox(record, row);
     if (row == FirstParamRow && kind == ShapeKind::External) {
         const QString answer =
-            m_prompts.inputBox(m_parent, QStringLiteral("URLを入力してください。") + kCancelHint,
-                               QStringLiteral("アドレスの入力 - ") + record.Name, record.ShapeParams);
+            m_prompts.inputBox(m_parent, tr("URLを入力してください。") + tr("\r\n(空白はキャンセルになります)"),
+                               tr("アドレスの入力 - ") + record.Name, record.ShapeParams);
         if (answer.isEmpty())
             return {};
         record.ShapeParams = answer;
@@ -234,18 +231,18 @@ PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
     QString title;
     if (row == FirstParamRow && (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
         key = kind == ShapeKind::Cone ? QStringLiteral("bottomRadius") : QStringLiteral("radius");
-        prompt = QStringLiteral("半径を入力してください。");
-        title = QStringLiteral("半径の入力 - ");
+        prompt = tr("半径を入力してください。");
+        title = tr("半径の入力 - ");
     } else if (row == HeightRow && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
         key = QStringLiteral("height");
-        prompt = QStringLiteral("高さを入力してください。");
-        title = QStringLiteral("高さの入力 - ");
+        prompt = tr("高さを入力してください。");
+        title = tr("高さの入力 - ");
     } else {
         return {};
     }
     const QString value = GetParam(record.ShapeParams, key);
-    const QString answer = m_prompts.inputBox(m_parent, prompt + kCancelHint, title + record.Name,
-                                              value.isEmpty() ? QStringLiteral("1") : value);
+    const QString answer = m_prompts.inputBox(m_parent, prompt + tr("\r\n(空白はキャンセルになります)"),
+                                              title + record.Name, value.isEmpty() ? QStringLiteral("1") : value);
     if (answer.isEmpty())
         return {};
     record.ShapeParams = SetParam(record.ShapeParams, key, answer);
@@ -268,10 +265,10 @@ PropertyEdit PropertyEditor::editBox(GeometryRecord &record, int row)
     dialog.txtY->setText(shown(parts.at(1)));
     dialog.txtZ->setText(shown(parts.at(2)));
     dialog.chkEnabled->setVisible(false);
-    dialog.setWindowTitle(QStringLiteral("箱の大きさ - ") + record.Name);
-    dialog.lblCapX->setText(QStringLiteral("X(&X)"));
-    dialog.lblCapY->setText(QStringLiteral("Y(&Y)"));
-    dialog.lblCapZ->setText(QStringLiteral("Z(&Z)"));
+    dialog.setWindowTitle(tr("箱の大きさ - ") + record.Name);
+    dialog.lblCapX->setText(tr("X(&X)"));
+    dialog.lblCapY->setText(tr("Y(&Y)"));
+    dialog.lblCapZ->setText(tr("Z(&Z)"));
     m_runDialog(dialog);
     if (dialog.Calceled != kFalse)
         return {};

@@ -3,6 +3,8 @@
 #include "dialogs/livepreview.h"
 #include "scene/geometryrecord.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 class Prompts;
@@ -30,6 +32,8 @@ struct PropertyEdit
 // shape's parameters), through its dialog or an input box.
 class PropertyEditor
 {
+    Q_DECLARE_TR_FUNCTIONS(PropertyEditor)
+
 public:
     // Shows a dialog modally (tests answer in place of a user).
     using DialogRunner = std::function<void(QDialog &)>;

@@ -2,7 +2,27 @@
 
 #include "scene/params.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
 namespace {
+
+// The context of these texts in the translations.
+struct PropertyRows
+{
+    Q_DECLARE_TR_FUNCTIONS(PropertyRows)
+};
+
+// The labels of rows 0 to 8.
+const char *const kFixedLabels[] = {
+    QT_TRANSLATE_NOOP("PropertyRows", "名前"),       QT_TRANSLATE_NOOP("PropertyRows", "位置"),
+    QT_TRANSLATE_NOOP("PropertyRows", "回転"),       QT_TRANSLATE_NOOP("PropertyRows", "倍率"),
+    QT_TRANSLATE_NOOP("PropertyRows", "通常色"),     QT_TRANSLATE_NOOP("PropertyRows", "鏡面色"),
+    QT_TRANSLATE_NOOP("PropertyRows", "発光色"),     QT_TRANSLATE_NOOP("PropertyRows", "透明度"),
+    QT_TRANSLATE_NOOP("PropertyRows", "テクスチャ"),
+};
+const char *const kKindLabel = QT_TRANSLATE_NOOP("PropertyRows", "形");
 
 QString mark(bool on)
 {
@@ -22,26 +42,56 @@ QString vector(const Vector3Setting &v)
     return joined({&v.X, &v.Y, &v.Z});
 }
 
-QString row(const QString &label, int tabs, const QString &value)
+// The half-width cells a label fills in the property list's fixed-pitch font: one for a character
+// of ASCII or Latin-1, two for any other (Japanese, the ideographic space, "○", "－") and for "×",
+// which that font draws full width.
+int cells(const QString &text)
 {
-    return label + QString(tabs, QLatin1Char('\t')) + QStringLiteral("| ") + value;
+    int count = 0;
+    for (const QChar c : text)
+        count += c.unicode() < 0x100 && c != QChar(0xD7) ? 1 : 2;
+    return count;
+}
+
+constexpr int kCellsPerTab = 8;
+
+// The cell the "| " of every row starts in: 16, the second tab stop, while every label fits before
+// it (the program's Japanese labels all do); otherwise the first tab stop after the widest label.
+int barColumn()
+{
+    int widest = 0;
+    const auto fit = [&widest](int lead, const QString &label) { widest = std::max(widest, lead + cells(label)); };
+    for (const char *label : kFixedLabels)
+        fit(2, PropertyRows::tr(label)); // after a mark
+    fit(2, PropertyRows::tr(kKindLabel));
+    for (const auto &[kind, key] : {std::pair{ShapeKind::Sphere, "radius"}, std::pair{ShapeKind::Cone, "height"},
+                                    std::pair{ShapeKind::Box, "size"}, std::pair{ShapeKind::External, ""}})
+        fit(4, paramLabel(kind, QLatin1StringView(key))); // after "　－"
+    return std::max(2 * kCellsPerTab, (widest / kCellsPerTab + 1) * kCellsPerTab);
+}
+
+// The label, tabs to the bar's column, "| " and the value.
+QString row(const QString &label, int column, const QString &value)
+{
+    const int tabs = (column - cells(label) / kCellsPerTab * kCellsPerTab) / kCellsPerTab;
+    return label + QString(std::max(tabs, 1), QLatin1Char('\t')) + QStringLiteral("| ") + value;
 }
 
 QString kindName(std::int16_t kind)
 {
     switch (kind) {
     case ShapeKind::Undefined:
-        return QStringLiteral("未定義");
+        return PropertyRows::tr("未定義");
     case ShapeKind::Sphere:
-        return QStringLiteral("球");
+        return PropertyRows::tr("球");
     case ShapeKind::Cylinder:
-        return QStringLiteral("円柱");
+        return PropertyRows::tr("円柱");
     case ShapeKind::Cone:
-        return QStringLiteral("円錐");
+        return PropertyRows::tr("円錐");
     case ShapeKind::Box:
-        return QStringLiteral("箱");
+        return PropertyRows::tr("箱");
     case ShapeKind::External:
-        return QStringLiteral("別ファイル");
+        return PropertyRows::tr("別ファイル");
     default:
         return QString();
     }
@@ -65,14 +115,12 @@ QString paramKey(std::int16_t kind, int rowNumber)
 
 QString propertyRowLabel(const GeometryRecord &r, int rowNumber)
 {
-    static const char *const kFixed[] = {"名前",   "位置",   "回転",   "倍率",      "通常色",
-                                         "鏡面色", "発光色", "透明度", "テクスチャ"};
     if (rowNumber >= 0 && rowNumber < 9)
-        return QString::fromUtf8(kFixed[rowNumber]);
+        return PropertyRows::tr(kFixedLabels[rowNumber]);
     if (kindName(r.ShapeKind).isEmpty())
         return QString();
     if (rowNumber == 9)
-        return QStringLiteral("形");
+        return PropertyRows::tr(kKindLabel);
     if (r.ShapeKind == ShapeKind::External)
         return rowNumber == 10 ? paramLabel(r.ShapeKind, QString()) : QString();
     return paramLabel(r.ShapeKind, paramKey(r.ShapeKind, rowNumber));
@@ -81,34 +129,35 @@ QString propertyRowLabel(const GeometryRecord &r, int rowNumber)
 QStringList propertyRows(const GeometryRecord &r)
 {
     const auto label = [&r](int n) { return propertyRowLabel(r, n); };
+    const int bar = barColumn();
     QStringList rows{
-        row(QStringLiteral("－") + label(0), 2, r.Name),
-        row(QStringLiteral("－") + label(1), 2, vector(r.Position)),
-        row(mark(r.Rotation.Enabled == kTrue) + label(2), 2,
+        row(QStringLiteral("－") + label(0), bar, r.Name),
+        row(QStringLiteral("－") + label(1), bar, vector(r.Position)),
+        row(mark(r.Rotation.Enabled == kTrue) + label(2), bar,
             joined({&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle})),
-        row(mark(r.Scale.Enabled == kTrue) + label(3), 2, vector(r.Scale)),
-        row(mark(r.Color1.Enabled == kTrue) + label(4), 1, vector(r.Color1)),
-        row(mark(r.Color2.Enabled == kTrue) + label(5), 1, vector(r.Color2)),
-        row(mark(r.Color3.Enabled == kTrue) + label(6), 1, vector(r.Color3)),
-        row(mark(r.Transparency.Enabled == kTrue) + label(7), 1, r.Transparency.Value.toText()),
-        row(mark(r.Texture.Enabled != kFalse) + label(8), 1, r.Texture.Url),
+        row(mark(r.Scale.Enabled == kTrue) + label(3), bar, vector(r.Scale)),
+        row(mark(r.Color1.Enabled == kTrue) + label(4), bar, vector(r.Color1)),
+        row(mark(r.Color2.Enabled == kTrue) + label(5), bar, vector(r.Color2)),
+        row(mark(r.Color3.Enabled == kTrue) + label(6), bar, vector(r.Color3)),
+        row(mark(r.Transparency.Enabled == kTrue) + label(7), bar, r.Transparency.Value.toText()),
+        row(mark(r.Texture.Enabled != kFalse) + label(8), bar, r.Texture.Url),
     };
     const QString kind = kindName(r.ShapeKind);
     if (kind.isEmpty())
         return rows;
-    rows << row(QStringLiteral("－") + label(9), 2, kind);
+    rows << row(QStringLiteral("－") + label(9), bar, kind);
     // The shape's parameters, or the file's address, under the kind.
     for (int n = 10; n <= 11; ++n) {
         if (label(n).isEmpty())
             continue;
         const QString value =
             r.ShapeKind == ShapeKind::External ? r.ShapeParams : GetParam(r.ShapeParams, paramKey(r.ShapeKind, n));
-        rows << row(QStringLiteral("　－") + label(n), 1, value);
+        rows << row(QStringLiteral("　－") + label(n), bar, value);
     }
     return rows;
 }
 
 QString componentListName(const GeometryRecord &record)
 {
-    return record.Name.isEmpty() ? QStringLiteral("(名称未定義)") : record.Name;
+    return record.Name.isEmpty() ? PropertyRows::tr("(名称未定義)") : record.Name;
 }

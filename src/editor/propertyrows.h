@@ -7,6 +7,8 @@
 // The rows of the property list for one component: rows 0 to 8 always (name, position, rotation,
 // scale, the three colours, transparency, texture), then by shape kind the kind (row 9) and its one
 // or two parameters or the file's address (rows 10 and 11). A mark "○" or "×" shows a group's flag.
+// Tabs put the "| " of every row in one column of the property list's fixed-pitch font, whatever
+// the labels' language.
 QStringList propertyRows(const GeometryRecord &record);
 
 // The bare label of property row `row` of the record ("通常色" for row 4, "半径" or "サイズ" for row 10

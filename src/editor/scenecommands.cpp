@@ -2,6 +2,7 @@
 
 #include "editor/propertyrows.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
 
@@ -220,6 +221,12 @@ void MoveComponentsCommand::undo()
 
 namespace {
 
+// The context of these texts in the translations.
+struct SceneCommands
+{
+    Q_DECLARE_TR_FUNCTIONS(SceneCommands)
+};
+
 // A component's name as a step shows it: on one line, and not too long for a menu.
 QString stepName(const GeometryRecord &record)
 {
@@ -230,34 +237,34 @@ QString stepName(const GeometryRecord &record)
             c = QLatin1Char(' ');
     if (name.size() > kLongest)
         name = name.left(kLongest - 1) + QStringLiteral("…");
-    return QStringLiteral("「%1」").arg(name);
+    return SceneCommands::tr("「%1」").arg(name);
 }
 
 } // namespace
 
 QString propertyStepText(const GeometryRecord &before, int propertyRow)
 {
-    return stepName(before) + QStringLiteral("の") + propertyRowLabel(before, propertyRow);
+    return SceneCommands::tr("%1の%2").arg(stepName(before), propertyRowLabel(before, propertyRow));
 }
 
 QString componentsStepText(StepKind kind, const GeometryRecord &first, int count)
 {
-    const QString what = count == 1 ? stepName(first) : QStringLiteral("%1 個の部品").arg(count);
+    const QString what = count == 1 ? stepName(first) : SceneCommands::tr("%1 個の部品").arg(count);
     switch (kind) {
     case StepKind::Add:
-        return what + QStringLiteral("の追加");
+        return SceneCommands::tr("%1の追加").arg(what);
     case StepKind::Delete:
-        return what + QStringLiteral("の削除");
+        return SceneCommands::tr("%1の削除").arg(what);
     case StepKind::Cut:
-        return what + QStringLiteral("の切り取り");
+        return SceneCommands::tr("%1の切り取り").arg(what);
     case StepKind::Paste:
-        return what + QStringLiteral("の貼り付け");
+        return SceneCommands::tr("%1の貼り付け").arg(what);
     case StepKind::Duplicate:
-        return what + QStringLiteral("の複製");
+        return SceneCommands::tr("%1の複製").arg(what);
     case StepKind::MoveUp:
-        return what + QStringLiteral("を上へ移動");
+        return SceneCommands::tr("%1を上へ移動").arg(what);
     case StepKind::MoveDown:
-        return what + QStringLiteral("を下へ移動");
+        return SceneCommands::tr("%1を下へ移動").arg(what);
     }
     return what;
 }

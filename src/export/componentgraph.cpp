@@ -4,6 +4,7 @@
 #include "render/vrmlloader.h"
 #include "render/vrmlsplit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,7 +61,9 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
         firstLine.push_back(line);
         line += int(piece.count('\n'));
         text += piece;
-        names << (scene[i].Name.isEmpty() ? QStringLiteral("部品 %1").arg(i + 1) : scene[i].Name);
+        // An unnamed component is named as the preview's messages name it, in the program's language.
+        names << (scene[i].Name.isEmpty() ? QCoreApplication::translate("ComponentGraph", "部品 %1").arg(i + 1)
+                                          : scene[i].Name);
     }
 
     ComponentGraph graph = graphOf(loadVrmlText(text, name, folder), folder);

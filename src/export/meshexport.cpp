@@ -7,6 +7,7 @@
 #include "export/vrmlmeshwriter.h"
 #include "files/atomicfile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -53,18 +54,19 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
 
 } // namespace
 
-const QList<MeshFormatInfo> &meshFormats()
+QList<MeshFormatInfo> meshFormats()
 {
-    static const QList<MeshFormatInfo> formats = {
-        {MeshFormat::Glb, QStringLiteral("glb"), QStringLiteral("glTFバイナリ(*.glb)")},
-        {MeshFormat::Gltf, QStringLiteral("gltf"), QStringLiteral("glTFファイル(*.gltf)")},
-        {MeshFormat::Stl, QStringLiteral("stl"), QStringLiteral("STLファイル(*.stl)")},
-        {MeshFormat::Obj, QStringLiteral("obj"), QStringLiteral("OBJファイル(*.obj)")},
-        {MeshFormat::X3d, QStringLiteral("x3d"), QStringLiteral("X3Dファイル(*.x3d)")},
-        {MeshFormat::Ply, QStringLiteral("ply"), QStringLiteral("PLYファイル(*.ply)")},
-        {MeshFormat::VrmlMeshes, QStringLiteral("wrl"), QStringLiteral("メッシュのVRMLファイル(*.wrl)")},
+    const auto filter = [](const char *text) { return QCoreApplication::translate("MeshExport", text); };
+    return {
+        {MeshFormat::Glb, QStringLiteral("glb"), filter(QT_TRANSLATE_NOOP("MeshExport", "glTFバイナリ(*.glb)"))},
+        {MeshFormat::Gltf, QStringLiteral("gltf"), filter(QT_TRANSLATE_NOOP("MeshExport", "glTFファイル(*.gltf)"))},
+        {MeshFormat::Stl, QStringLiteral("stl"), filter(QT_TRANSLATE_NOOP("MeshExport", "STLファイル(*.stl)"))},
+        {MeshFormat::Obj, QStringLiteral("obj"), filter(QT_TRANSLATE_NOOP("MeshExport", "OBJファイル(*.obj)"))},
+        {MeshFormat::X3d, QStringLiteral("x3d"), filter(QT_TRANSLATE_NOOP("MeshExport", "X3Dファイル(*.x3d)"))},
+        {MeshFormat::Ply, QStringLiteral("ply"), filter(QT_TRANSLATE_NOOP("MeshExport", "PLYファイル(*.ply)"))},
+        {MeshFormat::VrmlMeshes, QStringLiteral("wrl"),
+         filter(QT_TRANSLATE_NOOP("MeshExport", "メッシュのVRMLファイル(*.wrl)"))},
     };
-    return formats;
 }
 
 QString meshFormatFilters()
@@ -72,7 +74,7 @@ QString meshFormatFilters()
     QStringList filters;
     for (const MeshFormatInfo &info : meshFormats())
         filters << info.filter;
-    filters << QStringLiteral("すべてのファイル(*)");
+    filters << QCoreApplication::translate("MeshExport", "すべてのファイル(*)");
     return filters.join(QStringLiteral(";;"));
 }
 

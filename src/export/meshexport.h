@@ -25,8 +25,8 @@ struct MeshFormatInfo
     QString filter; // one file-dialog filter: "glTFバイナリ(*.glb)"
 };
 
-// Every format, in the order a file dialog lists them.
-const QList<MeshFormatInfo> &meshFormats();
+// Every format, in the order a file dialog lists them; the filters in the program's language.
+QList<MeshFormatInfo> meshFormats();
 
 // The filters of every format for one file dialog, separated by ";;", all files last.
 QString meshFormatFilters();

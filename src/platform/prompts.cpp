@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -15,6 +16,13 @@ QString forDisplay(QString text)
 }
 
 } // namespace
+
+QString filterSuffix(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^ ;)*?]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
 
 QString QtPrompts::inputBox(QWidget *parent, const QString &prompt, const QString &title, const QString &defaultText)
 {
@@ -63,20 +71,29 @@ void QtPrompts::message(QWidget *parent, const QString &text, Icon icon)
     box.exec();
 }
 
-QString QtPrompts::openFileName(QWidget *parent, const QString &title, const QString &filter)
+QString QtPrompts::openFileName(QWidget *parent, const FileDialogSetup &dialog)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, dialog.title, dialog.folder, dialog.filter);
 }
 
-QString QtPrompts::saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                                const QString &defaultSuffix)
+QString QtPrompts::saveFileName(QWidget *parent, const FileDialogSetup &setup, QString *selectedFilter)
 {
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, setup.title, setup.folder, setup.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (setup.defaultSuffix.isEmpty()) {
+        // A name typed without a suffix takes the chosen filter's, before the dialog asks about
+        // replacing a file of that name.
+        const auto follow = [&dialog](const QString &filter) { dialog.setDefaultSuffix(filterSuffix(filter)); };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        follow(dialog.selectedNameFilter());
+    } else {
+        dialog.setDefaultSuffix(setup.defaultSuffix);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }

@@ -4,6 +4,15 @@
 
 class QWidget;
 
+// How a file dialog is set up.
+struct FileDialogSetup
+{
+    QString title;
+    QString filter;        // "description(*.x);;description(*)"
+    QString defaultSuffix; // saving: added to a name typed without one; empty: the chosen filter's
+    QString folder;        // where the dialog starts; empty: the current folder
+};
+
 // Everything that asks the user something or tells the user something in a box: the one-line input
 // box, message boxes and the file dialogs. Windows use this interface, never the Qt classes
 // directly, so tests can answer in place of a user. Every box carries the caption "Plovera".
@@ -27,13 +36,12 @@ public:
     // A message with an OK button only.
     virtual void message(QWidget *parent, const QString &text, Icon icon) = 0;
 
-    // filter: "description(*.x);;description(*)". The chosen path, or the empty text on cancel.
-    virtual QString openFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    // The chosen path, or the empty text on cancel.
+    virtual QString openFileName(QWidget *parent, const FileDialogSetup &dialog) = 0;
 
-    // As openFileName for saving: asks before an existing file is replaced, and adds defaultSuffix to
-    // a name typed without one.
-    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                                 const QString &defaultSuffix) = 0;
+    // As openFileName for saving: asks before an existing file is replaced. selectedFilter, when
+    // given, receives the filter the user chose.
+    virtual QString saveFileName(QWidget *parent, const FileDialogSetup &dialog, QString *selectedFilter) = 0;
 };
 
 // The prompts a user sees: QInputDialog, QMessageBox and QFileDialog.
@@ -43,7 +51,10 @@ public:
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title, const QString &defaultText) override;
     Answer question(QWidget *parent, const QString &text, Buttons buttons) override;
     void message(QWidget *parent, const QString &text, Icon icon) override;
-    QString openFileName(QWidget *parent, const QString &title, const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &defaultSuffix) override;
+    QString openFileName(QWidget *parent, const FileDialogSetup &dialog) override;
+    QString saveFileName(QWidget *parent, const FileDialogSetup &dialog, QString *selectedFilter) override;
 };
+
+// The suffix of a file-dialog filter's first pattern, without the dot: "glb" for
+// "glTFバイナリ(*.glb)"; empty for "(*)".
+QString filterSuffix(const QString &filter);

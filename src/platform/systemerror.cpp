@@ -1,29 +1,41 @@
 #include "platform/systemerror.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
+
+namespace {
+
+// The context of these texts in the translations.
+struct SystemError
+{
+    Q_DECLARE_TR_FUNCTIONS(SystemError)
+};
+
+} // namespace
 
 QString systemErrorMessage(int error, const QString &fallback)
 {
     switch (error) {
     case ENOSPC:
-        return QStringLiteral("ディスクの空き容量が足りません。");
+        return SystemError::tr("ディスクの空き容量が足りません。");
     case EDQUOT:
-        return QStringLiteral("ディスクの使用量が上限に達しています。");
+        return SystemError::tr("ディスクの使用量が上限に達しています。");
     case EACCES:
     case EPERM:
-        return QStringLiteral("アクセスが拒否されました。");
+        return SystemError::tr("アクセスが拒否されました。");
     case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです。");
+        return SystemError::tr("読み取り専用のファイルシステムです。");
     case ENOENT:
-        return QStringLiteral("フォルダが見つかりません。");
+        return SystemError::tr("フォルダが見つかりません。");
     case ENOTDIR:
-        return QStringLiteral("パスの途中にフォルダでないものがあります。");
+        return SystemError::tr("パスの途中にフォルダでないものがあります。");
     case EISDIR:
-        return QStringLiteral("同じ名前のフォルダがあります。");
+        return SystemError::tr("同じ名前のフォルダがあります。");
     case ENAMETOOLONG:
-        return QStringLiteral("ファイル名が長すぎます。");
+        return SystemError::tr("ファイル名が長すぎます。");
     case EIO:
-        return QStringLiteral("ディスクの読み書きに失敗しました。");
+        return SystemError::tr("ディスクの読み書きに失敗しました。");
     default:
         return fallback;
     }

@@ -13,7 +13,7 @@
 frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEditor, QWidget *parent)
     : QMainWindow(parent), m_appClosing(appClosing)
 {
-    setWindowTitle(QStringLiteral("プレビュー"));
+    setWindowTitle(tr("プレビュー"));
     setWindowIcon(programIcon());
 
     WebBrowser1 = new VrmlBrowser(this);
@@ -34,25 +34,23 @@ frmPreview::frmPreview(const Flag &appClosing, std::function<void()> activateEdi
             if (!text.startsWith(first))
                 tip += QLatin1Char('\n') + first;
         }
-        lblStatus->setToolTip(text.isEmpty() ? QString()
-                                             : tip + QStringLiteral("\nクリックすると警告の一覧を開きます"));
+        lblStatus->setToolTip(text.isEmpty() ? QString() : tip + tr("\nクリックすると警告の一覧を開きます"));
     });
     connect(WebBrowser1, &VrmlBrowser::warningsChanged, this, [this] {
         if (m_warnings)
             m_warnings->setWarnings(WebBrowser1->warnings());
     });
 
-    QMenu *mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFileClose = mnuFile->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::hide);
-    QMenu *mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    mnuViewEditor = mnuView->addAction(QStringLiteral("エディタをアクティブ(&E)"), this, std::move(activateEditor));
+    QMenu *mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+    mnuFileClose = mnuFile->addAction(tr("閉じる(&C)"), this, &QWidget::hide);
+    QMenu *mnuView = menuBar()->addMenu(tr("表示(&V)"));
+    mnuViewEditor = mnuView->addAction(tr("エディタをアクティブ(&E)"), this, std::move(activateEditor));
     mnuViewEditor->setShortcut(QKeySequence(Qt::Key_F4));
-    mnuViewReflesh =
-        mnuView->addAction(QStringLiteral("最新の情報に更新(&R)"), this, [this] { WebBrowser1->Refresh(); });
+    mnuViewReflesh = mnuView->addAction(tr("最新の情報に更新(&R)"), this, [this] { WebBrowser1->Refresh(); });
     mnuViewReflesh->setShortcut(QKeySequence(Qt::Key_F5));
-    mnuViewAll = mnuView->addAction(QStringLiteral("全体を表示(&A)"), this, [this] { WebBrowser1->fitAll(); });
+    mnuViewAll = mnuView->addAction(tr("全体を表示(&A)"), this, [this] { WebBrowser1->fitAll(); });
     mnuViewAll->setShortcut(QKeySequence(Qt::Key_Home));
-    mnuViewWarnings = mnuView->addAction(QStringLiteral("警告の一覧(&W)"), this, &frmPreview::showWarnings);
+    mnuViewWarnings = mnuView->addAction(tr("警告の一覧(&W)"), this, &frmPreview::showWarnings);
 
     WebBrowser1->setMinimumSize(twips(this, 1500), twips(this, 1500));
     resize(twips(this, 7230), twips(this, 5550) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());

@@ -13,16 +13,16 @@
 
 frmWarnings::frmWarnings(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("警告の一覧"));
+    setWindowTitle(tr("警告の一覧"));
     lstWarnings = new QTreeWidget(this);
     lstWarnings->setColumnCount(3);
-    lstWarnings->setHeaderLabels({QStringLiteral("ファイル"), QStringLiteral("行"), QStringLiteral("内容")});
+    lstWarnings->setHeaderLabels({tr("ファイル"), tr("行"), tr("内容")});
     lstWarnings->setRootIsDecorated(false);
     lstWarnings->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstWarnings->setWordWrap(true);
     lstWarnings->header()->setStretchLastSection(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    buttons->button(QDialogButtonBox::Close)->setText(tr("閉じる"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lstWarnings);

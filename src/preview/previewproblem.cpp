@@ -4,21 +4,29 @@
 #include "scene/params.h"
 #include "scene/recordfields.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+// The context of these texts in the translations.
+struct PreviewProblem
+{
+    Q_DECLARE_TR_FUNCTIONS(PreviewProblem)
+};
 
 QString reasonText(VrmlProblem problem, bool property)
 {
     switch (problem) {
     case VrmlProblem::NotANumber:
-        return QStringLiteral("数値ではありません");
+        return PreviewProblem::tr("数値ではありません");
     case VrmlProblem::MissingFile:
-        return QStringLiteral("ファイルが見つかりません");
+        return PreviewProblem::tr("ファイルが見つかりません");
     case VrmlProblem::BadFile:
-        return QStringLiteral("ファイルを読み込めません");
+        return PreviewProblem::tr("ファイルを読み込めません");
     case VrmlProblem::Other:
         break;
     }
-    return property ? QStringLiteral("読み取れない値があります") : QStringLiteral("表示できない部分があります");
+    return property ? PreviewProblem::tr("読み取れない値があります") : PreviewProblem::tr("表示できない部分があります");
 }
 
 // The first word of the shape's parameter line: its key.
@@ -74,9 +82,9 @@ QString previewProblemText(const Scene &scene, const QString &path, const VrmlWa
 
     QString name = r.Name;
     name.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString who =
-        name.isEmpty() ? QStringLiteral("部品 %1").arg(source.component + 1) : QStringLiteral("「%1」").arg(name);
+    const QString who = name.isEmpty() ? PreviewProblem::tr("部品 %1").arg(source.component + 1)
+                                       : PreviewProblem::tr("「%1」").arg(name);
     const QString reason = reasonText(warning.problem, !property.isEmpty());
-    return property.isEmpty() ? QStringLiteral("%1: %2").arg(who, reason)
-                              : QStringLiteral("%1の%2: %3").arg(who, property, reason);
+    return property.isEmpty() ? PreviewProblem::tr("%1: %2").arg(who, reason)
+                              : PreviewProblem::tr("%1の%2: %3").arg(who, property, reason);
 }

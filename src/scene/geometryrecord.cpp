@@ -1,5 +1,7 @@
 #include "scene/geometryrecord.h"
 
+#include <QCoreApplication>
+
 QString DefaultShapeParams(std::int16_t kind)
 {
     switch (kind) {
@@ -35,7 +37,7 @@ void InitDefaultRecord(GeometryRecord &rec)
 Scene MakeInitialScene(const GeometryRecord &defaultRecord)
 {
     GeometryRecord first = defaultRecord;
-    first.Name = QStringLiteral("部品 1");
+    first.Name = QCoreApplication::translate("Scene", "部品 1");
     first.ShapeKind = ShapeKind::Cone;
     first.ShapeParams = QStringLiteral("bottomRadius 0.5\r\nheight 0.5");
     return Scene{first};

@@ -2,6 +2,8 @@
 
 #include "scene/geometryrecord.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -50,13 +52,14 @@ QString SetParam(const QString &text, const QString &key, const QString &value)
 
 QString paramLabel(std::int16_t kind, const QString &key)
 {
+    const auto label = [](const char *text) { return QCoreApplication::translate("ShapeParams", text); };
     if (kind == ShapeKind::External)
-        return QStringLiteral("アドレス");
+        return label(QT_TRANSLATE_NOOP("ShapeParams", "アドレス"));
     if (key == QLatin1String("radius") || key == QLatin1String("bottomRadius"))
-        return QStringLiteral("半径");
+        return label(QT_TRANSLATE_NOOP("ShapeParams", "半径"));
     if (key == QLatin1String("height"))
-        return QStringLiteral("高さ");
+        return label(QT_TRANSLATE_NOOP("ShapeParams", "高さ"));
     if (key == QLatin1String("size"))
-        return QStringLiteral("サイズ");
+        return label(QT_TRANSLATE_NOOP("ShapeParams", "サイズ"));
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "scene/recordfields.h"
 
+#include <QCoreApplication>
+
 const std::vector<RecordField> &recordFields()
 {
     static const std::vector<RecordField> fields = [] {
@@ -15,7 +17,7 @@ QString recordFieldLabel(const QString &name)
 {
     for (const RecordField &field : recordFields()) {
         if (name == QLatin1StringView(field.name))
-            return QString::fromUtf8(field.label);
+            return QCoreApplication::translate("RecordField", field.label);
     }
     return name;
 }
@@ -25,7 +27,7 @@ QString recordGroupLabel(const QString &group)
     for (const RecordField &field : recordFields()) {
         if (field.group ? group == QLatin1StringView(field.group) : group == QLatin1StringView(field.key)) {
             // A group's fields are labelled "位置 (X)", "位置 (有効)"…: the group is what comes first.
-            const QString label = QString::fromUtf8(field.label);
+            const QString label = QCoreApplication::translate("RecordField", field.label);
             return label.section(QStringLiteral(" ("), 0, 0);
         }
     }

@@ -1,0 +1,1059 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja_JP">
+<context>
+    <name>CommandLineText</name>
+    <message>
+        <source>このヘルプを表示します。</source>
+        <translation>Shows this help.</translation>
+    </message>
+    <message>
+        <source>バージョンを表示します。</source>
+        <translation>Shows the version.</translation>
+    </message>
+    <message>
+        <source>Plovera: 基本形状で 3D シーンを作るエディタ</source>
+        <translation>Plovera: an editor for 3D scenes made of primitive shapes</translation>
+    </message>
+    <message>
+        <source>開くシーンファイル (.qln)</source>
+        <translation>The scene file (.qln) to open</translation>
+    </message>
+    <message>
+        <source>開けるファイルは 1 つだけです。</source>
+        <translation>Only one file can be opened.</translation>
+    </message>
+    <message>
+        <source>言語: ja (日本語) または en (英語)</source>
+        <translation>Language: ja (Japanese) or en (English)</translation>
+    </message>
+    <message>
+        <source>--lang には ja か en を指定してください。</source>
+        <translation>--lang takes ja or en.</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentGraph</name>
+    <message>
+        <source>部品 %1</source>
+        <translation>Component %1</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorText</name>
+    <message>
+        <source>部品 %1「%2」の%3</source>
+        <translation>%3 of component %1 &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1（%2 バイト目）。</source>
+        <translation>%1 (at byte %2).</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません。(%1)</source>
+        <translation>The file cannot be read. (%1)</translation>
+    </message>
+    <message>
+        <source>Plovera のシーンファイルではありません</source>
+        <translation>This is not a Plovera scene file</translation>
+    </message>
+    <message>
+        <source>部品が1つも含まれていません</source>
+        <translation>It holds no components</translation>
+    </message>
+    <message>
+        <source>部品の数がファイルの大きさに合わないか、多すぎます</source>
+        <translation>The number of components does not fit the file&apos;s size, or is too large</translation>
+    </message>
+    <message>
+        <source>ファイルが途中で切れています</source>
+        <translation>The file is cut short</translation>
+    </message>
+    <message>
+        <source>値の種類を表す印が正しくありません</source>
+        <translation>A value&apos;s type mark is wrong</translation>
+    </message>
+    <message>
+        <source>Shift_JIS として読めない文字があります</source>
+        <translation>It holds bytes that are not valid Shift_JIS</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」を開けませんでした。<byte value="xd"/>
+%2</source>
+        <translation>The file &quot;%1&quot; could not be opened.<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」に保存できませんでした。<byte value="xd"/>
+%2</source>
+        <translation>The scene could not be saved to &quot;%1&quot;.<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>次の文字は Shift_JIS で保存できません。<byte value="xd"/>
+</source>
+        <translation>These characters cannot be saved in Shift_JIS:<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>・%1：「%2」<byte value="xd"/>
+</source>
+        <translation>• %1: &quot;%2&quot;<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>ほか %1 か所<byte value="xd"/>
+</source>
+        <translation>and %1 more<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>これらの文字は「?」として保存されます。よろしいですか？</source>
+        <translation>They will be saved as &quot;?&quot;. Continue?</translation>
+    </message>
+    <message>
+        <source>%1が長すぎるため (65535 バイトまで)、保存できません。</source>
+        <translation>%1 is too long (at most 65535 bytes): the scene cannot be saved.</translation>
+    </message>
+    <message>
+        <source>部品は %1 個までです。これ以上追加できません。</source>
+        <translation>A scene holds at most %1 components. No more can be added.</translation>
+    </message>
+    <message>
+        <source>部品は %1 個までです。%2 個を複製すると %3 個になるため、複製できません。</source>
+        <translation>A scene holds at most %1 components. Duplicating %2 would make %3, so nothing is duplicated.</translation>
+    </message>
+    <message>
+        <source>部品は %1 個までです。%2 個を貼り付けると %3 個になるため、貼り付けられません。</source>
+        <translation>A scene holds at most %1 components. Pasting %2 would make %3, so nothing is pasted.</translation>
+    </message>
+    <message>
+        <source>クリップボードの内容は部品として貼り付けられません。<byte value="xd"/>
+%1</source>
+        <translation>The clipboard holds nothing that can be pasted as components.<byte value="xd"/>
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>MeshExport</name>
+    <message>
+        <source>glTFバイナリ(*.glb)</source>
+        <translation>glTF binary (*.glb)</translation>
+    </message>
+    <message>
+        <source>glTFファイル(*.gltf)</source>
+        <translation>glTF (*.gltf)</translation>
+    </message>
+    <message>
+        <source>STLファイル(*.stl)</source>
+        <translation>STL (*.stl)</translation>
+    </message>
+    <message>
+        <source>OBJファイル(*.obj)</source>
+        <translation>OBJ (*.obj)</translation>
+    </message>
+    <message>
+        <source>X3Dファイル(*.x3d)</source>
+        <translation>X3D (*.x3d)</translation>
+    </message>
+    <message>
+        <source>PLYファイル(*.ply)</source>
+        <translation>PLY (*.ply)</translation>
+    </message>
+    <message>
+        <source>メッシュのVRMLファイル(*.wrl)</source>
+        <translation>VRML of meshes (*.wrl)</translation>
+    </message>
+    <message>
+        <source>すべてのファイル(*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewProblem</name>
+    <message>
+        <source>数値ではありません</source>
+        <translation>not a number</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <source>読み取れない値があります</source>
+        <translation>a value cannot be read</translation>
+    </message>
+    <message>
+        <source>表示できない部分があります</source>
+        <translation>a part cannot be shown</translation>
+    </message>
+    <message>
+        <source>部品 %1</source>
+        <translation>Component %1</translation>
+    </message>
+    <message>
+        <source>「%1」</source>
+        <translation>&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1の%2: %3</source>
+        <translation>%2 of %1: %3</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyEditor</name>
+    <message>
+        <source>新しい名前を入力してください</source>
+        <translation>Enter the new name</translation>
+    </message>
+    <message>
+        <source>名前の入力</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>(名称未定義)</source>
+        <translation>(unnamed)</translation>
+    </message>
+    <message>
+        <source>座標の入力 - </source>
+        <translation>Position - </translation>
+    </message>
+    <message>
+        <source>X座標(&amp;X)：</source>
+        <translation>&amp;X:</translation>
+    </message>
+    <message>
+        <source>Y座標(&amp;Y)：</source>
+        <translation>&amp;Y:</translation>
+    </message>
+    <message>
+        <source>Z座標(&amp;Z)：</source>
+        <translation>&amp;Z:</translation>
+    </message>
+    <message>
+        <source>倍率の入力 - </source>
+        <translation>Scale - </translation>
+    </message>
+    <message>
+        <source>X方向(&amp;X)：</source>
+        <translation>&amp;X:</translation>
+    </message>
+    <message>
+        <source>Y方向(&amp;Y)：</source>
+        <translation>&amp;Y:</translation>
+    </message>
+    <message>
+        <source>Z方向(&amp;Z)：</source>
+        <translation>&amp;Z:</translation>
+    </message>
+    <message>
+        <source>URLを入力してください。</source>
+        <translation>Enter the address (URL).</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+(空白はキャンセルになります)</source>
+        <translation><byte value="xd"/>
+(Leave it empty to cancel)</translation>
+    </message>
+    <message>
+        <source>アドレスの入力 - </source>
+        <translation>Address - </translation>
+    </message>
+    <message>
+        <source>半径を入力してください。</source>
+        <translation>Enter the radius.</translation>
+    </message>
+    <message>
+        <source>半径の入力 - </source>
+        <translation>Radius - </translation>
+    </message>
+    <message>
+        <source>高さを入力してください。</source>
+        <translation>Enter the height.</translation>
+    </message>
+    <message>
+        <source>高さの入力 - </source>
+        <translation>Height - </translation>
+    </message>
+    <message>
+        <source>箱の大きさ - </source>
+        <translation>Box Size - </translation>
+    </message>
+    <message>
+        <source>X(&amp;X)</source>
+        <translation>&amp;X</translation>
+    </message>
+    <message>
+        <source>Y(&amp;Y)</source>
+        <translation>&amp;Y</translation>
+    </message>
+    <message>
+        <source>Z(&amp;Z)</source>
+        <translation>&amp;Z</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyRows</name>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>回転</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>倍率</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>通常色</source>
+        <translation>Diffuse</translation>
+    </message>
+    <message>
+        <source>鏡面色</source>
+        <translation>Specular</translation>
+    </message>
+    <message>
+        <source>発光色</source>
+        <translation>Emissive</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Transparency</translation>
+    </message>
+    <message>
+        <source>テクスチャ</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>形</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>未定義</source>
+        <translation>Undefined</translation>
+    </message>
+    <message>
+        <source>球</source>
+        <translation>Sphere</translation>
+    </message>
+    <message>
+        <source>円柱</source>
+        <translation>Cylinder</translation>
+    </message>
+    <message>
+        <source>円錐</source>
+        <translation>Cone</translation>
+    </message>
+    <message>
+        <source>箱</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>別ファイル</source>
+        <translation>External file</translation>
+    </message>
+    <message>
+        <source>(名称未定義)</source>
+        <translation>(unnamed)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordField</name>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>予備</source>
+        <translation>Reserved</translation>
+    </message>
+    <message>
+        <source>位置 (X)</source>
+        <translation>Position (X)</translation>
+    </message>
+    <message>
+        <source>位置 (Y)</source>
+        <translation>Position (Y)</translation>
+    </message>
+    <message>
+        <source>位置 (Z)</source>
+        <translation>Position (Z)</translation>
+    </message>
+    <message>
+        <source>位置 (有効)</source>
+        <translation>Position (on)</translation>
+    </message>
+    <message>
+        <source>回転 (X)</source>
+        <translation>Rotation (X)</translation>
+    </message>
+    <message>
+        <source>回転 (Y)</source>
+        <translation>Rotation (Y)</translation>
+    </message>
+    <message>
+        <source>回転 (Z)</source>
+        <translation>Rotation (Z)</translation>
+    </message>
+    <message>
+        <source>回転 (角度)</source>
+        <translation>Rotation (angle)</translation>
+    </message>
+    <message>
+        <source>回転 (有効)</source>
+        <translation>Rotation (on)</translation>
+    </message>
+    <message>
+        <source>倍率 (X)</source>
+        <translation>Scale (X)</translation>
+    </message>
+    <message>
+        <source>倍率 (Y)</source>
+        <translation>Scale (Y)</translation>
+    </message>
+    <message>
+        <source>倍率 (Z)</source>
+        <translation>Scale (Z)</translation>
+    </message>
+    <message>
+        <source>倍率 (有効)</source>
+        <translation>Scale (on)</translation>
+    </message>
+    <message>
+        <source>通常色 (赤)</source>
+        <translation>Diffuse (red)</translation>
+    </message>
+    <message>
+        <source>通常色 (緑)</source>
+        <translation>Diffuse (green)</translation>
+    </message>
+    <message>
+        <source>通常色 (青)</source>
+        <translation>Diffuse (blue)</translation>
+    </message>
+    <message>
+        <source>通常色 (有効)</source>
+        <translation>Diffuse (on)</translation>
+    </message>
+    <message>
+        <source>鏡面色 (赤)</source>
+        <translation>Specular (red)</translation>
+    </message>
+    <message>
+        <source>鏡面色 (緑)</source>
+        <translation>Specular (green)</translation>
+    </message>
+    <message>
+        <source>鏡面色 (青)</source>
+        <translation>Specular (blue)</translation>
+    </message>
+    <message>
+        <source>鏡面色 (有効)</source>
+        <translation>Specular (on)</translation>
+    </message>
+    <message>
+        <source>発光色 (赤)</source>
+        <translation>Emissive (red)</translation>
+    </message>
+    <message>
+        <source>発光色 (緑)</source>
+        <translation>Emissive (green)</translation>
+    </message>
+    <message>
+        <source>発光色 (青)</source>
+        <translation>Emissive (blue)</translation>
+    </message>
+    <message>
+        <source>発光色 (有効)</source>
+        <translation>Emissive (on)</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Transparency</translation>
+    </message>
+    <message>
+        <source>透明度 (有効)</source>
+        <translation>Transparency (on)</translation>
+    </message>
+    <message>
+        <source>テクスチャ (有効)</source>
+        <translation>Texture (on)</translation>
+    </message>
+    <message>
+        <source>テクスチャ</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>テクスチャ (S 方向の繰り返し)</source>
+        <translation>Texture (repeat S)</translation>
+    </message>
+    <message>
+        <source>テクスチャ (T 方向の繰り返し)</source>
+        <translation>Texture (repeat T)</translation>
+    </message>
+    <message>
+        <source>形の種類</source>
+        <translation>Shape kind</translation>
+    </message>
+    <message>
+        <source>形</source>
+        <translation>Shape</translation>
+    </message>
+</context>
+<context>
+    <name>Scene</name>
+    <message>
+        <source>部品 1</source>
+        <translation>Component 1</translation>
+    </message>
+</context>
+<context>
+    <name>SceneCommands</name>
+    <message>
+        <source>「%1」</source>
+        <translation>&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1の%2</source>
+        <translation>%2 of %1</translation>
+    </message>
+    <message>
+        <source>%1 個の部品</source>
+        <translation>%1 components</translation>
+    </message>
+    <message>
+        <source>%1の追加</source>
+        <translation>Add %1</translation>
+    </message>
+    <message>
+        <source>%1の削除</source>
+        <translation>Delete %1</translation>
+    </message>
+    <message>
+        <source>%1の切り取り</source>
+        <translation>Cut %1</translation>
+    </message>
+    <message>
+        <source>%1の貼り付け</source>
+        <translation>Paste %1</translation>
+    </message>
+    <message>
+        <source>%1の複製</source>
+        <translation>Duplicate %1</translation>
+    </message>
+    <message>
+        <source>%1を上へ移動</source>
+        <translation>Move %1 Up</translation>
+    </message>
+    <message>
+        <source>%1を下へ移動</source>
+        <translation>Move %1 Down</translation>
+    </message>
+</context>
+<context>
+    <name>ShapeParams</name>
+    <message>
+        <source>アドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>高さ</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>ディスクの空き容量が足りません。</source>
+        <translation>There is not enough space on the disk.</translation>
+    </message>
+    <message>
+        <source>ディスクの使用量が上限に達しています。</source>
+        <translation>The disk quota has been reached.</translation>
+    </message>
+    <message>
+        <source>アクセスが拒否されました。</source>
+        <translation>Access is denied.</translation>
+    </message>
+    <message>
+        <source>読み取り専用のファイルシステムです。</source>
+        <translation>The file system is read-only.</translation>
+    </message>
+    <message>
+        <source>フォルダが見つかりません。</source>
+        <translation>The folder cannot be found.</translation>
+    </message>
+    <message>
+        <source>パスの途中にフォルダでないものがあります。</source>
+        <translation>A part of the path is not a folder.</translation>
+    </message>
+    <message>
+        <source>同じ名前のフォルダがあります。</source>
+        <translation>A folder of the same name is there.</translation>
+    </message>
+    <message>
+        <source>ファイル名が長すぎます。</source>
+        <translation>The file name is too long.</translation>
+    </message>
+    <message>
+        <source>ディスクの読み書きに失敗しました。</source>
+        <translation>The disk could not be read or written.</translation>
+    </message>
+</context>
+<context>
+    <name>frmGeometrySelect</name>
+    <message>
+        <source>図形の選択</source>
+        <translation>Choose a Shape</translation>
+    </message>
+    <message>
+        <source>円錐(&amp;C)</source>
+        <translation>&amp;Cone</translation>
+    </message>
+    <message>
+        <source>円柱(&amp;Y)</source>
+        <translation>C&amp;ylinder</translation>
+    </message>
+    <message>
+        <source>球(&amp;S)</source>
+        <translation>&amp;Sphere</translation>
+    </message>
+    <message>
+        <source>箱(&amp;B)</source>
+        <translation>&amp;Box</translation>
+    </message>
+    <message>
+        <source>別ファイル(&amp;F)</source>
+        <translation>External &amp;file</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>Quillon(*.qln);;すべてのファイル(*)</source>
+        <translation>Quillon (*.qln);;All files (*)</translation>
+    </message>
+    <message>
+        <source>VRMLファイル(*.wrl);;すべてのファイル(*)</source>
+        <translation>VRML files (*.wrl);;All files (*)</translation>
+    </message>
+    <message>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>やり直し(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>新規作成(&amp;N)</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>開く(&amp;O)...</source>
+        <translation>&amp;Open...</translation>
+    </message>
+    <message>
+        <source>上書き保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;A)...</source>
+        <translation>Save &amp;As...</translation>
+    </message>
+    <message>
+        <source>VRMLファイルの作成(&amp;E)...</source>
+        <translation>Export &amp;VRML...</translation>
+    </message>
+    <message>
+        <source>VRMLファイルから読み込む(&amp;I)...</source>
+        <translation>&amp;Import VRML...</translation>
+    </message>
+    <message>
+        <source>エクスポート(&amp;P)...</source>
+        <translation>Export &amp;Meshes...</translation>
+    </message>
+    <message>
+        <source>最近使ったファイル(&amp;R)</source>
+        <translation>&amp;Recent Files</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>切り取り(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>複製(&amp;D)</source>
+        <translation>&amp;Duplicate</translation>
+    </message>
+    <message>
+        <source>上へ移動(&amp;K)</source>
+        <translation>Mo&amp;ve Up</translation>
+    </message>
+    <message>
+        <source>下へ移動(&amp;J)</source>
+        <translation>Move Do&amp;wn</translation>
+    </message>
+    <message>
+        <source>すべて選択(&amp;A)</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>プレビュー(&amp;P)</source>
+        <translation>&amp;Preview</translation>
+    </message>
+    <message>
+        <source>部品(&amp;G)</source>
+        <translation>&amp;Components</translation>
+    </message>
+    <message>
+        <source>追加(&amp;A)</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>密着させて追加(&amp;A)</source>
+        <translation>Add in &amp;Contact</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;V)</source>
+        <translation>&amp;About Plovera</translation>
+    </message>
+    <message>
+        <source>部品</source>
+        <translation>Components</translation>
+    </message>
+    <message>
+        <source>プロパティ</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>(無題)</source>
+        <translation>(Untitled)</translation>
+    </message>
+    <message>
+        <source>部品の名前を入れてください。<byte value="xd"/>
+(空白にするとキャンセルされます)</source>
+        <translation>Enter the component&apos;s name.<byte value="xd"/>
+(Leave it empty to cancel)</translation>
+    </message>
+    <message>
+        <source>名前の入力</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>部品 %1</source>
+        <translation>Component %1</translation>
+    </message>
+    <message>
+        <source>削除しますか？</source>
+        <translation>Delete the component?</translation>
+    </message>
+    <message>
+        <source>選択した %1 個の部品を削除しますか？</source>
+        <translation>Delete the %1 selected components?</translation>
+    </message>
+    <message>
+        <source>現在作成中のファイルの内容は消えますが、よろしいですか？</source>
+        <translation>The scene you are working on will be discarded. Continue?</translation>
+    </message>
+    <message>
+        <source>ファイルを開く</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」が見つかりません。最近使ったファイルの一覧から外します。</source>
+        <translation>The file &quot;%1&quot; cannot be found. It leaves the list of recent files.</translation>
+    </message>
+    <message>
+        <source>ファイルを保存する</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>VRMLファイルの出力</source>
+        <translation>Export VRML File</translation>
+    </message>
+    <message>
+        <source>VRMLファイルの読み込み</source>
+        <translation>Import VRML File</translation>
+    </message>
+    <message>
+        <source>エクスポート</source>
+        <translation>Export Meshes</translation>
+    </message>
+    <message>
+        <source>ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。</source>
+        <translation>The file type is unknown. End the name with one of %1.</translation>
+    </message>
+    <message>
+        <source>エクスポートできませんでした。<byte value="xd"/>
+%1</source>
+        <translation>The scene could not be exported.<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>エクスポートしましたが、次のものは含まれていません。<byte value="xd"/>
+%1</source>
+        <translation>The scene was exported without the following.<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>保存されていない変更が見つかりました。復元しますか？</source>
+        <translation>Unsaved changes were found. Restore them?</translation>
+    </message>
+    <message>
+        <source>変更されています。保存しますか？</source>
+        <translation>The scene has changed. Save it?</translation>
+    </message>
+</context>
+<context>
+    <name>frmMakeColor</name>
+    <message>
+        <source>色の作成</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>赤(&amp;R)：</source>
+        <translation>&amp;Red:</translation>
+    </message>
+    <message>
+        <source>緑(&amp;G)：</source>
+        <translation>&amp;Green:</translation>
+    </message>
+    <message>
+        <source>青(&amp;B)：</source>
+        <translation>&amp;Blue:</translation>
+    </message>
+    <message>
+        <source>有効(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+    <message>
+        <source>リアルタイムプレビュー(&amp;R)</source>
+        <translation>Live &amp;preview</translation>
+    </message>
+</context>
+<context>
+    <name>frmPreview</name>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>
+クリックすると警告の一覧を開きます</source>
+        <translation>
+Click to open the list of warnings</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>エディタをアクティブ(&amp;E)</source>
+        <translation>Activate &amp;Editor</translation>
+    </message>
+    <message>
+        <source>最新の情報に更新(&amp;R)</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>全体を表示(&amp;A)</source>
+        <translation>View &amp;All</translation>
+    </message>
+    <message>
+        <source>警告の一覧(&amp;W)</source>
+        <translation>&amp;Warnings</translation>
+    </message>
+</context>
+<context>
+    <name>frmTexture</name>
+    <message>
+        <source>テクスチャの設定</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>画像ファイルのアドレス(&amp;U)：</source>
+        <translation>&amp;URL of the image file:</translation>
+    </message>
+    <message>
+        <source>水平方向への繰り返し(repeat&amp;S)：</source>
+        <translation>Repeat horizontally (repeat&amp;S):</translation>
+    </message>
+    <message>
+        <source>垂直方向への繰り返し(repeat&amp;T)：</source>
+        <translation>Repeat vertically (repeat&amp;T):</translation>
+    </message>
+    <message>
+        <source>無効</source>
+        <translation>Unset</translation>
+    </message>
+    <message>
+        <source>有効(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+</context>
+<context>
+    <name>frmTransparency</name>
+    <message>
+        <source>透明度の入力</source>
+        <translation>Transparency</translation>
+    </message>
+    <message>
+        <source>有効(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+</context>
+<context>
+    <name>frmVerinfo</name>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About Plovera</translation>
+    </message>
+</context>
+<context>
+    <name>frmWarnings</name>
+    <message>
+        <source>警告の一覧</source>
+        <translation>Warnings</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>frmXYZ</name>
+    <message>
+        <source>座標の入力：図形 1 - 位置</source>
+        <translation>Coordinates</translation>
+    </message>
+    <message>
+        <source>X(&amp;X)：</source>
+        <translation>&amp;X:</translation>
+    </message>
+    <message>
+        <source>Y(&amp;Y)：</source>
+        <translation>&amp;Y:</translation>
+    </message>
+    <message>
+        <source>Z(&amp;Z)：</source>
+        <translation>&amp;Z:</translation>
+    </message>
+    <message>
+        <source>有効(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+</context>
+<context>
+    <name>frmXYZS</name>
+    <message>
+        <source>回転方向・倍率の入力</source>
+        <translation>Rotation or Scale</translation>
+    </message>
+    <message>
+        <source>X(&amp;X)：</source>
+        <translation>&amp;X:</translation>
+    </message>
+    <message>
+        <source>Y(&amp;Y)：</source>
+        <translation>&amp;Y:</translation>
+    </message>
+    <message>
+        <source>Z(&amp;Z)：</source>
+        <translation>&amp;Z:</translation>
+    </message>
+    <message>
+        <source>回転率(&amp;S)：</source>
+        <translation>Angle (&amp;S):</translation>
+    </message>
+    <message>
+        <source>有効(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+    <message>
+        <source>リアルタイムプレビュー(&amp;R)</source>
+        <translation>Live &amp;preview</translation>
+    </message>
+</context>
+</TS>
