@@ -32,8 +32,8 @@ public:
     QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     Answer question(QWidget *, const QString &, Buttons) override { return Answer::No; }
     void message(QWidget *, const QString &, Icon) override { std::abort(); } // a failed write spoils the figures
-    QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const FileDialogSetup &) override { return {}; }
+    QString saveFileName(QWidget *, const FileDialogSetup &, QString *) override { return {}; }
 };
 
 double residentMiB()
