@@ -1,8 +1,13 @@
 // Whole-process time to draw a VRML file of 1,000 and 10,000 components into a PNG: our converter
 // against view3dscene (Debian package view3dscene, run under xvfb-run since it needs a display).
+// And the converter's own drawing of 32,767 components (read, draw, encode the PNG) with the
+// top-level nodes hung in blocks against the same drawing with them side by side below the root.
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "render/offscreen.h"
+#include "render/vrmlloader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -52,6 +58,7 @@ bool runToEnd(const QString &program, const QStringList &arguments, const QStrin
 }
 
 std::map<std::string, double> g_seconds;
+double g_blocksRatio = 0;
 
 void BM_PloveraConvert(benchmark::State &state)
 {
@@ -83,6 +90,53 @@ void BM_View3dscene(benchmark::State &state)
 }
 BENCHMARK(BM_View3dscene)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reads the file, draws it as the converter does (800 x 600) and encodes the PNG; the milliseconds.
+double drawToPng(const QString &input, TopLevel topLevel)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const VrmlLoadResult scene = loadVrml(input);
+    if (!scene.ok())
+        std::abort();
+    const OffscreenImage picture = renderOffscreen(scene.root, 800, 600, {.topLevel = topLevel});
+    if (!picture.ok())
+        std::abort();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.image.save(&buffer, "PNG"))
+        std::abort();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Pairs of drawings, in blocks and as given, taking turns to go first; the ratio is the median of
+// the pairs' ratios, so it holds while the shared machine's speed drifts.
+void BM_DrawInBlocks(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    drawToPng(input, TopLevel::InBlocks); // warm the page cache and the driver
+    std::vector<double> blocks, asGiven, ratios;
+    for (auto _ : state) {
+        const bool blocksFirst = blocks.size() % 2 == 0;
+        const double first = drawToPng(input, blocksFirst ? TopLevel::InBlocks : TopLevel::AsGiven);
+        const double second = drawToPng(input, blocksFirst ? TopLevel::AsGiven : TopLevel::InBlocks);
+        blocks.push_back(blocksFirst ? first : second);
+        asGiven.push_back(blocksFirst ? second : first);
+        ratios.push_back(blocks.back() / asGiven.back());
+    }
+    state.counters["blocks_ms"] = medianOf(blocks);
+    state.counters["as_given_ms"] = medianOf(asGiven);
+    state.counters["ratio"] = g_blocksRatio = medianOf(ratios);
+}
+BENCHMARK(BM_DrawInBlocks)->Arg(32767)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -110,6 +164,9 @@ int main(int argc, char **argv)
             std::printf("%5s components: plovera-convert %8.0f ms, view3dscene %8.0f ms, ratio %.3f\n", n, ours->second,
                         theirs->second, ours->second / theirs->second);
     }
+    if (g_blocksRatio > 0)
+        std::printf("32767 components drawn to a PNG: in blocks %.3f x the time as given, target <= 0.75\n",
+                    g_blocksRatio);
     benchmark::Shutdown();
     return 0;
 }

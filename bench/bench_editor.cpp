@@ -32,8 +32,8 @@ public:
     QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     Answer question(QWidget *, const QString &, Buttons) override { return Answer::Yes; }
     void message(QWidget *, const QString &, Icon) override {}
-    QString openFileName(QWidget *, const QString &, const QString &) override { return path; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const FileDialogSetup &) override { return path; }
+    QString saveFileName(QWidget *, const FileDialogSetup &, QString *) override { return {}; }
 };
 
 struct Editor

@@ -1,17 +1,26 @@
 // One live-preview step: the scene with one component's colour changed is written as the preview
 // file, read again and drawn (the next frame). Incremental reading against whole-file reading, at
-// 1,000 and 32,767 components; and the memory after 100 steps. Needs a display (xvfb-run).
+// 1,000 and 32,767 components; where a step goes (write, split, rebuild, frame); and the memory
+// over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
+#include "files/vrmlwriter.h"
 #include "platform/prompts.h"
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
+#include "render/vrmlinput.h"
+#include "render/vrmlsplit.h"
+#include "scene/paths.h"
+#include "scene/regularfile.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -23,8 +32,8 @@ public:
     QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     Answer question(QWidget *, const QString &, Buttons) override { return Answer::No; }
     void message(QWidget *, const QString &, Icon) override { std::abort(); } // a failed write spoils the figures
-    QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const FileDialogSetup &) override { return {}; }
+    QString saveFileName(QWidget *, const FileDialogSetup &, QString *) override { return {}; }
 };
 
 double residentMiB()
@@ -84,7 +93,68 @@ BENCHMARK(BM_LiveStepWholeFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Memory after 10 and after 100 steps: it must not grow.
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The same step as above, taken apart: the scene with the record replaced written as the preview
+// file; the file read and split into its top-level nodes (timed on its own; the read repeats it);
+// the rest of the read, which builds what changed and hangs it in the scene; the next frame drawn;
+// and one more frame of the unchanged scene, what drawing alone costs. Each the median over the
+// steps, in milliseconds.
+void BM_LiveStepSplit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Silent prompts;
+    PreviewController preview(prompts, [&dir] { return dir.path(); });
+    const Scene scene = makeBenchScene(int(state.range(0)));
+    preview.previewCommand(scene, QString());
+    VrmlBrowser *browser = preview.window()->WebBrowser1;
+    browser->grabFramebuffer();
+    const QString path = AddBackslash(dir.path()) + QStringLiteral("preview.wrl");
+    const int index = int(scene.size() / 2);
+    GeometryRecord changed = scene[size_t(index)];
+    std::vector<double> write, split, rebuild, frame, still;
+    QElapsedTimer timer;
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
+    int step = 0;
+    for (auto _ : state) {
+        changed.Color1.X = SettingValue(QString::number((++step % 200) * 0.005));
+        timer.start();
+        Scene previewScene = scene;
+        previewScene[size_t(index)] = changed;
+        if (!WriteVrml(path, previewScene, LinkPolicy::Replace, Durability::Transient).ok())
+            std::abort();
+        write.push_back(lap());
+        timer.start();
+        const VrmlLimits limits;
+        const FileBytes file = readRegularFile(path, limits.maxTextBytes);
+        const FileBytes text = vrmlTextOf(file.bytes, limits.maxTextBytes);
+        if (!text.ok() || !splitTopLevel(text.bytes))
+            std::abort();
+        split.push_back(lap());
+        timer.start();
+        browser->Refresh();
+        rebuild.push_back(lap() - split.back());
+        timer.start();
+        browser->grabFramebuffer();
+        frame.push_back(lap());
+        timer.start();
+        browser->grabFramebuffer();
+        still.push_back(lap());
+    }
+    state.counters["write_ms"] = medianOf(write);
+    state.counters["split_ms"] = medianOf(split);
+    state.counters["rebuild_ms"] = medianOf(rebuild);
+    state.counters["frame_ms"] = medianOf(frame);
+    state.counters["still_frame_ms"] = medianOf(still);
+}
+BENCHMARK(BM_LiveStepSplit)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Memory after 10, 50 and 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -94,7 +164,7 @@ void BM_LiveStepMemory(benchmark::State &state)
     preview.previewCommand(scene, QString());
     VrmlBrowser *browser = preview.window()->WebBrowser1;
     GeometryRecord changed = scene.front();
-    double after10 = 0;
+    double after10 = 0, after50 = 0;
     for (auto _ : state) {
         for (int step = 1; step <= 100; ++step) {
             changed.Color1.X = SettingValue(QString::number((step % 200) * 0.005));
@@ -102,9 +172,12 @@ void BM_LiveStepMemory(benchmark::State &state)
             browser->grabFramebuffer();
             if (step == 10)
                 after10 = residentMiB();
+            if (step == 50)
+                after50 = residentMiB();
         }
     }
     state.counters["rss_after_10_MiB"] = after10;
+    state.counters["rss_after_50_MiB"] = after50;
     state.counters["rss_after_100_MiB"] = residentMiB();
 }
 BENCHMARK(BM_LiveStepMemory)->Arg(1000)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

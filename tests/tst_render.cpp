@@ -1,5 +1,6 @@
 #include "files/vrmlwriter.h"
 #include "render/offscreen.h"
+#include "render/sceneblocks.h"
 #include "render/sceneview.h"
 #include "render/vrmldocument.h"
 #include "render/vrmlloader.h"
@@ -11,6 +12,8 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoShape.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -116,6 +119,41 @@ Pixel centre(const CoinRef<SoSeparator> &scene)
     return {picture.image.pixelColor(100, 100)};
 }
 
+// Components in a grid, some half transparent and in front of others, with a light at the top of
+// the file among them: it lights only the components after it (the file's own light turns the
+// headlight off).
+QByteArray crowd(int count, int lightAt, const QByteArray &firstColour = "1 0.5 0")
+{
+    QByteArray text = kHeader;
+    for (int i = 0; i < count; ++i) {
+        if (i == lightAt)
+            text += "DirectionalLight{direction -0.3 -0.5 -1}\n";
+        const QByteArray colour = i == 0 ? firstColour
+                                         : QByteArray::number((i % 7) / 6.0) + " " + QByteArray::number((i % 5) / 4.0) +
+                                               " " + QByteArray::number((i % 3) / 2.0);
+        text += "Transform{translation " + QByteArray::number((i % 20) * 1.2 - 12) + " " +
+                QByteArray::number((i / 20) * 1.2 - 9) + " " + QByteArray::number(i % 3 * 0.6) +
+                " children Shape{appearance Appearance{material Material{diffuseColor " + colour +
+                (i % 3 == 0 ? " transparency 0.5" : "") + "}} geometry " +
+                (i % 2 ? "Sphere{radius 0.8}" : "Box{size 1.1 1.1 1.1}") + "}}\n";
+    }
+    return text;
+}
+
+// How many pixels of two pictures of the same size differ by more than a few levels in a channel.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > 4)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -142,6 +180,10 @@ private slots:
     void leavesOutABrokenComponent();
     void splitsOnlyPlainFiles_data();
     void splitsOnlyPlainFiles();
+    void drawsTheSameInBlocks_data();
+    void drawsTheSameInBlocks();
+    void findsTheTopLevelNodeOfAPath_data();
+    void findsTheTopLevelNodeOfAPath();
 
 private:
     QString write(const QString &name, const QByteArray &text);
@@ -609,6 +651,94 @@ void tst_Render::splitsOnlyPlainFiles()
         QVERIFY(status.warnings.isEmpty());
         QVERIFY(centre(document.root()).red());
     }
+}
+
+void tst_Render::drawsTheSameInBlocks_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // after the components
+    QTest::newRow("split file") << QByteArray();
+    QTest::newRow("whole read") << QByteArray("DEF A Transform{}\nTransform{children USE A}\n");
+}
+
+void tst_Render::drawsTheSameInBlocks()
+{
+    // Blocks change nothing in the picture: not the light among the components, not the order of
+    // the transparent ones (up to the few pixels of two equally far transparent shapes).
+    QFETCH(QByteArray, tail);
+    constexpr int kCount = 2 * kTopLevelBlock + 50;
+    const auto draw = [](const CoinRef<SoSeparator> &scene, TopLevel topLevel) {
+        const OffscreenImage picture = renderOffscreen(scene, 240, 180, {.topLevel = topLevel});
+        if (!picture.ok())
+            qFatal("cannot draw: %s", qPrintable(picture.detail));
+        return picture.image;
+    };
+    const auto asRead = [&](const QString &file) {
+        const VrmlLoadResult result = loadVrml(file);
+        if (!result.ok() || result.root->getNumChildren() < kCount)
+            qFatal("cannot read %s", qPrintable(file));
+        return draw(result.root, TopLevel::AsGiven);
+    };
+    const int tolerance = 240 * 180 / 200;
+    const QString file = write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10) + tail);
+    const QImage flat = asRead(file);
+    int lit = 0;
+    for (int y = 0; y < flat.height(); ++y) {
+        for (int x = 0; x < flat.width(); ++x)
+            lit += qGray(flat.pixel(x, y)) > 60;
+    }
+    QVERIFY2(lit > flat.width() * flat.height() / 10, "the light reaches the components after it");
+    const VrmlLoadResult result = loadVrml(file);
+    QVERIFY(differingPixels(draw(result.root, TopLevel::InBlocks), flat) <= tolerance);
+
+    VrmlDocument document;
+    QVERIFY(document.read(file).ok());
+    QVERIFY(document.root()->getNumChildren() < kCount / 10);
+    QVERIFY(differingPixels(draw(document.root(), TopLevel::AsGiven), flat) <= tolerance);
+    // One component changed in place, then one more in front that moves the others on by one.
+    write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10, "0 0 1") + tail);
+    QVERIFY(document.read(file).ok());
+    QVERIFY(differingPixels(draw(document.root(), TopLevel::AsGiven), asRead(file)) <= tolerance);
+    write(u"crowd.wrl"_s,
+          kHeader + shape("0 1 0", "Cone{}") + crowd(kCount, kTopLevelBlock + 10).mid(kHeader.size()) + tail);
+    QVERIFY(document.read(file).ok());
+    QVERIFY(differingPixels(draw(document.root(), TopLevel::AsGiven), asRead(file)) <= tolerance);
+}
+
+void tst_Render::findsTheTopLevelNodeOfAPath_data()
+{
+    drawsTheSameInBlocks_data();
+}
+
+void tst_Render::findsTheTopLevelNodeOfAPath()
+{
+    // A pick's path leads through the blocks (or past the light hung at the root) to the node of
+    // the file it belongs to, whether the file was split or read whole.
+    QFETCH(QByteArray, tail);
+    constexpr int kCount = 2 * kTopLevelBlock + 50;
+    const int extra = tail.isEmpty() ? 0 : 2;
+    VrmlDocument document;
+    QVERIFY(document.read(write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10) + tail)).ok());
+    QCOMPARE(document.topLevelCount(), kCount + 1 + extra);
+    for (int i = 0; i < document.topLevelCount(); ++i) {
+        SoNode *node = document.topLevel(i);
+        QVERIFY(node);
+        SoSearchAction search;
+        search.setNode(node);
+        search.apply(document.root().get());
+        QVERIFY(search.getPath());
+        QCOMPARE(document.topLevelOf(search.getPath()), i);
+        // A path on to a shape inside the node names the same node.
+        SoSearchAction deeper;
+        deeper.setType(SoShape::getClassTypeId());
+        deeper.apply(search.getPath());
+        if (deeper.getPath())
+            QCOMPARE(document.topLevelOf(deeper.getPath()), i);
+    }
+    QCOMPARE(document.topLevel(document.topLevelCount()), nullptr);
+    SoSearchAction outside;
+    outside.setNode(document.root().get());
+    outside.apply(document.root().get());
+    QCOMPARE(document.topLevelOf(outside.getPath()), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_Render)

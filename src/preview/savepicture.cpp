@@ -58,6 +58,7 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
         return;
 
     PictureOptions options;
+    options.topLevel = TopLevel::AsGiven; // the document hangs its nodes in blocks already
     options.camera = browser.view().camera();
     options.axes = browser.axesShown();
     const OffscreenImage picture = renderOffscreen(browser.document().root(), width, height, options);

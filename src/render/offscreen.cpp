@@ -1,5 +1,6 @@
 #include "render/offscreen.h"
 
+#include "render/sceneblocks.h"
 #include "render/sceneview.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -181,7 +182,7 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
         m_renderer = std::make_unique<SceneRenderer>();
     const SbViewportRegion viewport{short(width), short(height)};
     SceneView view;
-    view.setScene(scene, viewport);
+    view.setScene(scene && options.topLevel == TopLevel::InBlocks ? inBlocks(scene.get()) : scene, viewport);
     if (options.camera)
         view.copyCamera(*options.camera);
     else

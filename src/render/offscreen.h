@@ -15,9 +15,14 @@ struct OffscreenImage
     bool ok() const { return detail.isEmpty(); }
 };
 
+// How the scene's top-level nodes are drawn: hung in blocks (see sceneblocks.h), or as they are
+// (a scene already in blocks, or for comparison).
+enum class TopLevel { InBlocks, AsGiven };
+
 // How a picture shows its scene.
 struct PictureOptions
 {
+    TopLevel topLevel = TopLevel::InBlocks;
     ViewDirection view = ViewDirection::Fit;
     const SoPerspectiveCamera *camera = nullptr; // when set, the picture takes this camera's view
     float background[3] = {0, 0, 0};             // red, green, blue from 0 to 1

@@ -1,5 +1,6 @@
 #include "render/vrmldocument.h"
 
+#include "render/sceneblocks.h"
 #include "scene/regularfile.h"
 
 #include <Inventor/SoPath.h>
@@ -10,11 +11,6 @@
 
 namespace {
 const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-// Components hang in blocks of this many below the root. Coin draws each sorted transparent shape
-// through its path, scanning every earlier sibling on the way: with blocks that scan stays short,
-// and an unchanged block keeps its render cache.
-constexpr int kBlock = 128;
 } // namespace
 
 // Coin is set up before the first node is made.
@@ -145,8 +141,11 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     m_built += whole.root->getNumChildren();
     m_nodes.clear();
     m_lines.clear();
-    m_root->removeAllChildren();
-    m_root->addChild(whole.root.get());
+    std::vector<SoNode *> nodes(size_t(whole.root->getNumChildren()));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = whole.root->getChild(int(i));
+    m_places = blockPlaces(nodes);
+    hangInBlocks(m_root.get(), nodes, m_places);
     status.warnings = whole.warnings;
     return status;
 }
@@ -163,50 +162,39 @@ VrmlDocument::Node VrmlDocument::build(const TopLevelNode &top, const QString &p
 
 void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed)
 {
-    const int blocks = int((nodes.size() + kBlock - 1) / kBlock);
-    bool sameShape = m_root->getNumChildren() == blocks;
-    for (int b = 0; sameShape && b < blocks; ++b) {
-        SoNode *block = m_root->getChild(b);
-        sameShape =
-            block->isOfType(SoSeparator::getClassTypeId()) && static_cast<SoSeparator *>(block)->getNumChildren() ==
-                                                                  std::min<int>(kBlock, int(nodes.size()) - b * kBlock);
-    }
-    if (sameShape) {
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (!changed[i])
-                continue;
-            auto *block = static_cast<SoSeparator *>(m_root->getChild(int(i / kBlock)));
-            if (block->getChild(int(i % kBlock)) != nodes[i].node.get())
-                block->replaceChild(int(i % kBlock), nodes[i].node.get());
-        }
+    std::vector<SoNode *> children(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        children[i] = nodes[i].node.get();
+    std::vector<BlockPlace> places = blockPlaces(children);
+    if (places != m_places) {
+        hangInBlocks(m_root.get(), children, places);
+        m_places = std::move(places);
         return;
     }
-    m_root->removeAllChildren();
-    SoSeparator *block = nullptr;
+    // The same blocks: only the changed nodes are replaced, and the other blocks keep their caches.
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (i % kBlock == 0) {
-            block = new SoSeparator;
-            m_root->addChild(block);
-        }
-        block->addChild(nodes[i].node.get());
+        if (!changed[i])
+            continue;
+        const BlockPlace &place = m_places[i];
+        auto *group = place.slot < 0 ? m_root.get() : static_cast<SoGroup *>(m_root->getChild(place.group));
+        const int at = place.slot < 0 ? place.group : place.slot;
+        if (group->getChild(at) != children[i])
+            group->replaceChild(at, children[i]);
     }
 }
 
 int VrmlDocument::topLevelCount() const
 {
-    if (!m_nodes.empty())
-        return int(m_nodes.size());
-    // Read whole: the file's scene is the root's one child.
-    return m_root->getNumChildren() == 1 ? static_cast<SoGroup *>(m_root->getChild(0))->getNumChildren() : 0;
+    return int(m_places.size());
 }
 
 SoNode *VrmlDocument::topLevel(int index) const
 {
     if (index < 0 || index >= topLevelCount())
         return nullptr;
-    if (!m_nodes.empty())
-        return m_nodes[size_t(index)].node.get();
-    return static_cast<SoGroup *>(m_root->getChild(0))->getChild(index);
+    const BlockPlace &place = m_places[size_t(index)];
+    SoNode *child = m_root->getChild(place.group);
+    return place.slot < 0 ? child : static_cast<SoGroup *>(child)->getChild(place.slot);
 }
 
 int VrmlDocument::topLevelLine(int index) const
@@ -218,13 +206,24 @@ int VrmlDocument::topLevelOf(const SoPath *path) const
 {
     if (!path)
         return -1;
-    for (int i = 0; i + 2 < path->getLength(); ++i) {
+    for (int i = 0; i + 1 < path->getLength(); ++i) {
         if (path->getNode(i) != m_root.get())
             continue;
-        // Below the root: a block and a node in it, or the file read whole and a node of it.
-        const int index =
-            m_nodes.empty() ? path->getIndex(i + 2) : path->getIndex(i + 1) * kBlock + path->getIndex(i + 2);
-        return index < topLevelCount() ? index : -1;
+        // Below the root: a node hung there itself, or a block and a node in it. The places run in
+        // the order of (group, slot).
+        const int group = path->getIndex(i + 1);
+        const auto at = std::lower_bound(m_places.begin(), m_places.end(), BlockPlace{group, -1},
+                                         [](const BlockPlace &a, const BlockPlace &b) {
+                                             return a.group != b.group ? a.group < b.group : a.slot < b.slot;
+                                         });
+        if (at == m_places.end() || at->group != group)
+            return -1;
+        if (at->slot < 0)
+            return int(at - m_places.begin());
+        if (i + 2 >= path->getLength())
+            return -1;
+        const int slot = path->getIndex(i + 2);
+        return slot < int(m_places.end() - at) && (at + slot)->group == group ? int(at - m_places.begin()) + slot : -1;
     }
     return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/sceneblocks.h"
 #include "render/vrmlloader.h"
 
 #include "render/vrmlsplit.h"
@@ -29,7 +30,7 @@ public:
     Status read(const QString &path);
 
     // The scene: the same node for the document's whole life, its children replaced by reads
-    // (the top-level nodes of a split file hang below it in blocks).
+    // (the file's top-level nodes hang below it in blocks, see sceneblocks.h).
     const CoinRef<SoSeparator> &root() const { return m_root; }
 
     // The file's top-level nodes, in file order, as the last good read left them.
@@ -66,8 +67,9 @@ private:
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 
     CoinRef<SoSeparator> m_root;
-    std::vector<Node> m_nodes; // empty unless the last read was split
-    std::vector<int> m_lines;  // where each of them starts now
+    std::vector<Node> m_nodes;        // empty unless the last read was split
+    std::vector<int> m_lines;         // where each of them starts now
+    std::vector<BlockPlace> m_places; // where the top-level nodes hang below m_root
     QString m_path;
     int m_built = 0;
     bool m_incremental = true;
