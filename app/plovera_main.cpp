@@ -1,6 +1,7 @@
 #include "editor/commandline.h"
 #include "editor/frmmain.h"
 #include "platform/language.h"
+#include "platform/memoryreturn.h"
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "preview/previewcontroller.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
         return answerWithoutWindow(parseCommandLine(arguments));
     }
 
+    returnLargeBuffersToSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plovera"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plovera"));

@@ -4,6 +4,7 @@
 // over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "platform/memoryreturn.h"
 #include "platform/prompts.h"
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
@@ -186,6 +187,7 @@ BENCHMARK(BM_LiveStepMemory)->Arg(1000)->Arg(32767)->Iterations(1)->Unit(benchma
 
 int main(int argc, char **argv)
 {
+    returnLargeBuffersToSystem(); // as the editor does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -79,6 +79,7 @@ private slots:
     void namesTheComponentAndPropertyAtFault_data();
     void namesTheComponentAndPropertyAtFault();
     void keepsTheCameraAcrossNavigateAndRefresh();
+    void followsTheFilesLightsFromReadToRead();
     void retriesAtMostFiveTimes_data();
     void retriesAtMostFiveTimes();
     void refreshOrNavigateByAddress();
@@ -361,6 +362,29 @@ void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()
 
     m_browser->fitAll();
     QVERIFY(m_browser->view().camera()->position.getValue() != moved);
+}
+
+void tst_Preview::followsTheFilesLightsFromReadToRead()
+{
+    // Each read of the same file keeps the nodes whose text is unchanged: whether the headlight is
+    // on follows the nodes that did change, inside a Transform as at the top.
+    const auto read = [this](const QByteArray &light, const QByteArray &more = {}) {
+        const QString file = write(u"preview.wrl"_s, kHeader + shape("1 1 1", "Box{}") + "Transform{children " + light +
+                                                         "}\n" + shape("0 0 1", "Sphere{radius 0.1}") + more);
+        m_browser->Navigate(file);
+        return centre(*m_browser);
+    };
+    const auto dark = [](const Pixel &p) { return p.c.red() < 40 && p.c.green() < 40 && p.c.blue() < 40; };
+    const QByteArray away = "DirectionalLight{direction 0 0 1}";
+    QVERIFY(read("Group{}").lightGrey());
+    Pixel p = read(away);
+    QVERIFY2(dark(p), qPrintable(p.c.name())); // the file's light replaces the headlight
+    QVERIFY(read("DirectionalLight{direction 0 0 1 on FALSE}").lightGrey());
+    p = read(away);
+    QVERIFY2(dark(p), qPrintable(p.c.name()));
+    QVERIFY(read(away, "NavigationInfo{headlight TRUE}\n").lightGrey());
+    p = read(away);
+    QVERIFY2(dark(p), qPrintable(p.c.name()));
 }
 
 void tst_Preview::retriesAtMostFiveTimes_data()

@@ -305,13 +305,16 @@ VrmlLineSource VrmlLineMap::at(int line) const
     return after == m_marks.begin() ? VrmlLineSource() : std::prev(after)->source;
 }
 
-FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability)
+FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links, Durability durability,
+                          VrmlLineMap *lines)
 {
     // The text goes to the new file as it is made.
     return writeFileAtomically(
         path,
-        [&scene](FileSink &sink) {
-            VrmlWriter writer(kFilePiece, &sink);
+        [&scene, lines](FileSink &sink) {
+            if (lines)
+                *lines = VrmlLineMap();
+            VrmlWriter writer(kFilePiece, &sink, lines);
             for (const GeometryRecord &r : scene)
                 writer.append(r);
             return writer.finish();

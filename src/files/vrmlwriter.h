@@ -74,6 +74,6 @@ private:
 
 // Writes the scene's VRML text (UTF-8) to path, creating or replacing the file through a new file
 // that takes the name only when complete (see writeFileAtomically), so a failure leaves the old
-// file whole.
+// file whole. With lines, it also tells where each line of the file comes from.
 FileWriteResult WriteVrml(const QString &path, const Scene &scene, LinkPolicy links = LinkPolicy::Follow,
-                          Durability durability = Durability::Synced);
+                          Durability durability = Durability::Synced, VrmlLineMap *lines = nullptr);

@@ -109,19 +109,20 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
         m_prompts.message(nullptr, error, Prompts::Icon::None);
     };
     // A problem of the file written is told as the component and property the user can change.
-    target.shown = [browser = preview->WebBrowser1](const QString &path, const Scene &written) {
+    target.shown = [browser = preview->WebBrowser1](const QString &path, const Scene &written,
+                                                    const VrmlLineMap &lines) {
         // Which component each node of the file shown comes from, for picks and outlines (a file
         // refused leaves the nodes of the one before on view, and their owners).
         if (browser->refusal().isEmpty()) {
-            std::vector<int> lines(size_t(browser->document().topLevelCount()));
-            for (size_t i = 0; i < lines.size(); ++i)
-                lines[i] = browser->document().topLevelLine(int(i));
-            browser->setNodeOwners(componentsOfNodes(written, lines));
+            std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
+            for (size_t i = 0; i < nodeLines.size(); ++i)
+                nodeLines[i] = browser->document().topLevelLine(int(i));
+            browser->setNodeOwners(componentsOfNodes(written, nodeLines, &lines));
         }
         if (browser->warnings().isEmpty())
             return;
         const VrmlWarning &first = browser->warnings().constFirst();
-        if (const QString text = previewProblemText(written, path, first); !text.isEmpty())
+        if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
             browser->nameFirstProblem(first, text);
     };
     RefreshPreview(scene, folder, target);

@@ -55,15 +55,14 @@ bool isFileProblem(VrmlProblem problem)
 
 } // namespace
 
-QString previewProblemText(const Scene &scene, const QString &path, const VrmlWarning &warning)
+QString previewProblemText(const Scene &scene, const VrmlLineMap &lines, const QString &path,
+                           const VrmlWarning &warning)
 {
     // The line of the preview file the problem is on, or else the line its component starts on:
     // textures and inlined files are loaded after reading, away from any line.
     const bool ownLine = warning.file == path && warning.line > 0;
     if (!ownLine && warning.nodeLine <= 0)
         return QString();
-    VrmlLineMap lines;
-    VrmlText(scene, &lines);
     const VrmlLineSource source = lines.at(ownLine ? warning.line : warning.nodeLine);
     if (source.component < 0 || size_t(source.component) >= scene.size())
         return QString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/vrmlwriter.h"
 #include "render/vrmlwarning.h"
 #include "scene/geometryrecord.h"
 
@@ -9,5 +10,6 @@
 // property that cannot be shown, as the property list names them, and what is wrong with it, for
 // example 「部品 1」の位置: 数値ではありません. The preview file at path was written from scene.
 // Empty for a problem that is not the preview file's own (in a file it inlines, say) or that no
-// component wrote.
-QString previewProblemText(const Scene &scene, const QString &path, const VrmlWarning &warning);
+// component wrote. lines: where each line of that file comes from.
+QString previewProblemText(const Scene &scene, const VrmlLineMap &lines, const QString &path,
+                           const VrmlWarning &warning);

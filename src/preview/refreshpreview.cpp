@@ -45,7 +45,9 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
 
     const QString path = AddBackslash(where) + QStringLiteral("preview.wrl");
     // The name is the program's: a link or a pipe planted there is replaced, not written through.
-    const FileWriteResult written = WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient);
+    VrmlLineMap lines;
+    const FileWriteResult written =
+        WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient, target.shown ? &lines : nullptr);
     if (!written.ok())
         target.writeFailed(written);
 
@@ -61,6 +63,6 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
     if (!step([&] { return alreadyShown ? target.browser->Refresh() : target.browser->Navigate(path); }))
         return;
     if (written.ok() && target.shown)
-        target.shown(path, scene);
+        target.shown(path, scene, lines);
     target.showOrFocus();
 }

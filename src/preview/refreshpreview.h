@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/atomicfile.h"
+#include "files/vrmlwriter.h"
 #include "scene/geometryrecord.h"
 
 #include <QString>
@@ -27,8 +28,9 @@ struct PreviewTarget
     std::function<QString()> programFolder;                   // empty when there is none
     std::function<void()> showOrFocus;                        // shows the preview window, or gives it the focus
     std::function<void(const FileWriteResult &)> writeFailed; // the writer's failure
-    // The browser now shows the file at path, written from scene (unset: nothing to do).
-    std::function<void(const QString &path, const Scene &scene)> shown = nullptr;
+    // The browser now shows the file at path, written from scene; lines tells where each of its
+    // lines comes from (unset: nothing to do).
+    std::function<void(const QString &path, const Scene &scene, const VrmlLineMap &lines)> shown = nullptr;
 };
 
 // Writes the scene as preview.wrl into folder (the program's folder when folder is empty or cannot

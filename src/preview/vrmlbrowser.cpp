@@ -131,9 +131,13 @@ int VrmlBrowser::ownerAt(const QPoint &point)
 
 void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
-    m_warnings = status.warnings;
     m_refused = status.detail;
-    emit warningsChanged();
+    // A live preview reads its file again on every step, mostly with the same warnings: the list of
+    // them is filled again only when they change.
+    if (status.warnings != m_warnings) {
+        m_warnings = status.warnings;
+        emit warningsChanged();
+    }
     showStatus();
 }
 

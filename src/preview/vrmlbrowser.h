@@ -55,7 +55,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
-    void warningsChanged();
+    void warningsChanged(); // the warnings differ from those of the read before
     // A click on a shape: its owner, and whether Ctrl was held (to add it to a selection).
     void picked(int owner, bool extend);
 

@@ -33,7 +33,7 @@
 
 #include <QtGui/qopengl.h>
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -46,59 +46,95 @@ namespace {
 struct FileView
 {
     SoVRMLViewpoint *viewpoint = nullptr;
-    SbMatrix viewpointMatrix = SbMatrix::identity();
+    SbMatrix viewpointMatrix = SbMatrix::identity(); // from the Viewpoint's space to the scene's
     SoVRMLNavigationInfo *navigation = nullptr;
     bool lights = false;
 };
 
-FileView fileViewOf(SoNode *root)
+} // namespace
+
+// The same, for each group of the scene as its last reads found it: a live preview reads the scene
+// again on every step, and only the groups on the way to a changed node must be looked through again.
+// A node's id changes whenever the node or anything below it changes, and a new node never has an
+// old node's id, so a group whose id is the one stored is found as it was.
+class ViewFactsCache
 {
-    FileView view;
-    if (!root)
-        return view;
-    struct Item
+public:
+    FileView of(SoNode *root)
     {
-        SoNode *node;
-        SbMatrix matrix; // from this node's space to the scene's
-    };
-    std::vector<Item> stack{{root, SbMatrix::identity()}};
-    QSet<SoNode *> seen;
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        SoNode *node = item.node;
-        if (!node || seen.contains(node))
-            continue;
-        seen.insert(node);
-        if (node->isOfType(SoVRMLViewpoint::getClassTypeId())) {
-            if (!view.viewpoint) {
-                view.viewpoint = static_cast<SoVRMLViewpoint *>(node);
-                view.viewpointMatrix = item.matrix;
-            }
-        } else if (node->isOfType(SoVRMLNavigationInfo::getClassTypeId())) {
-            if (!view.navigation)
-                view.navigation = static_cast<SoVRMLNavigationInfo *>(node);
-        } else if (node->isOfType(SoVRMLLight::getClassTypeId())) {
-            view.lights |= bool(static_cast<SoVRMLLight *>(node)->on.getValue());
-        } else if (node->isOfType(SoGroup::getClassTypeId()) && !node->isOfType(SoVRMLInline::getClassTypeId())) {
-            SbMatrix matrix = item.matrix;
-            if (node->isOfType(SoVRMLTransform::getClassTypeId())) {
-                const auto *transform = static_cast<SoVRMLTransform *>(node);
-                SbMatrix local;
-                local.setTransform(transform->translation.getValue(), transform->rotation.getValue(),
-                                   transform->scale.getValue(), transform->scaleOrientation.getValue(),
-                                   transform->center.getValue());
-                matrix = local;
-                matrix.multRight(item.matrix);
-            }
-            // Children go on the stack last first, so that they come off in file order.
-            const auto *group = static_cast<SoGroup *>(node);
-            for (int i = group->getNumChildren() - 1; i >= 0; --i)
-                stack.push_back({group->getChild(i), matrix});
-        }
+        FileView view = facts(root);
+        // Only what this read looked at is kept: the groups of the scene shown, never those of
+        // scenes gone.
+        m_known = std::move(m_seen);
+        m_seen.clear();
+        return view;
     }
-    return view;
-}
+
+private:
+    struct Known
+    {
+        uint32_t id = 0;
+        FileView view;
+    };
+
+    // What the node and everything below it asks, the matrix from the Viewpoint's space to the
+    // space the node stands in.
+    FileView facts(SoNode *node)
+    {
+        FileView view;
+        if (!node)
+            return view;
+        if (node->isOfType(SoVRMLViewpoint::getClassTypeId())) {
+            view.viewpoint = static_cast<SoVRMLViewpoint *>(node);
+        } else if (node->isOfType(SoVRMLNavigationInfo::getClassTypeId())) {
+            view.navigation = static_cast<SoVRMLNavigationInfo *>(node);
+        } else if (node->isOfType(SoVRMLLight::getClassTypeId())) {
+            view.lights = bool(static_cast<SoVRMLLight *>(node)->on.getValue());
+        } else if (node->isOfType(SoGroup::getClassTypeId()) && !node->isOfType(SoVRMLInline::getClassTypeId())) {
+            const uint32_t id = node->getNodeId();
+            for (const QHash<SoNode *, Known> *known : {&m_seen, &m_known}) {
+                if (const auto it = known->constFind(node); it != known->constEnd() && it->id == id) {
+                    const Known found = *it;
+                    m_seen.insert(node, found);
+                    return found.view;
+                }
+            }
+            view = groupFacts(static_cast<SoGroup *>(node));
+            m_seen.insert(node, {id, view});
+        }
+        return view;
+    }
+
+    FileView groupFacts(SoGroup *group)
+    {
+        FileView view;
+        // The first of each in file order: children in order, each with what is below it.
+        for (int i = 0, count = group->getNumChildren(); i < count; ++i) {
+            const FileView child = facts(group->getChild(i));
+            if (!view.viewpoint && child.viewpoint) {
+                view.viewpoint = child.viewpoint;
+                view.viewpointMatrix = child.viewpointMatrix;
+            }
+            if (!view.navigation)
+                view.navigation = child.navigation;
+            view.lights |= child.lights;
+        }
+        if (view.viewpoint && group->isOfType(SoVRMLTransform::getClassTypeId())) {
+            const auto *transform = static_cast<SoVRMLTransform *>(group);
+            SbMatrix local;
+            local.setTransform(transform->translation.getValue(), transform->rotation.getValue(),
+                               transform->scale.getValue(), transform->scaleOrientation.getValue(),
+                               transform->center.getValue());
+            view.viewpointMatrix.multRight(local);
+        }
+        return view;
+    }
+
+    QHash<SoNode *, Known> m_known; // from the last read
+    QHash<SoNode *, Known> m_seen;  // by this one
+};
+
+namespace {
 
 // The point the camera turns around: its focal point.
 SbVec3f focalPoint(const SoPerspectiveCamera *camera)
@@ -139,7 +175,7 @@ constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
 
 } // namespace
 
-SceneView::SceneView()
+SceneView::SceneView() : m_viewFacts(std::make_unique<ViewFactsCache>())
 {
     initCoin();
     m_top = CoinRef<SoSeparator>(new SoSeparator);
@@ -204,7 +240,7 @@ void SceneView::setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegi
     }
     // The first NavigationInfo says whether the headlight is on; without one, the file's own lights
     // replace it.
-    const FileView file = fileViewOf(scene.get());
+    const FileView file = m_viewFacts->of(scene.get());
     const bool headlight = file.navigation ? bool(file.navigation->headlight.getValue()) : !file.lights;
     if (m_headlight->on.getValue() != headlight)
         m_headlight->on = headlight;
@@ -405,7 +441,7 @@ void SceneView::fitAll(const SbViewportRegion &viewport)
     m_camera->position.setValue(0, 0, 10);
     m_camera->orientation.setValue(SbRotation::identity());
     m_camera->heightAngle = float(M_PI / 4);
-    const FileView file = fileViewOf(m_content);
+    const FileView file = m_viewFacts->of(m_content);
     if (file.viewpoint) {
         // The Viewpoint's place and turn in the scene, through the transforms above it.
         SbVec3f translation, scale;

@@ -5,6 +5,7 @@
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbXfBox3f.h>
 
+#include <memory>
 #include <vector>
 
 class SbViewportRegion;
@@ -16,6 +17,7 @@ class SoPath;
 class SoPerspectiveCamera;
 class SoRenderManager;
 class SoSeparator;
+class ViewFactsCache;
 
 // Where a picture looks at the scene from: fitted as the viewer first shows it (through the file's
 // first Viewpoint when it has one), or from one side of the scene's bounds, or from above the
@@ -81,6 +83,7 @@ private:
     bool m_fitted = false;
     SoCoordinate3 *m_outlineCorners = nullptr;
     SoIndexedLineSet *m_outlineEdges = nullptr;
+    std::unique_ptr<ViewFactsCache> m_viewFacts; // what the scene asks of the view, kept between reads
 };
 
 // Draws a view with Coin into the current OpenGL context (a widget's or a framebuffer object).

@@ -61,27 +61,30 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
         }
     }
 
-    // Keep every node whose text is unchanged, where it stood or wherever it stood before.
+    // Keep every node whose text is unchanged, where it stood or wherever it stood before. When as
+    // many nodes come as before, the few that changed (a live step changes one) are built without
+    // indexing every earlier node's text; more than a few, and the others are looked for there.
     std::vector<Node> nodes(size_t(split->size()));
     std::vector<bool> changed(nodes.size(), false);
     m_lines.clear();
     QHash<QByteArray, qsizetype> earlier;
     bool indexed = false;
+    constexpr int kChangedInPlace = 16;
+    int unindexed = split->size() == qsizetype(m_nodes.size()) ? kChangedInPlace : 0;
     for (qsizetype i = 0; i < split->size(); ++i) {
         const TopLevelNode &top = split->at(i);
         Node &node = nodes[size_t(i)];
         if (size_t(i) < m_nodes.size() && m_nodes[size_t(i)].text == top.text) {
             node = m_nodes[size_t(i)];
         } else {
-            if (!indexed) {
+            const bool lookUp = unindexed-- <= 0;
+            if (lookUp && !indexed) {
                 for (size_t k = 0; k < m_nodes.size(); ++k)
                     earlier.insert(m_nodes[k].text, qsizetype(k));
                 indexed = true;
             }
-            if (const auto it = earlier.constFind(top.text); it != earlier.constEnd())
-                node = m_nodes[size_t(*it)];
-            else
-                node = build(top, path, folder);
+            const auto it = lookUp ? earlier.constFind(top.text) : earlier.constEnd();
+            node = it != earlier.constEnd() ? m_nodes[size_t(*it)] : build(top, path, folder);
             changed[size_t(i)] = true;
         }
         report(node, top.line, path, status);
