@@ -46,14 +46,28 @@ double residentMiB()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-void liveStep(benchmark::State &state, bool incremental)
+// A preview in a folder of its own that has shown a bench scene of count components once.
+struct ShownScene
 {
+    explicit ShownScene(int count) : preview(prompts, [this] { return dir.path(); }), scene(makeBenchScene(count))
+    {
+        preview.previewCommand(scene, QString());
+        browser = preview.window()->WebBrowser1;
+    }
+
     QTemporaryDir dir;
     Silent prompts;
-    PreviewController preview(prompts, [&dir] { return dir.path(); });
-    const Scene scene = makeBenchScene(int(state.range(0)));
-    preview.previewCommand(scene, QString()); // the preview shows the scene once
-    VrmlBrowser *browser = preview.window()->WebBrowser1;
+    PreviewController preview;
+    const Scene scene;
+    VrmlBrowser *browser = nullptr;
+};
+
+void liveStep(benchmark::State &state, bool incremental)
+{
+    ShownScene shown(int(state.range(0)));
+    PreviewController &preview = shown.preview;
+    const Scene &scene = shown.scene;
+    VrmlBrowser *browser = shown.browser;
     browser->document().setIncremental(incremental);
     browser->grabFramebuffer();
     const int index = int(scene.size() / 2);
@@ -108,14 +122,11 @@ double medianOf(std::vector<double> values)
 // steps, in milliseconds.
 void BM_LiveStepSplit(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    Silent prompts;
-    PreviewController preview(prompts, [&dir] { return dir.path(); });
-    const Scene scene = makeBenchScene(int(state.range(0)));
-    preview.previewCommand(scene, QString());
-    VrmlBrowser *browser = preview.window()->WebBrowser1;
+    ShownScene shown(int(state.range(0)));
+    const Scene &scene = shown.scene;
+    VrmlBrowser *browser = shown.browser;
     browser->grabFramebuffer();
-    const QString path = AddBackslash(dir.path()) + QStringLiteral("preview.wrl");
+    const QString path = AddBackslash(shown.dir.path()) + QStringLiteral("preview.wrl");
     const int index = int(scene.size() / 2);
     GeometryRecord changed = scene[size_t(index)];
     std::vector<double> write, split, rebuild, frame, still;
@@ -158,12 +169,10 @@ BENCHMARK(BM_LiveStepSplit)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchma
 // Memory after 10, 50 and 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    Silent prompts;
-    PreviewController preview(prompts, [&dir] { return dir.path(); });
-    const Scene scene = makeBenchScene(int(state.range(0)));
-    preview.previewCommand(scene, QString());
-    VrmlBrowser *browser = preview.window()->WebBrowser1;
+    ShownScene shown(int(state.range(0)));
+    PreviewController &preview = shown.preview;
+    const Scene &scene = shown.scene;
+    VrmlBrowser *browser = shown.browser;
     GeometryRecord changed = scene.front();
     double after10 = 0, after50 = 0;
     for (auto _ : state) {

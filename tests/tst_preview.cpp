@@ -626,12 +626,13 @@ void tst_Preview::componentsOfTheNodes()
 {
     QFETCH(Scene, scene);
     QFETCH(QList<int>, components);
-    const std::optional<QList<TopLevelNode>> nodes = splitTopLevel(VrmlText(scene));
+    VrmlLineMap map;
+    const std::optional<QList<TopLevelNode>> nodes = splitTopLevel(VrmlText(scene, &map));
     QVERIFY(nodes);
     std::vector<int> lines;
     for (const TopLevelNode &node : *nodes)
         lines.push_back(node.line);
-    const std::vector<int> owners = componentsOfNodes(scene, lines);
+    const std::vector<int> owners = componentsOfNodes(scene, lines, map);
     QCOMPARE(QList<int>(owners.begin(), owners.end()), components);
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &nodeLines, const VrmlLineMap *lines)
+std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &nodeLines, const VrmlLineMap &lines)
 {
     std::vector<int> written;
     written.reserve(scene.size());
@@ -18,13 +18,8 @@ std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &n
     // are known, each node belongs to the component that wrote its first line.
     std::vector<int> owners(nodeLines.size(), -1);
     if (std::all_of(nodeLines.begin(), nodeLines.end(), [](int line) { return line > 0; })) {
-        VrmlLineMap made;
-        if (!lines) {
-            VrmlText(scene, &made);
-            lines = &made;
-        }
         for (size_t i = 0; i < nodeLines.size(); ++i)
-            owners[i] = lines->at(nodeLines[i]).component;
+            owners[i] = lines.at(nodeLines[i]).component;
     } else {
         std::copy_n(written.begin(), std::min(written.size(), owners.size()), owners.begin());
     }

@@ -117,7 +117,7 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
             std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
             for (size_t i = 0; i < nodeLines.size(); ++i)
                 nodeLines[i] = browser->document().topLevelLine(int(i));
-            browser->setNodeOwners(componentsOfNodes(written, nodeLines, &lines));
+            browser->setNodeOwners(componentsOfNodes(written, nodeLines, lines));
         }
         if (browser->warnings().isEmpty())
             return;
