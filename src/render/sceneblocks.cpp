@@ -152,7 +152,8 @@ bool drawsOnlyTransparent(SoNode *node)
     while (!next.empty()) {
         SoNode *at = next.back();
         next.pop_back();
-        if (!at || !seen.insert(at).second)
+        // Only a node held more than once can be met twice.
+        if (!at || (at->getRefCount() > 1 && !seen.insert(at).second))
             continue;
         if (at->isOfType(SoVRMLShape::getClassTypeId())) {
             auto *appearance = static_cast<SoVRMLShape *>(at)->appearance.getValue();
