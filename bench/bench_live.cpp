@@ -1,7 +1,7 @@
 // One live-preview step: the scene with one component's colour changed is written as the preview
-// file, read again and drawn (the next frame). Incremental reading against whole-file reading, at
-// 1,000 and 32,767 components; where a step goes (write, split, rebuild, frame); and the memory
-// over 100 steps. Needs a display (xvfb-run).
+// file, read again and drawn (the next frame), in a preview that has shown the scene for a moment. Incremental reading
+// against whole-file reading, at 1,000 and 32,767 components; where a step goes (write, split, rebuild, frame); and the
+// memory over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
 #include "platform/memoryreturn.h"
@@ -13,6 +13,8 @@
 #include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scene/regularfile.h"
+
+#include <Inventor/SbViewportRegion.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,13 +48,20 @@ double residentMiB()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// A preview in a folder of its own that has shown a bench scene of count components once.
+// A preview in a folder of its own showing a bench scene of count components, left alone until it
+// has cached it.
 struct ShownScene
 {
     explicit ShownScene(int count) : preview(prompts, [this] { return dir.path(); }), scene(makeBenchScene(count))
     {
         preview.previewCommand(scene, QString());
         browser = preview.window()->WebBrowser1;
+        browser->grabFramebuffer();
+        // The user looks at the new scene for a moment: the preview draws the frames that cache it.
+        QElapsedTimer waited;
+        waited.start();
+        while (browser->view().framesToCache() > 0 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
 
     QTemporaryDir dir;
@@ -69,17 +78,24 @@ void liveStep(benchmark::State &state, bool incremental)
     const Scene &scene = shown.scene;
     VrmlBrowser *browser = shown.browser;
     browser->document().setIncremental(incremental);
-    browser->grabFramebuffer();
     const int index = int(scene.size() / 2);
     GeometryRecord changed = scene[size_t(index)];
     int step = 0;
+    QElapsedTimer timer;
+    double edit = 0, frame = 0;
     const auto once = [&] {
         changed.Color1.X = SettingValue(QString::number((++step % 200) * 0.005));
+        timer.start();
         preview.showRecordInPlace(scene, index, changed);
+        edit = double(timer.nsecsElapsed()) / 1e6;
+        timer.start();
         browser->grabFramebuffer(); // the next frame, drawn
+        frame = double(timer.nsecsElapsed()) / 1e6;
     };
     for (auto _ : state)
         once();
+    state.counters["edit_ms"] = edit; // the file written and read
+    state.counters["frame_ms"] = frame;
     state.counters["rss_MiB"] = residentMiB();
 }
 
@@ -125,7 +141,6 @@ void BM_LiveStepSplit(benchmark::State &state)
     ShownScene shown(int(state.range(0)));
     const Scene &scene = shown.scene;
     VrmlBrowser *browser = shown.browser;
-    browser->grabFramebuffer();
     const QString path = AddBackslash(shown.dir.path()) + QStringLiteral("preview.wrl");
     const int index = int(scene.size() / 2);
     GeometryRecord changed = scene[size_t(index)];
@@ -165,6 +180,19 @@ void BM_LiveStepSplit(benchmark::State &state)
     state.counters["still_frame_ms"] = medianOf(still);
 }
 BENCHMARK(BM_LiveStepSplit)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame while the camera turns (a drag in the preview): nothing of the last frame can be kept.
+void BM_TurningFrame(benchmark::State &state)
+{
+    ShownScene shown(int(state.range(0)));
+    VrmlBrowser *browser = shown.browser;
+    const SbViewportRegion viewport{short(browser->width()), short(browser->height())};
+    for (auto _ : state) {
+        browser->view().orbit(4, 1, viewport);
+        browser->grabFramebuffer();
+    }
+}
+BENCHMARK(BM_TurningFrame)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Memory after 10, 50 and 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)

@@ -8,12 +8,14 @@
 #include "preview/refreshpreview.h"
 #include "preview/savepicture.h"
 #include "preview/vrmlbrowser.h"
+#include "render/sceneblocks.h"
 #include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
 #include "vrmlfixtures.h"
 
+#include <Inventor/SbViewportRegion.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QAction>
@@ -97,6 +99,7 @@ private slots:
     void picksTheComponentUnderTheMouse();
     void outlinesTheSelectedComponents();
     void axesAndGridAreAViewOption();
+    void cachesTheSceneWhileTheViewStandsStill();
     void savesThePictureTheViewShows();
     void readsPictureSizes_data();
     void readsPictureSizes();
@@ -768,6 +771,38 @@ void tst_Preview::axesAndGridAreAViewOption()
     preview->mnuViewAxes->trigger();
     QCOMPARE(axesDrawn(preview->WebBrowser1->grabFramebuffer()), (QList<int>{0, 0, 0}));
     controller.closeForGood();
+}
+
+void tst_Preview::cachesTheSceneWhileTheViewStandsStill()
+{
+    // Once the view stands still, the preview draws by itself the frames with which Coin keeps the
+    // scene's opaque blocks as display lists; what is drawn from them is what was drawn before, after
+    // an edit of one component too; a turn of the view draws without them and caches again after.
+    constexpr int kCount = 2 * kTopLevelBlock + 50;
+    const QString file = write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10));
+    QVERIFY(m_browser->Navigate(file));
+    const QImage first = m_browser->grabFramebuffer(); // the camera was fitted: it moved
+    QCOMPARE(m_browser->view().framesToCache(), 2);
+    QTRY_COMPARE(m_browser->view().framesToCache(), 0);
+    QCOMPARE(m_browser->grabFramebuffer(), first);
+
+    write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10, "0 0 1"));
+    QVERIFY(m_browser->Refresh());
+    const QImage edited = m_browser->grabFramebuffer();
+    QCOMPARE(m_browser->view().framesToCache(), 0); // the other blocks keep their caches
+    VrmlBrowser fresh;
+    fresh.resize(m_browser->size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(fresh.Navigate(file));
+    QCOMPARE(fresh.grabFramebuffer(), edited);
+    QVERIFY(differingPixels(edited, first) > 0);
+
+    m_browser->view().orbit(30, 10, SbViewportRegion(short(m_browser->width()), short(m_browser->height())));
+    const QImage turned = m_browser->grabFramebuffer();
+    QCOMPARE(m_browser->view().framesToCache(), 2);
+    QTRY_COMPARE(m_browser->view().framesToCache(), 0);
+    QCOMPARE(m_browser->grabFramebuffer(), turned);
 }
 
 void tst_Preview::savesThePictureTheViewShows()

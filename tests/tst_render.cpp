@@ -119,41 +119,6 @@ Pixel centre(const CoinRef<SoSeparator> &scene)
     return {picture.image.pixelColor(100, 100)};
 }
 
-// Components in a grid, some half transparent and in front of others, with a light at the top of
-// the file among them: it lights only the components after it (the file's own light turns the
-// headlight off).
-QByteArray crowd(int count, int lightAt, const QByteArray &firstColour = "1 0.5 0")
-{
-    QByteArray text = kHeader;
-    for (int i = 0; i < count; ++i) {
-        if (i == lightAt)
-            text += "DirectionalLight{direction -0.3 -0.5 -1}\n";
-        const QByteArray colour = i == 0 ? firstColour
-                                         : QByteArray::number((i % 7) / 6.0) + " " + QByteArray::number((i % 5) / 4.0) +
-                                               " " + QByteArray::number((i % 3) / 2.0);
-        text += "Transform{translation " + QByteArray::number((i % 20) * 1.2 - 12) + " " +
-                QByteArray::number((i / 20) * 1.2 - 9) + " " + QByteArray::number(i % 3 * 0.6) +
-                " children Shape{appearance Appearance{material Material{diffuseColor " + colour +
-                (i % 3 == 0 ? " transparency 0.5" : "") + "}} geometry " +
-                (i % 2 ? "Sphere{radius 0.8}" : "Box{size 1.1 1.1 1.1}") + "}}\n";
-    }
-    return text;
-}
-
-// How many pixels of two pictures of the same size differ by more than a few levels in a channel.
-int differingPixels(const QImage &a, const QImage &b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > 4)
-                ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -184,6 +149,8 @@ private slots:
     void drawsTheSameInBlocks();
     void findsTheTopLevelNodeOfAPath_data();
     void findsTheTopLevelNodeOfAPath();
+    void tellsNodesThatDrawOnlyTransparentShapes_data();
+    void tellsNodesThatDrawOnlyTransparentShapes();
 
 private:
     QString write(const QString &name, const QByteArray &text);
@@ -739,6 +706,35 @@ void tst_Render::findsTheTopLevelNodeOfAPath()
     outside.setNode(document.root().get());
     outside.apply(document.root().get());
     QCOMPARE(document.topLevelOf(outside.getPath()), -1);
+}
+
+void tst_Render::tellsNodesThatDrawOnlyTransparentShapes_data()
+{
+    // Only such nodes may leave their place in the file for a block of their own: a node taken for
+    // transparent wrongly would change which of two opaque shapes in the same place is seen.
+    QTest::addColumn<QByteArray>("node");
+    QTest::addColumn<bool>("transparent");
+    const QByteArray clear = "Shape{appearance Appearance{material Material{transparency 0.5}} geometry Box{}}";
+    const QByteArray solid = shape("1 0 0", "Box{}");
+    QTest::newRow("transparent shape") << clear << true;
+    QTest::newRow("opaque shape") << solid << false;
+    QTest::newRow("no appearance") << QByteArray("Shape{geometry Sphere{}}") << false;
+    QTest::newRow("no material") << QByteArray("Shape{appearance Appearance{} geometry Sphere{}}") << false;
+    QTest::newRow("transparent in a transform") << "Transform{translation 1 0 0 children " + clear + "}" << true;
+    QTest::newRow("both in a group") << "Group{children [" + clear + solid + "]}" << false;
+    QTest::newRow("one shape used twice") << "Group{children [DEF S " + clear + " USE S]}" << true;
+    QTest::newRow("a choice not shown is opaque") << "Switch{whichChoice 0 choice [" + clear + solid + "]}" << false;
+    QTest::newRow("nothing drawn") << QByteArray("Transform{}") << false;
+    QTest::newRow("viewpoint") << QByteArray("Viewpoint{}") << false;
+}
+
+void tst_Render::tellsNodesThatDrawOnlyTransparentShapes()
+{
+    QFETCH(QByteArray, node);
+    QFETCH(bool, transparent);
+    const VrmlLoadResult result = loadVrmlText(kHeader + node, path(u"node.wrl"_s), m_dir->path());
+    QVERIFY2(result.ok() && result.root->getNumChildren() == 1, qPrintable(result.detail));
+    QCOMPARE(drawsOnlyTransparent(result.root->getChild(0)), transparent);
 }
 
 QTEST_GUILESS_MAIN(tst_Render)

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRect>
 
+#include <algorithm>
+
 // Small VRML scenes and the colours they are drawn in.
 
 inline const QByteArray kHeader = "#VRML V2.0 utf8\n";
@@ -53,4 +55,39 @@ inline PixelsFound findPixels(const QImage &image, bool (Pixel::*kind)() const)
     if (found.count > 0)
         found.centre = sum / found.count;
     return found;
+}
+
+// Components in a grid, some half transparent and in front of others, with a light at the top of
+// the file among them: it lights only the components after it (the file's own light turns the
+// headlight off).
+inline QByteArray crowd(int count, int lightAt, const QByteArray &firstColour = "1 0.5 0")
+{
+    QByteArray text = kHeader;
+    for (int i = 0; i < count; ++i) {
+        if (i == lightAt)
+            text += "DirectionalLight{direction -0.3 -0.5 -1}\n";
+        const QByteArray colour = i == 0 ? firstColour
+                                         : QByteArray::number((i % 7) / 6.0) + " " + QByteArray::number((i % 5) / 4.0) +
+                                               " " + QByteArray::number((i % 3) / 2.0);
+        text += "Transform{translation " + QByteArray::number((i % 20) * 1.2 - 12) + " " +
+                QByteArray::number((i / 20) * 1.2 - 9) + " " + QByteArray::number(i % 3 * 0.6) +
+                " children Shape{appearance Appearance{material Material{diffuseColor " + colour +
+                (i % 3 == 0 ? " transparency 0.5" : "") + "}} geometry " +
+                (i % 2 ? "Sphere{radius 0.8}" : "Box{size 1.1 1.1 1.1}") + "}}\n";
+    }
+    return text;
+}
+
+// How many pixels of two pictures of the same size differ by more than a few levels in a channel.
+inline int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::max({qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))}) > 4)
+                ++count;
+        }
+    }
+    return count;
 }

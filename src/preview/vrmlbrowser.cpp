@@ -26,6 +26,9 @@ SbViewportRegion viewportOf(const QWidget *widget)
 VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_idleFrame.setSingleShot(true);
+    m_idleFrame.setInterval(250);
+    connect(&m_idleFrame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 VrmlBrowser::~VrmlBrowser()
@@ -173,6 +176,10 @@ void VrmlBrowser::paintGL()
         updateOutlines();
     const qreal ratio = devicePixelRatioF();
     m_renderer->render(m_view, int(width() * ratio), int(height() * ratio));
+    if (m_view.framesToCache() > 0)
+        m_idleFrame.start();
+    else
+        m_idleFrame.stop();
 }
 
 void VrmlBrowser::mousePressEvent(QMouseEvent *event)

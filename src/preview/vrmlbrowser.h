@@ -5,6 +5,7 @@
 #include "render/vrmldocument.h"
 
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -88,4 +89,7 @@ private:
     std::vector<int> m_owners;
     QList<int> m_outlined; // ascending
     bool m_outlinesStale = false;
+    // Once the view has stood still for a moment, the frames Coin needs to cache the scene are drawn
+    // (they look the same), so that the next edit or frame finds the caches made.
+    QTimer m_idleFrame;
 };

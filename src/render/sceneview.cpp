@@ -1,5 +1,6 @@
 #include "render/sceneview.h"
 
+#include "render/sceneblocks.h"
 #include "render/vrmlloader.h"
 
 #include <Inventor/SbViewportRegion.h>
@@ -14,6 +15,7 @@
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/nodes/SoAnnotation.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
@@ -494,6 +496,26 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
         m_camera->farDistance = farthest;
 }
 
+void SceneView::prepareFrame(const SbViewportRegion &viewport)
+{
+    clipToScene(viewport);
+    // Coin changes a node's id whenever one of its fields is set.
+    const uint32_t camera = m_camera->getNodeId();
+    const bool still = camera == m_lastCamera && viewport.getViewportSizePixels() == m_lastViewport;
+    m_lastCamera = camera;
+    m_lastViewport = viewport.getViewportSizePixels();
+    SoGroup *scene = m_content->getNumChildren() == 1 && m_content->getChild(0)->isOfType(SoGroup::getClassTypeId())
+                         ? static_cast<SoGroup *>(m_content->getChild(0))
+                         : nullptr;
+    const BlockCaching caching = setBlockCaching(scene, still);
+    if (!still) // the first still frame switches them on, the next caches them
+        m_framesToCache = caching.blocks > 0 ? 2 : 0;
+    else if (caching.switched > 0) // this frame counts, the next caches them
+        m_framesToCache = 1;
+    else
+        m_framesToCache = std::max(0, m_framesToCache - 1);
+}
+
 void SceneView::orbit(float dx, float dy, const SbViewportRegion &viewport)
 {
     const SbVec2s size = viewport.getViewportSizePixels();
@@ -544,6 +566,8 @@ SceneRenderer::SceneRenderer() : m_manager(new SoRenderManager)
 
 SceneRenderer::~SceneRenderer()
 {
+    // With its context current: Coin lets go of the display lists and textures it made in it.
+    SoContextHandler::destructingContext(m_manager->getGLRenderAction()->getCacheContext());
     delete m_manager;
 }
 
@@ -558,7 +582,7 @@ void SceneRenderer::render(SceneView &view, int width, int height)
         m_manager->setSceneGraph(view.top());
     m_manager->setCamera(view.camera());
     const SbViewportRegion viewport{short(width), short(height)};
-    view.clipToScene(viewport);
+    view.prepareFrame(viewport);
     m_manager->setViewportRegion(viewport);
     m_manager->setWindowSize(SbVec2s(short(width), short(height)));
     // Coin leaves depth testing to its host.

@@ -3,6 +3,7 @@
 #include "render/coinref.h"
 
 #include <Inventor/SbBox3f.h>
+#include <Inventor/SbVec2s.h>
 #include <Inventor/SbXfBox3f.h>
 
 #include <memory>
@@ -61,6 +62,13 @@ public:
 
     // Sets the camera's near and far planes around the whole scene as the camera sees it.
     void clipToScene(const SbViewportRegion &viewport);
+    // Readies the view for a frame: the near and far planes, and Coin's caches of the scene's opaque
+    // blocks kept while the camera stands still (see setBlockCaching).
+    void prepareFrame(const SbViewportRegion &viewport);
+    // How many more frames of a still camera and an unchanged scene Coin needs to have cached the
+    // opaque blocks again (it builds a cache at the second frame a block is drawn unchanged with
+    // caching on); 0 when they are cached, or when caching is off.
+    int framesToCache() const { return m_framesToCache; }
 
     // Examine navigation, in pixels of a viewport of the given size.
     void orbit(float dx, float dy, const SbViewportRegion &viewport);
@@ -81,12 +89,16 @@ private:
     SbBox3f m_decorationBounds;
     bool m_axesShown = false;
     bool m_fitted = false;
+    uint32_t m_lastCamera = 0; // the camera's node id at the last frame
+    SbVec2s m_lastViewport;
+    int m_framesToCache = 0;
     SoCoordinate3 *m_outlineCorners = nullptr;
     SoIndexedLineSet *m_outlineEdges = nullptr;
     std::unique_ptr<ViewFactsCache> m_viewFacts; // what the scene asks of the view, kept between reads
 };
 
-// Draws a view with Coin into the current OpenGL context (a widget's or a framebuffer object).
+// Draws a view with Coin into the current OpenGL context (a widget's or a framebuffer object). Made and
+// destroyed with that context current.
 class SceneRenderer
 {
 public:

@@ -105,7 +105,11 @@ std::optional<std::vector<VrmlDocument::Node>> VrmlDocument::readAtOnce(const QL
     std::vector<Node> nodes;
     nodes.reserve(size_t(split.size()));
     for (int i = 0; i < split.size(); ++i)
-        nodes.push_back({split[i].text, CoinRef<SoNode>(whole.root->getChild(i)), {}, split[i].line});
+        nodes.push_back({split[i].text,
+                         CoinRef<SoNode>(whole.root->getChild(i)),
+                         {},
+                         split[i].line,
+                         drawsOnlyTransparent(whole.root->getChild(i))});
     // Each warning goes with its node: by its line in this file, or as the read tells.
     for (const VrmlWarning &w : whole.warnings) {
         qsizetype at = w.topLevel;
@@ -147,8 +151,8 @@ VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArr
     std::vector<SoNode *> nodes(size_t(whole.root->getNumChildren()));
     for (size_t i = 0; i < nodes.size(); ++i)
         nodes[i] = whole.root->getChild(int(i));
-    m_places = blockPlaces(nodes);
-    hangInBlocks(m_root.get(), nodes, m_places);
+    m_layout = BlockLayout(nodes);
+    m_layout.hang(m_root.get(), nodes);
     status.warnings = whole.warnings;
     return status;
 }
@@ -159,26 +163,30 @@ VrmlDocument::Node VrmlDocument::build(const TopLevelNode &top, const QString &p
     // The node is read behind a header line of its own: its line 2 is the file's line top.line.
     const VrmlLoadResult part = loadVrmlText(kHeader + top.text, path, folder, top.line - 2);
     // With why it could not be read, when it could not: then it is left out, an empty node in its place.
-    return {top.text, part.ok() ? CoinRef<SoNode>(part.root.get()) : CoinRef<SoNode>(new SoSeparator), part.warnings,
-            top.line};
+    CoinRef<SoNode> node = part.ok() ? CoinRef<SoNode>(part.root.get()) : CoinRef<SoNode>(new SoSeparator);
+    const bool transparent = drawsOnlyTransparent(node.get());
+    return {top.text, std::move(node), part.warnings, top.line, transparent};
 }
 
 void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed)
 {
     std::vector<SoNode *> children(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
+    std::vector<bool> transparent(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
         children[i] = nodes[i].node.get();
-    std::vector<BlockPlace> places = blockPlaces(children);
-    if (places != m_places) {
-        hangInBlocks(m_root.get(), children, places);
-        m_places = std::move(places);
+        transparent[i] = nodes[i].transparent;
+    }
+    BlockLayout layout(children, transparent);
+    if (!(layout == m_layout)) {
+        layout.hang(m_root.get(), children);
+        m_layout = std::move(layout);
         return;
     }
     // The same blocks: only the changed nodes are replaced, and the other blocks keep their caches.
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (!changed[i])
             continue;
-        const BlockPlace &place = m_places[i];
+        const BlockPlace &place = m_layout.place(int(i));
         auto *group = place.slot < 0 ? m_root.get() : static_cast<SoGroup *>(m_root->getChild(place.group));
         const int at = place.slot < 0 ? place.group : place.slot;
         if (group->getChild(at) != children[i])
@@ -188,14 +196,14 @@ void VrmlDocument::setChildren(const std::vector<Node> &nodes, const std::vector
 
 int VrmlDocument::topLevelCount() const
 {
-    return int(m_places.size());
+    return m_layout.nodeCount();
 }
 
 SoNode *VrmlDocument::topLevel(int index) const
 {
     if (index < 0 || index >= topLevelCount())
         return nullptr;
-    const BlockPlace &place = m_places[size_t(index)];
+    const BlockPlace &place = m_layout.place(index);
     SoNode *child = m_root->getChild(place.group);
     return place.slot < 0 ? child : static_cast<SoGroup *>(child)->getChild(place.slot);
 }
@@ -212,21 +220,12 @@ int VrmlDocument::topLevelOf(const SoPath *path) const
     for (int i = 0; i + 1 < path->getLength(); ++i) {
         if (path->getNode(i) != m_root.get())
             continue;
-        // Below the root: a node hung there itself, or a block and a node in it. The places run in
-        // the order of (group, slot).
+        // Below the root: a node hung there itself, or a block and a node in it.
         const int group = path->getIndex(i + 1);
-        const auto at = std::lower_bound(m_places.begin(), m_places.end(), BlockPlace{group, -1},
-                                         [](const BlockPlace &a, const BlockPlace &b) {
-                                             return a.group != b.group ? a.group < b.group : a.slot < b.slot;
-                                         });
-        if (at == m_places.end() || at->group != group)
-            return -1;
-        if (at->slot < 0)
-            return int(at - m_places.begin());
-        if (i + 2 >= path->getLength())
-            return -1;
-        const int slot = path->getIndex(i + 2);
-        return slot < int(m_places.end() - at) && (at + slot)->group == group ? int(at - m_places.begin()) + slot : -1;
+        const int alone = m_layout.nodeAt(group, -1);
+        if (alone >= 0 || i + 2 >= path->getLength())
+            return alone;
+        return m_layout.nodeAt(group, path->getIndex(i + 2));
     }
     return -1;
 }

@@ -53,8 +53,9 @@ private:
     {
         QByteArray text;
         CoinRef<SoNode> node;
-        VrmlWarnings warnings; // what building it met
-        int line = 0;          // where it stood when it was built
+        VrmlWarnings warnings;    // what building it met
+        int line = 0;             // where it stood when it was built
+        bool transparent = false; // it draws only transparent shapes (see sceneblocks.h)
     };
 
     Status readWhole(const QString &path, const QByteArray &text, const QString &folder);
@@ -67,9 +68,9 @@ private:
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 
     CoinRef<SoSeparator> m_root;
-    std::vector<Node> m_nodes;        // empty unless the last read was split
-    std::vector<int> m_lines;         // where each of them starts now
-    std::vector<BlockPlace> m_places; // where the top-level nodes hang below m_root
+    std::vector<Node> m_nodes; // empty unless the last read was split
+    std::vector<int> m_lines;  // where each of them starts now
+    BlockLayout m_layout;      // where the top-level nodes hang below m_root
     QString m_path;
     int m_built = 0;
     bool m_incremental = true;
