@@ -71,6 +71,16 @@ struct ShownScene
     VrmlBrowser *browser = nullptr;
 };
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Steps one after another in one preview, as while a slider is dragged: the median step with its
+// edit (the file written and read) and frame, and the first step after the preview was shown, which
+// also meets memory the process has not used before.
 void liveStep(benchmark::State &state, bool incremental)
 {
     ShownScene shown(int(state.range(0)));
@@ -80,22 +90,23 @@ void liveStep(benchmark::State &state, bool incremental)
     browser->document().setIncremental(incremental);
     const int index = int(scene.size() / 2);
     GeometryRecord changed = scene[size_t(index)];
-    int step = 0;
+    std::vector<double> steps, edits, frames;
     QElapsedTimer timer;
-    double edit = 0, frame = 0;
-    const auto once = [&] {
-        changed.Color1.X = SettingValue(QString::number((++step % 200) * 0.005));
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
+    for (auto _ : state) {
+        changed.Color1.X = SettingValue(QString::number((steps.size() % 200 + 1) * 0.005));
         timer.start();
         preview.showRecordInPlace(scene, index, changed);
-        edit = double(timer.nsecsElapsed()) / 1e6;
+        edits.push_back(lap());
         timer.start();
         browser->grabFramebuffer(); // the next frame, drawn
-        frame = double(timer.nsecsElapsed()) / 1e6;
-    };
-    for (auto _ : state)
-        once();
-    state.counters["edit_ms"] = edit; // the file written and read
-    state.counters["frame_ms"] = frame;
+        frames.push_back(lap());
+        steps.push_back(edits.back() + frames.back());
+    }
+    state.counters["step_median_ms"] = medianOf(steps);
+    state.counters["edit_median_ms"] = medianOf(edits);
+    state.counters["frame_median_ms"] = medianOf(frames);
+    state.counters["first_step_ms"] = steps.front();
     state.counters["rss_MiB"] = residentMiB();
 }
 
@@ -110,26 +121,19 @@ void BM_LiveStepWholeFile(benchmark::State &state)
 BENCHMARK(BM_LiveStepIncremental)
     ->Arg(1000)
     ->Arg(32767)
-    ->Iterations(1)
-    ->Repetitions(7)
+    ->Iterations(15)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LiveStepWholeFile)
     ->Arg(1000)
     ->Arg(32767)
-    ->Iterations(1)
-    ->Repetitions(5)
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The same step as above, taken apart: the scene with the record replaced written as the preview
 // file; the file read and split into its top-level nodes (timed on its own; the read repeats it);
