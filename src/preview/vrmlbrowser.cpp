@@ -27,7 +27,7 @@ VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     m_idleFrame.setSingleShot(true);
-    m_idleFrame.setInterval(250);
+    m_idleFrame.setInterval(500); // longer than a pause in turning the view
     connect(&m_idleFrame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 

@@ -508,9 +508,9 @@ void SceneView::prepareFrame(const SbViewportRegion &viewport)
                          ? static_cast<SoGroup *>(m_content->getChild(0))
                          : nullptr;
     const BlockCaching caching = setBlockCaching(scene, still);
-    if (!still) // the first still frame switches them on, the next caches them
+    if (!still) // the first still frame switches them on
         m_framesToCache = caching.blocks > 0 ? 2 : 0;
-    else if (caching.switched > 0) // this frame counts, the next caches them
+    else if (caching.switched > 0) // switched on for this frame
         m_framesToCache = 1;
     else
         m_framesToCache = std::max(0, m_framesToCache - 1);

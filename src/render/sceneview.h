@@ -65,9 +65,10 @@ public:
     // Readies the view for a frame: the near and far planes, and Coin's caches of the scene's opaque
     // blocks kept while the camera stands still (see setBlockCaching).
     void prepareFrame(const SbViewportRegion &viewport);
-    // How many more frames of a still camera and an unchanged scene Coin needs to have cached the
-    // opaque blocks again (it builds a cache at the second frame a block is drawn unchanged with
-    // caching on); 0 when they are cached, or when caching is off.
+    // How many more frames of a still camera and an unchanged scene may be needed before the opaque
+    // blocks are cached: Coin builds a block's cache at the first frame that draws it unchanged with
+    // caching on (the Coin of Debian 12), or at the second (some other versions of Coin count one
+    // frame first), so up to two after the camera stops; 0 when they are cached or cannot be.
     int framesToCache() const { return m_framesToCache; }
 
     // Examine navigation, in pixels of a viewport of the given size.
