@@ -45,8 +45,6 @@ public:
     const BlockPlace &place(int node) const { return m_places[std::size_t(node)]; }
     // The node at a place, -1 for none.
     int nodeAt(int group, int slot) const;
-    // Whether the group is a block of nodes that draw nothing transparent (one Coin may cache).
-    bool opaqueBlock(int group) const { return m_opaque[std::size_t(group)]; }
 
     // Replaces the children of root with the nodes (the ones the layout was made of) at their places.
     void hang(SoGroup *root, const std::vector<SoNode *> &nodes) const;
@@ -60,7 +58,7 @@ private:
     std::vector<BlockPlace> m_places; // by node, in file order
     std::vector<int> m_byPlace;       // the nodes by group and slot
     std::vector<int> m_groupStart;    // where each group starts in m_byPlace, and the end
-    std::vector<bool> m_opaque;       // by group
+    std::vector<bool> m_opaque;       // by group: a block of nodes that draw nothing transparent
 };
 
 // A new root holding the children of scene in blocks; the nodes are shared with scene, not copied.

@@ -6,6 +6,7 @@
 #include <Inventor/SbVec2s.h>
 #include <Inventor/SbXfBox3f.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
