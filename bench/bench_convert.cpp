@@ -4,6 +4,7 @@
 // top-level nodes hung in blocks against the same drawing with them side by side below the root.
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "median.h"
 #include "render/offscreen.h"
 #include "render/vrmlloader.h"
 
@@ -109,13 +110,6 @@ double drawToPng(const QString &input, TopLevel topLevel)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Pairs of drawings, in blocks and as given, taking turns to go first; the ratio is the median of
 // the pairs' ratios, so it holds while the shared machine's speed drifts.
 void BM_DrawInBlocks(benchmark::State &state)
@@ -131,9 +125,9 @@ void BM_DrawInBlocks(benchmark::State &state)
         asGiven.push_back(blocksFirst ? second : first);
         ratios.push_back(blocks.back() / asGiven.back());
     }
-    state.counters["blocks_ms"] = medianOf(blocks);
-    state.counters["as_given_ms"] = medianOf(asGiven);
-    state.counters["ratio"] = g_blocksRatio = medianOf(ratios);
+    state.counters["blocks_ms"] = median(blocks);
+    state.counters["as_given_ms"] = median(asGiven);
+    state.counters["ratio"] = g_blocksRatio = median(ratios);
 }
 BENCHMARK(BM_DrawInBlocks)->Arg(32767)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 // memory over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "median.h"
 #include "platform/memoryreturn.h"
 #include "platform/prompts.h"
 #include "preview/frmpreview.h"
@@ -71,13 +72,6 @@ struct ShownScene
     VrmlBrowser *browser = nullptr;
 };
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Steps one after another in one preview, as while a slider is dragged: the median step with its
 // edit (the file written and read) and frame, and the first step after the preview was shown, which
 // also meets memory the process has not used before.
@@ -103,9 +97,9 @@ void liveStep(benchmark::State &state, bool incremental)
         frames.push_back(lap());
         steps.push_back(edits.back() + frames.back());
     }
-    state.counters["step_median_ms"] = medianOf(steps);
-    state.counters["edit_median_ms"] = medianOf(edits);
-    state.counters["frame_median_ms"] = medianOf(frames);
+    state.counters["step_median_ms"] = median(steps);
+    state.counters["edit_median_ms"] = median(edits);
+    state.counters["frame_median_ms"] = median(frames);
     state.counters["first_step_ms"] = steps.front();
     state.counters["rss_MiB"] = residentMiB();
 }
@@ -177,11 +171,11 @@ void BM_LiveStepSplit(benchmark::State &state)
         browser->grabFramebuffer();
         still.push_back(lap());
     }
-    state.counters["write_ms"] = medianOf(write);
-    state.counters["split_ms"] = medianOf(split);
-    state.counters["rebuild_ms"] = medianOf(rebuild);
-    state.counters["frame_ms"] = medianOf(frame);
-    state.counters["still_frame_ms"] = medianOf(still);
+    state.counters["write_ms"] = median(write);
+    state.counters["split_ms"] = median(split);
+    state.counters["rebuild_ms"] = median(rebuild);
+    state.counters["frame_ms"] = median(frame);
+    state.counters["still_frame_ms"] = median(still);
 }
 BENCHMARK(BM_LiveStepSplit)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,8 @@
 // Whole runs of a program for the process benchmarks: its time from start to exit and its peak
 // memory.
 
+#include "median.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -52,11 +54,4 @@ inline Measured runOnce(const std::vector<QByteArray> &command)
     }
     return {double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6,
             double(usage.ru_maxrss) / 1024.0};
-}
-
-inline double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
