@@ -346,7 +346,7 @@ void tst_Language::textsInEachLanguage()
                             select.windowTitle(),
                             rows.at(4),
                             rows.at(10),
-                            propertyStepText(cone, 3),
+                            propertyStepText(cone, PropertyRow::Scale),
                             cone.Name,
                             recordFieldLabel(u"Color1.X"_s),
                             meshFormatFilters().section(u";;"_s, 0, 0),

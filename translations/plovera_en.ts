@@ -562,6 +562,13 @@
     </message>
 </context>
 <context>
+    <name>SceneAutosave</name>
+    <message>
+        <source>保存されていない変更が見つかりました。復元しますか？</source>
+        <translation>Unsaved changes were found. Restore them?</translation>
+    </message>
+</context>
+<context>
     <name>Scene</name>
     <message>
         <source>部品 1</source>
@@ -895,10 +902,6 @@
 %1</source>
         <translation>The scene was exported without the following.<byte value="xd"/>
 %1</translation>
-    </message>
-    <message>
-        <source>保存されていない変更が見つかりました。復元しますか？</source>
-        <translation>Unsaved changes were found. Restore them?</translation>
     </message>
     <message>
         <source>変更されています。保存しますか？</source>
