@@ -1,5 +1,4 @@
-// The system's own names stay as they are: frm*, mnu*, lst*, cmd* and Frame*, and the PascalCase
-// members (SceneDocument, DefaultRecord, RefreshGeometryList, ShowProperties, AfterEdit, …).
+// Names that are the system's own and must stay: frm*, mnu*, lst*, cmd*, Frame*, PascalCase members (AfterEdit…).
 #pragma once
 
 #include "editor/editorsettings.h"
