@@ -4,13 +4,12 @@
 #include "dialogs/frmverinfo.h"
 #include "editor/componentclipboard.h"
 #include "editor/errortext.h"
+#include "editor/meshexportcommand.h"
 #include "editor/propertyrows.h"
 #include "editor/scenedrop.h"
 #include "editor/scenerecovery.h"
-#include "export/meshexport.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
-#include "platform/programfolder.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
 #include "preview/previewport.h"
@@ -45,6 +44,7 @@ constexpr int kRenamedOneByOne = 256;
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings),
+      m_meshExport(prompts, m_settings),
       m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview()),
       m_autosave(SceneDocument, prompts, this)
 {
@@ -575,46 +575,7 @@ void frmMain::mnuFileReadVRML_Click()
 
 void frmMain::mnuFileExport_Click()
 {
-    QString filter;
-    QString path = m_prompts.saveFileName(this, fileDialog(tr("エクスポート"), meshFormatFilters()), &filter);
-    if (path.isEmpty())
-        return;
-    m_settings.setLastFolderOf(path);
-    // The name's suffix chooses the format; a name without a known one takes the chosen filter's.
-    std::optional<MeshFormat> format = meshFormatOfPath(path);
-    if (!format) {
-        format = meshFormatOfFilter(filter);
-        if (!format) {
-            QStringList suffixes;
-            for (const MeshFormatInfo &info : meshFormats())
-                suffixes << QLatin1Char('.') + info.suffix;
-            m_prompts.message(this,
-                              tr("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
-                                  .arg(suffixes.join(QLatin1Char(' '))),
-                              Prompts::Icon::Warning);
-            return;
-        }
-        for (const MeshFormatInfo &info : meshFormats())
-            if (info.format == *format)
-                path += QLatin1Char('.') + info.suffix;
-    }
-    MeshExportResult exported;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QString &scenePath = SceneDocument.path();
-        const QString folder = scenePath.isEmpty() ? programFolder() : FolderOf(scenePath);
-        const QString name = scenePath.isEmpty() ? tr("(無題)") : scenePath;
-        exported = exportScene(SceneDocument.records(), name, folder, path, *format, {MeshDetail::Normal});
-        QApplication::restoreOverrideCursor();
-    }
-    if (!exported.ok())
-        m_prompts.message(this, tr("エクスポートできませんでした。\r\n%1").arg(exported.detail),
-                          Prompts::Icon::Critical);
-    else if (!exported.warnings.isEmpty())
-        m_prompts.message(this,
-                          tr("エクスポートしましたが、次のものは含まれていません。\r\n%1")
-                              .arg(exported.warnings.join(QStringLiteral("\r\n"))),
-                          Prompts::Icon::Warning);
+    m_meshExport.run(this, SceneDocument.records(), SceneDocument.path());
 }
 
 void frmMain::mnuFileExit_Click()

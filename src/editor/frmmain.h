@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/editorsettings.h"
+#include "editor/meshexportcommand.h"
 #include "editor/propertyeditor.h"
 #include "editor/sceneautosave.h"
 #include "editor/scenedoc.h"
@@ -195,6 +196,7 @@ private:
     Prompts &m_prompts;
     PreviewPort &m_preview;
     EditorSettings m_settings;
+    MeshExportCommand m_meshExport;
     std::function<void(QDialog &)> m_dialogHook;
     PropertyEditor m_propertyEditor;
 
