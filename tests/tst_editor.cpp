@@ -1319,7 +1319,7 @@ void tst_Editor::propertyEditorSaysWhatItDid()
     record.ShapeKind = std::int16_t(kind);
     const GeometryRecord before = record;
 
-    const PropertyEdit done = editor.edit(record, row, 0);
+    const PropertyEdit done = editor.edit(record, PropertyRow(row), 0);
 
     QCOMPARE(done.edited, edited);
     if (edited)

@@ -387,17 +387,17 @@ void tst_Language::textsInEachLanguage()
         },
         PropertyPreview{{}, [] {}, [] {}});
     GeometryRecord box = recordOfKind(ShapeKind::Box);
-    editor.edit(box, 2, 0);
-    editor.edit(box, 10, 0);
+    editor.edit(box, PropertyRow::Rotation, 0);
+    editor.edit(box, PropertyRow::FirstParam, 0);
     frmTransparency transparency;
     const auto *caption = transparency.findChild<QLabel *>();
     dialogTexts << (caption ? caption->text() : u"(no caption)"_s);
     if (caption)
         QCOMPARE(caption->buddy(), static_cast<QWidget *>(transparency.txtTransparency));
     prompts.answers << QString() << QString() << QString();
-    editor.edit(box, 0, 0);
+    editor.edit(box, PropertyRow::Name, 0);
     GeometryRecord external = recordOfKind(ShapeKind::External);
-    editor.edit(external, 10, 0);
+    editor.edit(external, PropertyRow::FirstParam, 0);
     window.openRecentFile(u"gone.qln"_s);
     window.mnuFileOpen->trigger();
     QGuiApplication::clipboard()->setText(u"not a scene"_s);
@@ -415,7 +415,7 @@ void tst_Language::textsInEachLanguage()
                                           select.windowTitle(),
                                           rows.at(4),
                                           rows.at(10),
-                                          propertyStepText(cone, 3),
+                                          propertyStepText(cone, PropertyRow::Scale),
                                           cone.Name,
                                           recordFieldLabel(u"Color1.X"_s),
                                           meshFormatFilters().section(u";;"_s, 0, 0),

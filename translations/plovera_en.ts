@@ -587,6 +587,13 @@
     </message>
 </context>
 <context>
+    <name>SceneAutosave</name>
+    <message>
+        <source>保存されていない変更が見つかりました。復元しますか？</source>
+        <translation>Unsaved changes were found. Restore them?</translation>
+    </message>
+</context>
+<context>
     <name>Scene</name>
     <message>
         <source>部品 1</source>
@@ -900,10 +907,6 @@
     <message>
         <source>VRMLファイルの読み込み</source>
         <translation>Import VRML File</translation>
-    </message>
-    <message>
-        <source>保存されていない変更が見つかりました。復元しますか？</source>
-        <translation>Unsaved changes were found. Restore them?</translation>
     </message>
     <message>
         <source>変更されています。保存しますか？</source>

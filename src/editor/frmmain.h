@@ -1,14 +1,14 @@
+// Names that are the system's own and must stay: frm*, mnu*, lst*, cmd*, Frame*, PascalCase members (AfterEdit…).
 #pragma once
 
 #include "editor/editorsettings.h"
 #include "editor/meshexportcommand.h"
 #include "editor/propertyeditor.h"
-#include "editor/scenecommands.h"
+#include "editor/sceneautosave.h"
+#include "editor/scenedoc.h"
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
-#include <QTimer>
-#include <QUndoStack>
 
 #include <chrono>
 #include <functional>
@@ -21,17 +21,17 @@ class QDialog;
 class QGroupBox;
 class QListWidget;
 class QMenu;
-class QMimeData;
 class QPushButton;
 class QSettings;
-class SceneRecovery;
+class SceneDrop;
 struct FileDialogSetup;
 
 // The main window: the component list, the property list of the current component, adding and
 // deleting components, the file commands, the VRML and mesh exports and closing; the Edit menu's undo
 // history, clipboard, duplicate and reorder commands, which act on every selected component; recent
-// files, files dropped on the window, and the recovery copy of an unsaved scene.
-class frmMain : public QMainWindow, private SceneCommandTarget
+// files, files dropped on the window, and the recovery copy of an unsaved scene. It is one view of the
+// open scene, SceneDocument: it edits the scene only through it and follows its signals.
+class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -40,19 +40,21 @@ public:
     frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings = nullptr, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    const Scene &sceneDocument() const { return SceneDocument; }
-    const QString &currentPath() const { return CurrentPath; }
-    bool isModified() const { return Modified == kTrue; }
-    const QUndoStack &undoHistory() const { return m_undoStack; }
+    // The open scene, for the other views of it.
+    SceneDoc &document() { return SceneDocument; }
+    const Scene &sceneDocument() const { return SceneDocument.records(); }
+    const QString &currentPath() const { return SceneDocument.path(); }
+    bool isModified() const { return SceneDocument.isModified(); }
+    const QUndoStack &undoHistory() const { return SceneDocument.undoStack(); }
 
     // Shows a dialog modally. Tests replace this with a hook that answers in place of a user.
     void setDialogHook(std::function<void(QDialog &)> hook) { m_dialogHook = std::move(hook); }
 
     // The current component, the one the property list shows: the current row of the component list
     // when it is selected, otherwise the first selected row, or -1 when nothing is selected.
-    int selectedComponent() const;
+    int selectedComponent() const { return SceneDocument.selection().current(); }
     // Every selected component, with the current one.
-    ComponentSelection componentSelection() const;
+    const ComponentSelection &componentSelection() const { return SceneDocument.selection(); }
 
     // Inserts the records after the current component (at the end when nothing is selected) as one
     // step of the history named by kind, and selects them. Refused with a message when the scene
@@ -74,12 +76,15 @@ public:
     // Keeps a recovery copy of the scene in folder while it is modified: every interval, and when the
     // program is ended by SIGTERM or SIGHUP (after which it ends as the signal asks). The copy goes
     // when the scene is saved or discarded, or the window closes.
-    void enableRecovery(const QString &folder, std::chrono::milliseconds interval = std::chrono::seconds(60));
+    void enableRecovery(const QString &folder, std::chrono::milliseconds interval = std::chrono::seconds(60))
+    {
+        m_autosave.enable(folder, interval);
+    }
     // Offers the copies left by runs that did not end cleanly, newest first, until one is taken:
     // Yes opens it modified, with its own path; No deletes it. True when a scene was restored.
-    bool offerRecovery();
+    bool offerRecovery() { return m_autosave.offer(); }
     // Writes the recovery copy now when the scene has changed since the last one.
-    void writeRecoveryCopy();
+    void writeRecoveryCopy() { m_autosave.writeNow(); }
     // What follows the window's first showing: the recovery copies on offer, then the file named on
     // the command line (empty for none), opened as Open opens it.
     void startUp(const QString &file);
@@ -153,9 +158,15 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    Scene &commandScene() override { return SceneDocument; }
-    void commandApplied(const SceneChange &change) override;
-    // Selects exactly these components, without running ShowProperties.
+    // The component list follows the document: records renamed or moved in place, a step done.
+    void showChangedRecords(int first, int last);
+    void showMovedRecords(const QList<SceneDoc::Run> &runs, int step);
+    void showSelection(const ComponentSelection &selection);
+    void showStep(int propertyRow);
+    // The selection of the component list as the user left it, and handed to the document.
+    ComponentSelection listSelection() const;
+    void takeListSelection();
+    // Selects exactly these components in the list, without running ShowProperties.
     void selectComponents(const ComponentSelection &selection);
     // The preview outlines the selected components.
     void showSelectionInPreview();
@@ -164,7 +175,6 @@ private:
     // A click on a shape of the preview: selects its component as a click in the list does (with
     // extend, Ctrl+click: adds it to the selection or takes it out).
     void selectPicked(int component, bool extend);
-    Scene selectedRecords(const ComponentSelection &selection) const;
     void moveSelected(int step);
     // The Edit menu's items act only when they can.
     void updateEditActions();
@@ -173,8 +183,9 @@ private:
     PropertyPreview propertyPreview();
     void createMenus();
     void createControls();
-    // The scene's file (empty while untitled) and whether it has changed since, with the title.
-    void setCurrentFile(const QString &path, Flag modified);
+    void connectDocument();
+    // The title names the scene's file.
+    void showTitle();
     void showModal(QDialog &dialog);
     // Writes the scene to path, asking about characters the file cannot hold; on success the scene
     // takes that name, unmodified. False (and a message) when nothing was written.
@@ -182,15 +193,7 @@ private:
     // A file dialog that starts in the folder used last.
     FileDialogSetup fileDialog(const QString &title, const QString &filter, const QString &suffix = {}) const;
     void updateRecentFilesMenu();
-    // What a drop at pos would do: the scene file to open, or the VRML files to add.
-    struct Drop
-    {
-        QString scene;
-        QStringList vrml;
-    };
-    Drop dropAt(const QMimeData *data, const QPoint &pos) const;
     void addExternalFiles(const QStringList &paths);
-    void startAutosave();
 
     Prompts &m_prompts;
     PreviewPort &m_preview;
@@ -199,17 +202,12 @@ private:
     std::function<void(QDialog &)> m_dialogHook;
     PropertyEditor m_propertyEditor;
 
-    Scene SceneDocument;
+    // The records, the file, Modified, the history of edits and the selection.
+    SceneDoc SceneDocument;
     Scene ScratchScene;
     GeometryRecord DefaultRecord;
-    QString CurrentPath;
-    Flag Modified = kFalse;
     int m_selectedBeforeClick = -1;  // the selected component when the mouse was last pressed on the list
     bool m_livePreviewShown = false; // the open dialog's live preview has shown its values
-    // Every change of the scene since it was created, opened or saved; its clean state is the
-    // scene as last saved.
-    QUndoStack m_undoStack;
-    std::unique_ptr<SceneRecovery> m_recovery;
-    QTimer m_autosave;
-    bool m_recoveryStale = false; // the scene has changed since the last recovery copy
+    SceneAutosave m_autosave;
+    std::unique_ptr<SceneDrop> m_drop;
 };

@@ -7,6 +7,7 @@
 #include "dialogs/frmxyz.h"
 #include "dialogs/frmxyzs.h"
 #include "dialogs/numbers.h"
+#include "editor/propertyrows.h"
 #include "platform/prompts.h"
 #include "scene/params.h"
 
@@ -16,21 +17,6 @@
 #include <QLineEdit>
 
 namespace {
-
-enum Row {
-    NameRow,
-    PositionRow,
-    RotationRow,
-    ScaleRow,
-    Color1Row,
-    Color2Row,
-    Color3Row,
-    TransparencyRow,
-    TextureRow,
-    KindRow,
-    FirstParamRow,
-    HeightRow
-};
 
 // Rows 1 to 7 tick their box for -1 only; the texture row for anything but 0.
 Qt::CheckState ticked(Flag flag, bool anyNonZero = false)
@@ -48,9 +34,9 @@ SettingValue typed(const QLineEdit *box)
     return SettingValue(box->text());
 }
 
-PropertyEdit edited(int row)
+PropertyEdit edited(PropertyRow row)
 {
-    return {true, row, false};
+    return {true, int(row), false};
 }
 
 } // namespace
@@ -60,30 +46,30 @@ PropertyEditor::PropertyEditor(QWidget *parent, Prompts &prompts, DialogRunner r
 {
 }
 
-PropertyEdit PropertyEditor::edit(GeometryRecord &record, int row, int index)
+PropertyEdit PropertyEditor::edit(GeometryRecord &record, PropertyRow row, int index)
 {
     switch (row) {
-    case NameRow:
+    case PropertyRow::Name:
         return editName(record);
-    case PositionRow:
-    case ScaleRow:
-        return editVector(row == PositionRow ? record.Position : record.Scale, row, record.Name);
-    case RotationRow:
+    case PropertyRow::Position:
+    case PropertyRow::Scale:
+        return editVector(row == PropertyRow::Position ? record.Position : record.Scale, row, record.Name);
+    case PropertyRow::Rotation:
         return editRotation(record, index);
-    case Color1Row:
+    case PropertyRow::Color1:
         return editColor(record.Color1, row, index);
-    case Color2Row:
+    case PropertyRow::Color2:
         return editColor(record.Color2, row, index);
-    case Color3Row:
+    case PropertyRow::Color3:
         return editColor(record.Color3, row, index);
-    case TransparencyRow:
+    case PropertyRow::Transparency:
         return editTransparency(record);
-    case TextureRow:
+    case PropertyRow::Texture:
         return editTexture(record);
-    case KindRow:
+    case PropertyRow::Kind:
         return editKind(record);
-    case FirstParamRow:
-    case HeightRow:
+    case PropertyRow::FirstParam:
+    case PropertyRow::Height:
         return editShapeParam(record, row);
     default:
         return {};
@@ -95,7 +81,7 @@ PropertyEdit PropertyEditor::editName(GeometryRecord &record)
     const QString answer = m_prompts.inputBox(m_parent, tr("新しい名前を入力してください"), tr("名前の入力"),
                                               record.Name.isEmpty() ? tr("(名称未定義)") : record.Name);
     // A cancelled name edit still counts as an edit.
-    PropertyEdit done = edited(NameRow);
+    PropertyEdit done = edited(PropertyRow::Name);
     if (!answer.isEmpty()) {
         record.Name = answer;
         done.nameChanged = true;
@@ -103,14 +89,14 @@ PropertyEdit PropertyEditor::editName(GeometryRecord &record)
     return done;
 }
 
-PropertyEdit PropertyEditor::editVector(Vector3Setting &setting, int row, const QString &name)
+PropertyEdit PropertyEditor::editVector(Vector3Setting &setting, PropertyRow row, const QString &name)
 {
     frmXYZ dialog(m_parent);
     dialog.txtX->setText(setting.X.toText());
     dialog.txtY->setText(setting.Y.toText());
     dialog.txtZ->setText(setting.Z.toText());
     dialog.chkEnabled->setCheckState(ticked(setting.Enabled));
-    if (row == PositionRow) {
+    if (row == PropertyRow::Position) {
         dialog.chkEnabled->setVisible(false);
         dialog.setWindowTitle(tr("座標の入力 - ") + name);
         dialog.lblCapX->setText(tr("X座標(&X)："));
@@ -147,15 +133,15 @@ PropertyEdit PropertyEditor::editRotation(GeometryRecord &record, int index)
     }
     record.Rotation = {typed(dialog.txtX), typed(dialog.txtY), typed(dialog.txtZ), typed(dialog.txtS),
                        flagOf(dialog.chkEnabled)};
-    return edited(RotationRow);
+    return edited(PropertyRow::Rotation);
 }
 
-PropertyEdit PropertyEditor::editColor(Vector3Setting &setting, int row, int index)
+PropertyEdit PropertyEditor::editColor(Vector3Setting &setting, PropertyRow row, int index)
 {
     m_preview.dialogOpened();
     frmMakeColor dialog(m_preview.live, m_parent);
     dialog.SelectedObj = index;
-    dialog.ColorType = row - Color1Row + 1;
+    dialog.ColorType = int(row) - int(PropertyRow::Color1) + 1;
     dialog.txtRed->setText(setting.X.toText());
     dialog.txtGreen->setText(setting.Y.toText());
     dialog.txtBlue->setText(setting.Z.toText());
@@ -179,7 +165,7 @@ PropertyEdit PropertyEditor::editTransparency(GeometryRecord &record)
     if (dialog.Canceled != kFalse)
         return {};
     record.Transparency = {typed(dialog.txtTransparency), flagOf(dialog.chkEnabled)};
-    return edited(TransparencyRow);
+    return edited(PropertyRow::Transparency);
 }
 
 PropertyEdit PropertyEditor::editTexture(GeometryRecord &record)
@@ -197,7 +183,7 @@ PropertyEdit PropertyEditor::editTexture(GeometryRecord &record)
                           std::int16_t(dialog.cboRepeatT->currentIndex())};
     }
     // A cancelled texture edit still counts as an edit.
-    return edited(TextureRow);
+    return edited(PropertyRow::Texture);
 }
 
 PropertyEdit PropertyEditor::editKind(GeometryRecord &record)
@@ -209,15 +195,15 @@ PropertyEdit PropertyEditor::editKind(GeometryRecord &record)
         return {};
     record.ShapeKind = dialog.selectedKind();
     record.ShapeParams = DefaultShapeParams(record.ShapeKind);
-    return edited(KindRow);
+    return edited(PropertyRow::Kind);
 }
 
-PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
+PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, PropertyRow row)
 {
     const std::int16_t kind = record.ShapeKind;
-    if (row == FirstParamRow && kind == ShapeKind::Box)
+    if (row == PropertyRow::FirstParam && kind == ShapeKind::Box)
         return editBox(record, row);
-    if (row == FirstParamRow && kind == ShapeKind::External) {
+    if (row == PropertyRow::FirstParam && kind == ShapeKind::External) {
         const QString answer =
             m_prompts.inputBox(m_parent, tr("URLを入力してください。") + tr("\r\n(空白はキャンセルになります)"),
                                tr("アドレスの入力 - ") + record.Name, record.ShapeParams);
@@ -229,11 +215,12 @@ PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
     QString key;
     QString prompt;
     QString title;
-    if (row == FirstParamRow && (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
+    if (row == PropertyRow::FirstParam &&
+        (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
         key = kind == ShapeKind::Cone ? QStringLiteral("bottomRadius") : QStringLiteral("radius");
         prompt = tr("半径を入力してください。");
         title = tr("半径の入力 - ");
-    } else if (row == HeightRow && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
+    } else if (row == PropertyRow::Height && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone)) {
         key = QStringLiteral("height");
         prompt = tr("高さを入力してください。");
         title = tr("高さの入力 - ");
@@ -249,7 +236,7 @@ PropertyEdit PropertyEditor::editShapeParam(GeometryRecord &record, int row)
     return edited(row);
 }
 
-PropertyEdit PropertyEditor::editBox(GeometryRecord &record, int row)
+PropertyEdit PropertyEditor::editBox(GeometryRecord &record, PropertyRow row)
 {
     const QString size = GetParam(record.ShapeParams, QStringLiteral("size"));
     QStringList parts = size.isEmpty() ? QStringList{QString()} : size.split(QLatin1Char(' '));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/livepreview.h"
+#include "editor/propertyrows.h"
 #include "scene/geometryrecord.h"
 
 #include <QCoreApplication>
@@ -43,18 +44,18 @@ public:
     // Edits the property of row for record, the component at index of the scene. The record changes
     // only when the user confirms; the live preview of the rotation and colour dialogs never
     // touches it, and a cancelled dialog leaves the preview showing the scene.
-    PropertyEdit edit(GeometryRecord &record, int row, int index);
+    PropertyEdit edit(GeometryRecord &record, PropertyRow row, int index);
 
 private:
     PropertyEdit editName(GeometryRecord &record);
-    PropertyEdit editVector(Vector3Setting &setting, int row, const QString &name);
+    PropertyEdit editVector(Vector3Setting &setting, PropertyRow row, const QString &name);
     PropertyEdit editRotation(GeometryRecord &record, int index);
-    PropertyEdit editColor(Vector3Setting &setting, int row, int index);
+    PropertyEdit editColor(Vector3Setting &setting, PropertyRow row, int index);
     PropertyEdit editTransparency(GeometryRecord &record);
     PropertyEdit editTexture(GeometryRecord &record);
     PropertyEdit editKind(GeometryRecord &record);
-    PropertyEdit editShapeParam(GeometryRecord &record, int row);
-    PropertyEdit editBox(GeometryRecord &record, int row);
+    PropertyEdit editShapeParam(GeometryRecord &record, PropertyRow row);
+    PropertyEdit editBox(GeometryRecord &record, PropertyRow row);
 
     QWidget *m_parent;
     Prompts &m_prompts;

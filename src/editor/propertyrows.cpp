@@ -98,56 +98,57 @@ QString kindName(std::int16_t kind)
 }
 
 // The key of ShapeParams that row 10 or 11 shows, or the empty text.
-QString paramKey(std::int16_t kind, int rowNumber)
+QString paramKey(std::int16_t kind, PropertyRow row)
 {
-    if (rowNumber == 10 && (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder))
+    if (row == PropertyRow::FirstParam && (kind == ShapeKind::Sphere || kind == ShapeKind::Cylinder))
         return QStringLiteral("radius");
-    if (rowNumber == 10 && kind == ShapeKind::Cone)
+    if (row == PropertyRow::FirstParam && kind == ShapeKind::Cone)
         return QStringLiteral("bottomRadius");
-    if (rowNumber == 10 && kind == ShapeKind::Box)
+    if (row == PropertyRow::FirstParam && kind == ShapeKind::Box)
         return QStringLiteral("size");
-    if (rowNumber == 11 && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone))
+    if (row == PropertyRow::Height && (kind == ShapeKind::Cylinder || kind == ShapeKind::Cone))
         return QStringLiteral("height");
     return QString();
 }
 
 } // namespace
 
-QString propertyRowLabel(const GeometryRecord &r, int rowNumber)
+QString propertyRowLabel(const GeometryRecord &r, PropertyRow row)
 {
-    if (rowNumber >= 0 && rowNumber < 9)
-        return PropertyRows::tr(kFixedLabels[rowNumber]);
+    if (row >= PropertyRow::Name && row < PropertyRow::Kind)
+        return PropertyRows::tr(kFixedLabels[int(row)]);
     if (kindName(r.ShapeKind).isEmpty())
         return QString();
-    if (rowNumber == 9)
+    if (row == PropertyRow::Kind)
         return PropertyRows::tr(kKindLabel);
     if (r.ShapeKind == ShapeKind::External)
-        return rowNumber == 10 ? paramLabel(r.ShapeKind, QString()) : QString();
-    return paramLabel(r.ShapeKind, paramKey(r.ShapeKind, rowNumber));
+        return row == PropertyRow::FirstParam ? paramLabel(r.ShapeKind, QString()) : QString();
+    return paramLabel(r.ShapeKind, paramKey(r.ShapeKind, row));
 }
 
 QStringList propertyRows(const GeometryRecord &r)
 {
-    const auto label = [&r](int n) { return propertyRowLabel(r, n); };
+    const auto label = [&r](PropertyRow row) { return propertyRowLabel(r, row); };
     const int bar = barColumn();
     QStringList rows{
-        row(QStringLiteral("－") + label(0), bar, r.Name),
-        row(QStringLiteral("－") + label(1), bar, vector(r.Position)),
-        row(mark(r.Rotation.Enabled == kTrue) + label(2), bar,
+        row(QStringLiteral("－") + label(PropertyRow::Name), bar, r.Name),
+        row(QStringLiteral("－") + label(PropertyRow::Position), bar, vector(r.Position)),
+        row(mark(r.Rotation.Enabled == kTrue) + label(PropertyRow::Rotation), bar,
             joined({&r.Rotation.X, &r.Rotation.Y, &r.Rotation.Z, &r.Rotation.Angle})),
-        row(mark(r.Scale.Enabled == kTrue) + label(3), bar, vector(r.Scale)),
-        row(mark(r.Color1.Enabled == kTrue) + label(4), bar, vector(r.Color1)),
-        row(mark(r.Color2.Enabled == kTrue) + label(5), bar, vector(r.Color2)),
-        row(mark(r.Color3.Enabled == kTrue) + label(6), bar, vector(r.Color3)),
-        row(mark(r.Transparency.Enabled == kTrue) + label(7), bar, r.Transparency.Value.toText()),
-        row(mark(r.Texture.Enabled != kFalse) + label(8), bar, r.Texture.Url),
+        row(mark(r.Scale.Enabled == kTrue) + label(PropertyRow::Scale), bar, vector(r.Scale)),
+        row(mark(r.Color1.Enabled == kTrue) + label(PropertyRow::Color1), bar, vector(r.Color1)),
+        row(mark(r.Color2.Enabled == kTrue) + label(PropertyRow::Color2), bar, vector(r.Color2)),
+        row(mark(r.Color3.Enabled == kTrue) + label(PropertyRow::Color3), bar, vector(r.Color3)),
+        row(mark(r.Transparency.Enabled == kTrue) + label(PropertyRow::Transparency), bar,
+            r.Transparency.Value.toText()),
+        row(mark(r.Texture.Enabled != kFalse) + label(PropertyRow::Texture), bar, r.Texture.Url),
     };
     const QString kind = kindName(r.ShapeKind);
     if (kind.isEmpty())
         return rows;
-    rows << row(QStringLiteral("－") + label(9), bar, kind);
+    rows << row(QStringLiteral("－") + label(PropertyRow::Kind), bar, kind);
     // The shape's parameters, or the file's address, under the kind.
-    for (int n = 10; n <= 11; ++n) {
+    for (PropertyRow n : {PropertyRow::FirstParam, PropertyRow::Height}) {
         if (label(n).isEmpty())
             continue;
         const QString value =

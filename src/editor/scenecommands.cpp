@@ -62,28 +62,36 @@ void SceneCommand::applied(SceneChange change, bool undone)
     m_target.commandApplied(change);
 }
 
-ReplaceRecordCommand::ReplaceRecordCommand(SceneCommandTarget &target, const QString &text, int index,
-                                           GeometryRecord record, int propertyRow, const ComponentSelection &selection)
-    : SceneCommand(target, text, selection, selection), m_index(index), m_propertyRow(propertyRow),
-      m_record(std::move(record))
+ReplaceRecordsCommand::ReplaceRecordsCommand(SceneCommandTarget &target, const QString &text,
+                                             QList<std::pair<int, GeometryRecord>> records, int propertyRow,
+                                             const ComponentSelection &selection)
+    : SceneCommand(target, text, selection, selection), m_propertyRow(propertyRow), m_records(std::move(records))
 {
+    std::sort(m_records.begin(), m_records.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
-void ReplaceRecordCommand::swap(bool undone)
+void ReplaceRecordsCommand::swap(bool undone)
 {
-    std::swap(m_target.commandScene()[size_t(m_index)], m_record);
+    Scene &scene = m_target.commandScene();
+    QList<int> rows;
+    rows.reserve(m_records.size());
+    for (auto &[row, record] : m_records) {
+        std::swap(scene[size_t(row)], record);
+        rows.append(row);
+    }
     SceneChange change;
-    change.changedRows = {m_index};
+    change.kind = SceneChange::Kind::Replaced;
+    change.runs = ComponentSelection(std::move(rows), -1).runs();
     change.propertyRow = m_propertyRow;
     applied(std::move(change), undone);
 }
 
-void ReplaceRecordCommand::redo()
+void ReplaceRecordsCommand::redo()
 {
     swap(false);
 }
 
-void ReplaceRecordCommand::undo()
+void ReplaceRecordsCommand::undo()
 {
     swap(true);
 }
@@ -101,7 +109,8 @@ void InsertComponentsCommand::redo()
                  std::make_move_iterator(m_records.end()));
     m_records = Scene();
     SceneChange change;
-    change.rowsChanged = true;
+    change.kind = SceneChange::Kind::Inserted;
+    change.runs = {{m_at, m_at + m_count - 1}};
     applied(std::move(change), false);
 }
 
@@ -112,7 +121,8 @@ void InsertComponentsCommand::undo()
     m_records.assign(std::make_move_iterator(first), std::make_move_iterator(first + m_count));
     scene.erase(first, first + m_count);
     SceneChange change;
-    change.rowsChanged = true;
+    change.kind = SceneChange::Kind::Removed;
+    change.runs = {{m_at, m_at + m_count - 1}};
     applied(std::move(change), true);
 }
 
@@ -141,7 +151,8 @@ void RemoveComponentsCommand::redo()
             scene[kept] = std::move(scene[row]);
     scene.erase(scene.begin() + qsizetype(kept), scene.end());
     SceneChange change;
-    change.rowsChanged = true;
+    change.kind = SceneChange::Kind::Removed;
+    change.runs = m_before.runs();
     applied(std::move(change), false);
 }
 
@@ -166,7 +177,8 @@ void RemoveComponentsCommand::undo()
     }
     m_records = Scene();
     SceneChange change;
-    change.rowsChanged = true;
+    change.kind = SceneChange::Kind::Inserted;
+    change.runs = m_before.runs();
     applied(std::move(change), true);
 }
 
@@ -192,20 +204,18 @@ MoveComponentsCommand::MoveComponentsCommand(SceneCommandTarget &target, const Q
 void MoveComponentsCommand::move(const ComponentSelection &runs, int step, bool undone)
 {
     Scene &scene = m_target.commandScene();
-    SceneChange change;
-    const auto rotate = [&](int first, int middle, int end) {
-        std::rotate(scene.begin() + first, scene.begin() + middle, scene.begin() + end);
-        for (int row = first; row < end; ++row)
-            change.changedRows.append(row);
-    };
     // Runs never touch each other, so each one trades places with the record next to it alone.
     if (step < 0) {
         for (const auto &[first, last] : runs.runs())
-            rotate(first - 1, first, last + 1);
+            std::rotate(scene.begin() + first - 1, scene.begin() + first, scene.begin() + last + 1);
     } else {
         for (auto run = runs.runs().crbegin(); run != runs.runs().crend(); ++run)
-            rotate(run->first, run->second + 1, run->second + 2);
+            std::rotate(scene.begin() + run->first, scene.begin() + run->second + 1, scene.begin() + run->second + 2);
     }
+    SceneChange change;
+    change.kind = SceneChange::Kind::Moved;
+    change.runs = runs.runs();
+    change.step = step;
     applied(std::move(change), undone);
 }
 
@@ -242,7 +252,7 @@ QString stepName(const GeometryRecord &record)
 
 } // namespace
 
-QString propertyStepText(const GeometryRecord &before, int propertyRow)
+QString propertyStepText(const GeometryRecord &before, PropertyRow propertyRow)
 {
     return SceneCommands::tr("%1の%2").arg(stepName(before), propertyRowLabel(before, propertyRow));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/propertyrows.h"
 #include "scene/geometryrecord.h"
 
 #include <QList>
@@ -36,17 +37,24 @@ private:
     int m_current = -1;
 };
 
-// What a command changed, for the window that shows the scene.
+// What a command changed, for the document that holds the scene.
 struct SceneChange
 {
-    QList<int> changedRows;   // records changed in place: their rows show their names afresh
-    bool rowsChanged = false; // records were inserted or removed: the whole list is built anew
-    ComponentSelection selection;
-    int propertyRow = -1; // the property row to select, or -1
+    enum class Kind {
+        Replaced, // records of runs replaced in place
+        Inserted, // records inserted: runs are their rows now
+        Removed,  // records removed: runs are the rows they held
+        Moved,    // the records of runs (their rows before) moved by step rows
+    };
+    Kind kind = Kind::Replaced;
+    QList<ComponentSelection::Run> runs;
+    int step = 0;
+    ComponentSelection selection; // the selection afterwards
+    int propertyRow = -1;         // the property row the step changed, or -1
 };
 
-// The window that owns the scene the commands change. After each change it shows the records, the
-// selection and the property list, and runs the bookkeeping of an edit (title, preview, Modified).
+// The document that owns the scene the commands change. After each change it tells its views of
+// the records, the selection and the step.
 class SceneCommandTarget
 {
 public:
@@ -68,21 +76,22 @@ protected:
     ComponentSelection m_after;
 };
 
-// One component's record replaced by another (a property edit). The selection is the same before
-// and after; propertyRow is the property row to select again.
-class ReplaceRecordCommand : public SceneCommand
+// Records replaced by others in place (a property edit of one or several components), each given
+// with its row. The selection is the same before and after; propertyRow is the property row the
+// edit changed, to select again.
+class ReplaceRecordsCommand : public SceneCommand
 {
 public:
-    ReplaceRecordCommand(SceneCommandTarget &target, const QString &text, int index, GeometryRecord record,
-                         int propertyRow, const ComponentSelection &selection);
+    ReplaceRecordsCommand(SceneCommandTarget &target, const QString &text,
+                          QList<std::pair<int, GeometryRecord>> records, int propertyRow,
+                          const ComponentSelection &selection);
     void redo() override;
     void undo() override;
 
 private:
     void swap(bool undone);
-    int m_index;
     int m_propertyRow;
-    GeometryRecord m_record; // the record that is not in the scene
+    QList<std::pair<int, GeometryRecord>> m_records; // the records that are not in the scene, by row
 };
 
 // Records inserted as one block before index `at` (at == size: at the end). `after` is the selection
@@ -131,6 +140,6 @@ private:
 
 // The texts that name each step in the Edit menu ("「部品 2」の通常色", "3 個の部品の削除").
 enum class StepKind { Add, Delete, Cut, Paste, Duplicate, MoveUp, MoveDown };
-QString propertyStepText(const GeometryRecord &before, int propertyRow);
+QString propertyStepText(const GeometryRecord &before, PropertyRow propertyRow);
 // records: the components the step adds, removes or moves (the first one names a step of one).
 QString componentsStepText(StepKind kind, const GeometryRecord &first, int count);

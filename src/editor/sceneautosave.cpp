@@ -1,0 +1,62 @@
+#include "editor/sceneautosave.h"
+
+#include "editor/scenedoc.h"
+#include "editor/scenerecovery.h"
+#include "platform/prompts.h"
+#include "platform/terminationsignals.h"
+
+SceneAutosave::SceneAutosave(SceneDoc &document, Prompts &prompts, QWidget *window)
+    : m_document(document), m_prompts(prompts), m_window(window)
+{
+    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SceneAutosave::writeNow);
+}
+
+void SceneAutosave::enable(const QString &folder, std::chrono::milliseconds interval)
+{
+    auto recovery = std::make_unique<SceneRecovery>(folder);
+    const bool active = recovery->isActive();
+    m_document.setRecovery(std::move(recovery));
+    if (!active) {
+        qWarning("Plovera: no recovery copies can be kept in %s", qPrintable(folder));
+        return;
+    }
+    m_timer.start(interval);
+    auto *termination = new TerminationSignals(this);
+    connect(termination, &TerminationSignals::received, this, [this](int signalNumber) {
+        writeNow();
+        m_document.releaseRecovery(); // the lock goes, the copy stays for the next start
+        TerminationSignals::endByDefault(signalNumber);
+    });
+}
+
+void SceneAutosave::writeNow()
+{
+    FileWriteResult failure;
+    if (!m_document.writeRecoveryCopy(&failure))
+        qWarning("Plovera: the recovery copy cannot be written: %s", qPrintable(failure.detail));
+}
+
+bool SceneAutosave::offer()
+{
+    SceneRecovery *recovery = m_document.recovery();
+    if (!recovery)
+        return false;
+    for (SceneRecovery::LeftCopy &copy : recovery->leftCopies()) {
+        SceneRecovery::Contents contents;
+        // A copy this program cannot read is left where it is.
+        if (!SceneRecovery::read(copy.path(), contents))
+            continue;
+        if (m_prompts.question(m_window, tr("保存されていない変更が見つかりました。復元しますか？"),
+                               Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
+            copy.remove();
+            continue;
+        }
+        m_document.reset(std::move(contents.scene), contents.scenePath, true);
+        // This run's own copy holds the scene before the one it came from goes.
+        writeNow();
+        copy.remove();
+        return true;
+    }
+    return false;
+}
