@@ -898,11 +898,16 @@ void frmMain::enableRecovery(const QString &folder, std::chrono::milliseconds in
     }
     m_autosave.start(interval);
     auto *termination = new TerminationSignals(this);
-    connect(termination, &TerminationSignals::received, this, [this](int signalNumber) {
+    // Told to end without saving: a signal, or Qt ending the program because the display went.
+    const auto keepCopy = [this] {
         writeRecoveryCopy();
         m_recovery.reset(); // the lock goes, the copy stays for the next start
+    };
+    connect(termination, &TerminationSignals::received, this, [keepCopy](int signalNumber) {
+        keepCopy();
         TerminationSignals::endByDefault(signalNumber);
     });
+    connect(termination, &TerminationSignals::exiting, this, keepCopy, Qt::DirectConnection);
 }
 
 void frmMain::writeRecoveryCopy()
