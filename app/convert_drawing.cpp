@@ -27,29 +27,6 @@ OffscreenRenderer &renderer()
     return *renderer;
 }
 
-ViewDirection directionOf(DrawingView view)
-{
-    switch (view) {
-    case DrawingView::Front:
-        return ViewDirection::Front;
-    case DrawingView::Back:
-        return ViewDirection::Back;
-    case DrawingView::Left:
-        return ViewDirection::Left;
-    case DrawingView::Right:
-        return ViewDirection::Right;
-    case DrawingView::Top:
-        return ViewDirection::Top;
-    case DrawingView::Bottom:
-        return ViewDirection::Bottom;
-    case DrawingView::Iso:
-        return ViewDirection::Iso;
-    case DrawingView::Fit:
-        break;
-    }
-    return ViewDirection::Fit;
-}
-
 } // namespace
 
 extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
@@ -62,7 +39,7 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         return;
     }
     PictureOptions options;
-    options.view = directionOf(request.view);
+    options.view = request.view;
     std::copy(std::begin(request.background), std::end(request.background), options.background);
     options.axes = request.axes;
     const OffscreenImage picture = renderer().render(scene.root, request.width, request.height, options);
@@ -89,18 +66,15 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
 
 extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request, DrawingResult &result)
 {
-    const std::optional<MeshFormat> format = meshFormatOfPath(request.output);
-    if (!format) {
+    if (!request.format || !request.format->mesh) {
         result.detail = QStringLiteral("%1: not a mesh format").arg(request.output);
         return;
     }
-    MeshExportOptions options;
-    options.detail = request.detail == DrawingDetail::Low    ? MeshDetail::Low
-                     : request.detail == DrawingDetail::High ? MeshDetail::High
-                                                             : MeshDetail::Normal;
+    const MeshFormat format = *request.format->mesh;
+    const MeshExportOptions options{request.detail};
     const MeshExportResult exported =
-        request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, *format, options)
-                      : exportVrmlFile(request.input, request.output, *format, options);
+        request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, format, options)
+                      : exportVrmlFile(request.input, request.output, format, options);
     result.detail = exported.detail;
     result.warnings = exported.warnings;
 }

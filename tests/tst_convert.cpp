@@ -2,6 +2,7 @@
 #include "convert/drawing.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "formats/outputformats.h"
 #include "fulldisk.h"
 #include "testutil.h"
 
@@ -35,6 +36,8 @@ private slots:
     void refuses_data();
     void refuses();
     void helpAndVersion();
+    void helpNamesEveryOutput();
+    void everyDrawnOutputHasItsFunction();
     void processExitCodes_data();
     void processExitCodes();
     void drawsPictures_data();
@@ -230,8 +233,11 @@ void tst_Convert::refuses_data()
                               << u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s << u"@x.png"_s;
     QTest::newRow("picture of an unreadable scene") << QStringList{u"@broken.qln"_s, u"@x.png"_s} << 1
                                                     << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
-    QTest::newRow("unknown output") << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2 << u"plovera-convert: @x.txt"_s
-                                    << u"@x.txt"_s;
+    QTest::newRow("unknown output")
+        << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2
+        << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, .x3d or "
+           ".ply, or be -\n"_s
+        << u"@x.txt"_s;
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
     QTest::newRow("named pipe as a scene file")
@@ -283,7 +289,7 @@ void tst_Convert::refuses_data()
                                               << u"plovera-convert: --out-dir needs --to FORMAT"_s << u"@out"_s;
     QTest::newRow("several of an unknown format")
         << QStringList{u"--to"_s, u"txt"_s, u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s} << 2
-        << u"plovera-convert: --to txt: expected"_s << u"@out"_s;
+        << u"plovera-convert: --to txt: expected wrl, qln, json, png, glb, gltf, stl, obj, x3d or ply\n"_s << u"@out"_s;
     QTest::newRow("several with no input") << QStringList{u"--to=png"_s, u"--out-dir=@out"_s} << 2
                                            << u"plovera-convert: expected INPUT files"_s << u"@out"_s;
     // Every input is checked before anything is written.
@@ -328,6 +334,58 @@ void tst_Convert::helpAndVersion()
     QVERIFY(QRegularExpression(u"^Plovera Version \\d+\\.\\d{2,}\\.\\d{4,}\n$"_s)
                 .match(QString::fromUtf8(version.out))
                 .hasMatch());
+}
+
+// The help is the program's own, in plain C before any library is loaded; it names every format
+// of the table and the names its options take.
+void tst_Convert::helpNamesEveryOutput()
+{
+    const Result help = runProcess({u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    const auto paragraph = [&text](const QString &start, const QString &next) {
+        const qsizetype from = text.indexOf(start);
+        const qsizetype to = text.indexOf(next, from);
+        return from < 0 || to < 0 ? QString() : text.mid(from, to - from).simplified();
+    };
+
+    const QRegularExpressionMatch to =
+        QRegularExpression(u"\\(([^)]*)\\)"_s).match(paragraph(u"  --to FORMAT"_s, u"  --out-dir"_s));
+    QVERIFY(to.hasMatch());
+    QStringList listed = to.captured(1).split(u", "_s);
+    QStringList suffixes = outputSuffixes();
+    listed.sort();
+    suffixes.sort();
+    QCOMPARE(listed, suffixes);
+
+    // Each OUTPUT by its suffix; a second format of a suffix, by the option that asks for it.
+    const QString outputs = paragraph(u"  OUTPUT"_s, u"\n\n"_s);
+    QStringList seen;
+    for (const OutputFormat &row : kOutputFormats) {
+        const QString suffix = QString::fromLatin1(row.suffix);
+        const QString named = u"."_s + suffix + (seen.contains(suffix) ? u" with --meshes"_s : QString());
+        QVERIFY2(QRegularExpression(QRegularExpression::escape(named) + u"\\b"_s).match(outputs).hasMatch(),
+                 qPrintable(named + u" in: "_s + outputs));
+        seen << suffix;
+    }
+
+    const QString views = paragraph(u"  --view V"_s, u"  --background"_s);
+    for (const char *name : kViewDirectionNames)
+        QVERIFY2(views.contains(QRegularExpression(u"\\b%1\\b"_s.arg(QLatin1StringView(name)))), name);
+    const QString details = paragraph(u"  --detail D"_s, u"Several inputs:"_s);
+    for (const char *name : kMeshDetailNames)
+        QVERIFY2(details.contains(QRegularExpression(u"\\b%1\\b"_s.arg(QLatin1StringView(name)))), name);
+}
+
+// A drawn row names a function the drawing module has.
+void tst_Convert::everyDrawnOutputHasItsFunction()
+{
+    for (const OutputFormat &row : kOutputFormats) {
+        if (!row.drawn())
+            continue;
+        const DrawingFunctionResult found = drawingFunction(row);
+        QVERIFY2(found.ok() && found.function, qPrintable(QLatin1StringView(row.suffix) + u": "_s + found.detail));
+    }
 }
 
 void tst_Convert::processExitCodes_data()

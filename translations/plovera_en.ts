@@ -140,6 +140,22 @@
         <translation>The clipboard holds nothing that can be pasted as components.<byte value="xd"/>
 %1</translation>
     </message>
+    <message>
+        <source>ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。</source>
+        <translation>The file type is unknown. End the name with one of %1.</translation>
+    </message>
+    <message>
+        <source>エクスポートできませんでした。<byte value="xd"/>
+%1</source>
+        <translation>The scene could not be exported.<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>エクスポートしましたが、次のものは含まれていません。<byte value="xd"/>
+%1</source>
+        <translation>The scene was exported without the following.<byte value="xd"/>
+%1</translation>
+    </message>
 </context>
 <context>
     <name>MeshExport</name>
@@ -174,6 +190,17 @@
     <message>
         <source>すべてのファイル(*)</source>
         <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>MeshExportCommand</name>
+    <message>
+        <source>エクスポート</source>
+        <translation>Export Meshes</translation>
+    </message>
+    <message>
+        <source>(無題)</source>
+        <translation>(Untitled)</translation>
     </message>
 </context>
 <context>
@@ -875,26 +902,6 @@
     <message>
         <source>VRMLファイルの読み込み</source>
         <translation>Import VRML File</translation>
-    </message>
-    <message>
-        <source>エクスポート</source>
-        <translation>Export Meshes</translation>
-    </message>
-    <message>
-        <source>ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。</source>
-        <translation>The file type is unknown. End the name with one of %1.</translation>
-    </message>
-    <message>
-        <source>エクスポートできませんでした。<byte value="xd"/>
-%1</source>
-        <translation>The scene could not be exported.<byte value="xd"/>
-%1</translation>
-    </message>
-    <message>
-        <source>エクスポートしましたが、次のものは含まれていません。<byte value="xd"/>
-%1</source>
-        <translation>The scene was exported without the following.<byte value="xd"/>
-%1</translation>
     </message>
     <message>
         <source>保存されていない変更が見つかりました。復元しますか？</source>

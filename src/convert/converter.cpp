@@ -6,6 +6,7 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "formats/outputformats.h"
 #include "scene/regularfile.h"
 
 #include <QDir>
@@ -18,32 +19,33 @@
 
 namespace {
 
-enum class Format { Unknown, Scene, Json, Vrml, Png, Stdout };
-
-const DrawnOutput *drawnOutput(const QString &path)
+// "a, b or c"
+QString listed(const QStringList &items)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const DrawnOutput &output : kDrawnOutputs) {
-        if (suffix == QLatin1StringView(output.suffix))
-            return &output;
-    }
-    return nullptr;
+    return items.size() < 2
+               ? items.join(QString())
+               : items.first(items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + items.last();
 }
 
-Format formatOf(const QString &path)
+// The suffixes the converter writes, as its messages list them: "wrl, qln, … or ply", each after
+// dot.
+QString outputList(const QString &dot = QString())
 {
-    if (path == QLatin1String("-"))
-        return Format::Stdout;
-    if (const DrawnOutput *drawn = drawnOutput(path); drawn && drawn->kind == DrawnKind::Picture)
-        return Format::Png;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("qln"))
-        return Format::Scene;
-    if (suffix == QLatin1String("json"))
-        return Format::Json;
-    if (suffix == QLatin1String("wrl"))
-        return Format::Vrml;
-    return Format::Unknown;
+    QStringList suffixes = outputSuffixes();
+    for (QString &suffix : suffixes)
+        suffix.prepend(dot);
+    return listed(suffixes);
+}
+
+bool isInput(const OutputFormat *format)
+{
+    return format && (format->kind == OutputKind::Scene || format->kind == OutputKind::JsonScene ||
+                      format->kind == OutputKind::Vrml);
+}
+
+bool is(const OutputFormat *format, OutputKind kind)
+{
+    return format && format->kind == kind;
 }
 
 class Run
@@ -138,45 +140,46 @@ private:
     // One conversion, checked and ready to run.
     struct Job
     {
-        Format in = Format::Unknown;
-        Format out = Format::Unknown;
-        bool toMeshes = false;
-        const DrawnOutput *maker = nullptr; // what draws the output, when it is drawn
+        const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML
+        const OutputFormat *out = nullptr; // nullptr for standard output
+        bool toStdout = false;
         DrawingRequest request;
     };
 
     // Checks one conversion as asked: 0, or the usage error's exit code (said already).
     int plan(const QString &input, const QString &output, const Options &options, Job &job)
     {
-        job.in = formatOf(input);
-        job.out = formatOf(output);
-        if (job.in != Format::Scene && job.in != Format::Json && job.in != Format::Vrml)
+        job.in = outputFormatOfPath(input);
+        job.toStdout = output == QLatin1String("-");
+        if (!isInput(job.in))
             return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
-        // Meshes: .glb .gltf .stl .obj .x3d .ply, and .wrl with --meshes.
-        const DrawnOutput *drawn = drawnOutput(output);
-        job.toMeshes = (drawn && drawn->kind == DrawnKind::Meshes) || (options.meshes && job.out == Format::Vrml);
-        if (options.meshes && !job.toMeshes)
-            return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
-        if (!options.detail.isEmpty() && !job.toMeshes)
+        // --meshes asks for the meshes of the OUTPUT's suffix (.wrl: VRML of IndexedFaceSets alone).
+        if (options.meshes) {
+            const std::optional<MeshFormat> mesh = job.toStdout ? std::nullopt : meshFormatOfPath(output);
+            if (!mesh)
+                return usage(QStringLiteral("--meshes applies only to a .wrl OUTPUT"));
+            job.out = &outputFormatOf(*mesh);
+        } else if (!job.toStdout) {
+            job.out = outputFormatOfPath(output);
+        }
+        const bool toMeshes = is(job.out, OutputKind::Meshes);
+        if (!options.detail.isEmpty() && !toMeshes)
             return usage(QStringLiteral("--detail applies only to meshes"));
         DrawingRequest &request = job.request;
         request.input = input;
         request.output = output;
-        if (options.detail == QLatin1String("low"))
-            request.detail = DrawingDetail::Low;
-        else if (options.detail == QLatin1String("high"))
-            request.detail = DrawingDetail::High;
-        else if (!options.detail.isEmpty() && options.detail != QLatin1String("normal"))
+        request.format = job.out;
+        if (!options.detail.isEmpty() && !parseName(options.detail, kMeshDetailNames, &request.detail))
             return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
-        if (job.out == Format::Unknown && !job.toMeshes)
-            return usage(QStringLiteral("%1: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, "
-                                        ".x3d or .ply, or be -")
-                             .arg(output));
-        if (job.in == Format::Vrml && job.out != Format::Png && !job.toMeshes)
+        if (!job.out && !job.toStdout)
+            return usage(
+                QStringLiteral("%1: OUTPUT must end in %2, or be -").arg(output, outputList(QStringLiteral("."))));
+        if (is(job.in, OutputKind::Vrml) && !(job.out && job.out->drawn()))
             return usage(
                 QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
+        const bool toPicture = is(job.out, OutputKind::Picture);
         const auto pictureOnly = [&](const QString &value, const char *name) {
-            return !value.isEmpty() && job.out != Format::Png
+            return !value.isEmpty() && !toPicture
                        ? usage(QStringLiteral("%1 applies only to a .png OUTPUT").arg(QLatin1StringView(name)))
                        : 0;
         };
@@ -186,7 +189,7 @@ private:
             return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(options.size).arg(kMaxSide));
         if (const int status = pictureOnly(options.view, "--view"))
             return status;
-        if (!options.view.isEmpty() && !parseView(options.view, &request.view))
+        if (!options.view.isEmpty() && !parseName(options.view, kViewDirectionNames, &request.view))
             return usage(QStringLiteral("--view %1: expected fit, front, back, left, right, top, bottom or iso")
                              .arg(options.view));
         if (const int status = pictureOnly(options.background, "--background"))
@@ -196,8 +199,6 @@ private:
         if (const int status = pictureOnly(options.axes ? QStringLiteral("on") : QString(), "--axes"))
             return status;
         request.axes = options.axes;
-        // What makes a picture or meshes: a .wrl OUTPUT is drawn only as meshes.
-        job.maker = drawn ? drawn : &kVrmlMeshes;
         return 0;
     }
 
@@ -207,13 +208,14 @@ private:
         DrawingRequest &request = job.request;
         const QString &input = request.input;
         const QString &output = request.output;
-        if (job.in == Format::Vrml)
-            return draw(*job.maker, request);
-        if (!job.toMeshes && job.in == Format::Scene && (job.out == Format::Vrml || job.out == Format::Stdout))
+        const bool drawn = job.out && job.out->drawn();
+        if (is(job.in, OutputKind::Vrml))
+            return draw(request);
+        if (is(job.in, OutputKind::Scene) && (job.toStdout || is(job.out, OutputKind::Vrml)))
             return sceneFileToVrml(input, output);
 
         Scene scene;
-        if (job.in == Format::Scene) {
+        if (is(job.in, OutputKind::Scene)) {
             const SceneReadResult read = LoadSceneFile(input, scene);
             if (!read.ok())
                 return failure(input, read.detail);
@@ -228,18 +230,16 @@ private:
 
         request.scene = &scene;
         const auto done = qScopeGuard([&request] { request.scene = nullptr; });
-        if (job.toMeshes)
-            return draw(*job.maker, request);
-        switch (job.out) {
-        case Format::Png:
-            return draw(*job.maker, request);
-        case Format::Stdout:
+        if (drawn)
+            return draw(request);
+        if (job.toStdout)
             return print(VrmlText(scene));
-        case Format::Vrml:
+        switch (job.out->kind) {
+        case OutputKind::Vrml:
             return written(output, WriteVrml(output, scene));
-        case Format::Json:
+        case OutputKind::JsonScene:
             return written(output, writeFileAtomically(output, jsonSceneText(scene)));
-        case Format::Scene: {
+        case OutputKind::Scene: {
             const SceneWriteResult saved = SaveSceneFile(output, scene, Unencodable::Refuse);
             return saved.ok() ? 0 : failure(output, saved.detail);
         }
@@ -262,10 +262,8 @@ private:
         QString suffix = options.to.toLower();
         if (suffix.startsWith(QLatin1Char('.')))
             suffix.remove(0, 1);
-        if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) ||
-            (formatOf(QStringLiteral("x.") + suffix) == Format::Unknown && !drawnOutput(QStringLiteral("x.") + suffix)))
-            return usage(QStringLiteral("--to %1: expected wrl, qln, json, png, glb, gltf, stl, obj, x3d or ply")
-                             .arg(options.to));
+        if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || !outputFormatOfPath(QStringLiteral("x.") + suffix))
+            return usage(QStringLiteral("--to %1: expected %2").arg(options.to, outputList()));
         const QDir folder(options.outDir);
         std::vector<Job> jobs(size_t(inputs.size()));
         for (qsizetype i = 0; i < inputs.size(); ++i) {
@@ -307,11 +305,13 @@ private:
         return okW && okH && *width >= 1 && *height >= 1 && *width <= kMaxSide && *height <= kMaxSide;
     }
 
-    static bool parseView(const QString &text, DrawingView *view)
+    // One of an option's names, the value of the enum in the same place.
+    template <typename Enum, size_t N>
+    static bool parseName(const QString &text, const char *const (&names)[N], Enum *value)
     {
-        for (size_t i = 0; i < std::size(kDrawingViewNames); ++i) {
-            if (text == QLatin1StringView(kDrawingViewNames[i])) {
-                *view = DrawingView(i);
+        for (size_t i = 0; i < N; ++i) {
+            if (text == QLatin1StringView(names[i])) {
+                *value = Enum(i);
                 return true;
             }
         }
@@ -336,11 +336,14 @@ private:
 
     // Pictures and meshes, by the drawing module. Warnings go before the outcome: what was left out
     // of a file that was written.
-    int draw(const DrawnOutput &maker, const DrawingRequest &request)
+    int draw(const DrawingRequest &request)
     {
         DrawingResult result;
-        if (const DrawingFunction function = drawingFunction(maker, &result.detail))
-            function(request, result);
+        const DrawingFunctionResult found = drawingFunction(*request.format);
+        if (found.ok())
+            found.function(request, result);
+        else
+            result.detail = found.detail;
         for (const QString &warning : result.warnings)
             say(QStringLiteral("plovera-convert: warning: %1\n").arg(warning));
         if (!result.ok()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/outputformats.h"
 #include "scene/geometryrecord.h"
 
 #include <QString>
@@ -8,31 +9,24 @@
 // Outputs that need Coin or OpenGL (pictures, meshes) are made by a module of their own, which the
 // converter loads only when such an output is asked for: conversions between scene files, JSON
 // scenes and VRML start without any GUI or GL library. The module is installed with the converter
-// (or sits next to it in the build); a program that runs the converter in-process names it.
-
-enum class DrawnKind { Picture, Meshes };
-
-// How finely meshes follow curved shapes.
-enum class DrawingDetail { Low, Normal, High };
-
-// Where a picture looks from: fitted to the scene as the preview first shows it, from one side, or
-// from above the right front corner. The names are the --view option's, in the same order.
-enum class DrawingView { Fit, Front, Back, Left, Right, Top, Bottom, Iso };
-inline constexpr const char *kDrawingViewNames[] = {"fit", "front", "back", "left", "right", "top", "bottom", "iso"};
+// (or sits next to it in the build); a program that runs the converter in-process names it. The
+// module's functions are named by the drawn rows of formats/outputformats.h: a new drawn output is
+// one row there and what its function does for it in the module.
 
 // What a drawn output is made of.
 struct DrawingRequest
 {
-    const Scene *scene = nullptr; // the scene, or nullptr to read the VRML file at input
-    QString input;                // the input file: it names the scene in messages and outputs, and
-                                  // relative addresses resolve against its folder
-    QString output;               // the file to write (with its second file, for formats of two)
-    int width = 800;              // a picture's size
+    const Scene *scene = nullptr;         // the scene, or nullptr to read the VRML file at input
+    QString input;                        // the input file: it names the scene in messages and outputs, and
+                                          // relative addresses resolve against its folder
+    QString output;                       // the file to write (with its second file, for formats of two)
+    const OutputFormat *format = nullptr; // its row of the table: what is written there
+    int width = 800;                      // a picture's size
     int height = 600;
-    DrawingView view = DrawingView::Fit;
-    float background[3] = {0, 0, 0}; // a picture's background: red, green, blue from 0 to 1
-    bool axes = false;               // a picture shows a ground grid and the axes
-    DrawingDetail detail = DrawingDetail::Normal;
+    ViewDirection view = ViewDirection::Fit;
+    float background[3] = {0, 0, 0};        // a picture's background: red, green, blue from 0 to 1
+    bool axes = false;                      // a picture shows a ground grid and the axes
+    MeshDetail detail = MeshDetail::Normal; // how finely meshes follow curved shapes
 };
 
 struct DrawingResult
@@ -45,28 +39,17 @@ struct DrawingResult
 // Pictures drawn one after another share one OpenGL context, made for the first.
 using DrawingFunction = void (*)(const DrawingRequest &, DrawingResult &);
 
-// Every output the module makes: the suffix that asks for it, its kind and the module's function
-// that makes it (extern "C", of type DrawingFunction). A new drawn output is one row here and what
-// its function does for it in the module.
-struct DrawnOutput
-{
-    const char *suffix;
-    DrawnKind kind;
-    const char *function;
-};
-inline constexpr DrawnOutput kDrawnOutputs[] = {
-    {"png", DrawnKind::Picture, "plovera_draw_picture"}, {"glb", DrawnKind::Meshes, "plovera_write_meshes"},
-    {"gltf", DrawnKind::Meshes, "plovera_write_meshes"}, {"stl", DrawnKind::Meshes, "plovera_write_meshes"},
-    {"obj", DrawnKind::Meshes, "plovera_write_meshes"},  {"x3d", DrawnKind::Meshes, "plovera_write_meshes"},
-    {"ply", DrawnKind::Meshes, "plovera_write_meshes"},
-};
-// A .wrl output asked for as meshes (--meshes).
-inline constexpr DrawnOutput kVrmlMeshes = {"wrl", DrawnKind::Meshes, "plovera_write_meshes"};
-
 // The module a program that runs the converter in-process loads (the converter's own program finds
 // its module itself).
 void setDrawingModulePath(const QString &path);
 
-// The module's function for an output, loading the module the first time. On failure returns
-// nullptr with *detail saying why.
-DrawingFunction drawingFunction(const DrawnOutput &output, QString *detail);
+struct DrawingFunctionResult
+{
+    DrawingFunction function = nullptr;
+    QString detail; // why there is no function: the module cannot be loaded, or lacks it
+    bool ok() const { return detail.isEmpty(); }
+};
+
+// The module's function that writes a drawn format (its row's drawingFunction), loading the module
+// the first time.
+DrawingFunctionResult drawingFunction(const OutputFormat &format);

@@ -32,7 +32,7 @@ void setDrawingModulePath(const QString &path)
     g_modulePath = path;
 }
 
-DrawingFunction drawingFunction(const DrawnOutput &output, QString *detail)
+DrawingFunctionResult drawingFunction(const OutputFormat &format)
 {
     // Loaded once and never unloaded: Coin and the GL drivers keep state until the process ends.
     static void *module = nullptr;
@@ -47,12 +47,15 @@ DrawingFunction drawingFunction(const DrawnOutput &output, QString *detail)
                                                            QStringLiteral(PLOVERA_MODULE_DIR))
                                                 : QString::fromLocal8Bit(::dlerror()));
     }
+    DrawingFunctionResult result;
     if (!module) {
-        *detail = loadError;
-        return nullptr;
+        result.detail = loadError;
+        return result;
     }
-    auto *function = reinterpret_cast<DrawingFunction>(::dlsym(module, output.function));
-    if (!function)
-        *detail = QStringLiteral("cannot draw: the drawing module has no %1").arg(QLatin1StringView(output.function));
-    return function;
+    Q_ASSERT(format.drawn());
+    result.function = reinterpret_cast<DrawingFunction>(::dlsym(module, format.drawingFunction));
+    if (!result.function)
+        result.detail =
+            QStringLiteral("cannot draw: the drawing module has no %1").arg(QLatin1StringView(format.drawingFunction));
+    return result;
 }

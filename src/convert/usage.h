@@ -1,7 +1,8 @@
 #pragma once
 
 /* The converter's usage text and version line. Plain C, so that the program's start answers
- * --help and --version before it loads anything. */
+ * --help and --version before it loads anything. The outputs it names are the rows of
+ * formats/outputformats.h, and the converter's tests hold the two together. */
 
 static const char kConvertUsage[] =
     "Usage: plovera-convert INPUT OUTPUT [OPTIONS]\n"

@@ -69,6 +69,23 @@ QString exportFailedText(const FileWriteResult &result)
     return systemErrorMessage(result.systemError, result.detail);
 }
 
+QString unknownMeshFormatText(const QStringList &suffixes)
+{
+    return ErrorText::tr("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
+        .arg(suffixes.join(QLatin1Char(' ')));
+}
+
+QString meshExportFailedText(const QString &detail)
+{
+    return ErrorText::tr("エクスポートできませんでした。\r\n%1").arg(detail);
+}
+
+QString meshExportWarningsText(const QStringList &warnings)
+{
+    return ErrorText::tr("エクスポートしましたが、次のものは含まれていません。\r\n%1")
+        .arg(warnings.join(QStringLiteral("\r\n")));
+}
+
 QString replaceCharactersQuestion(const QList<TextProblem> &problems)
 {
     constexpr int kShown = 5;

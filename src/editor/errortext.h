@@ -5,6 +5,7 @@
 #include "files/scenefile.h"
 
 #include <QString>
+#include <QStringList>
 
 // The main window's messages about scene files, in the program's Japanese. Paths are shown as the
 // user typed or chose them.
@@ -12,6 +13,11 @@ QString openFailedText(const QString &path, const SceneReadResult &result);
 QString saveFailedText(const QString &path, const SceneWriteResult &result);
 // Why the VRML file could not be written.
 QString exportFailedText(const FileWriteResult &result);
+// The mesh export: a name whose format is unknown (suffixes: ".glb", ".gltf", …), why nothing was
+// written (detail names the file), or what the written file left out.
+QString unknownMeshFormatText(const QStringList &suffixes);
+QString meshExportFailedText(const QString &detail);
+QString meshExportWarningsText(const QStringList &warnings);
 // Asks whether the characters code page 932 cannot hold may be saved as "?".
 QString replaceCharactersQuestion(const QList<TextProblem> &problems);
 // Says why a text too long for the scene file keeps the scene from being saved.

@@ -4,13 +4,12 @@
 #include "dialogs/frmverinfo.h"
 #include "editor/componentclipboard.h"
 #include "editor/errortext.h"
+#include "editor/meshexportcommand.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyrows.h"
 #include "editor/scenerecovery.h"
-#include "export/meshexport.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
-#include "platform/programfolder.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
 #include "platform/terminationsignals.h"
@@ -74,6 +73,7 @@ QStringList localFiles(const QMimeData *data)
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings),
+      m_meshExport(prompts, m_settings),
       m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview())
 {
     setWindowIcon(programIcon());
@@ -730,45 +730,7 @@ void frmMain::mnuFileReadVRML_Click()
 
 void frmMain::mnuFileExport_Click()
 {
-    QString filter;
-    QString path = m_prompts.saveFileName(this, fileDialog(tr("エクスポート"), meshFormatFilters()), &filter);
-    if (path.isEmpty())
-        return;
-    m_settings.setLastFolderOf(path);
-    // The name's suffix chooses the format; a name without a known one takes the chosen filter's.
-    std::optional<MeshFormat> format = meshFormatOfPath(path);
-    if (!format) {
-        format = meshFormatOfFilter(filter);
-        if (!format) {
-            QStringList suffixes;
-            for (const MeshFormatInfo &info : meshFormats())
-                suffixes << QLatin1Char('.') + info.suffix;
-            m_prompts.message(this,
-                              tr("ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。")
-                                  .arg(suffixes.join(QLatin1Char(' '))),
-                              Prompts::Icon::Warning);
-            return;
-        }
-        for (const MeshFormatInfo &info : meshFormats())
-            if (info.format == *format)
-                path += QLatin1Char('.') + info.suffix;
-    }
-    MeshExportResult exported;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QString folder = CurrentPath.isEmpty() ? programFolder() : FolderOf(CurrentPath);
-        const QString name = CurrentPath.isEmpty() ? tr("(無題)") : CurrentPath;
-        exported = exportScene(SceneDocument, name, folder, path, *format, {MeshDetail::Normal});
-        QApplication::restoreOverrideCursor();
-    }
-    if (!exported.ok())
-        m_prompts.message(this, tr("エクスポートできませんでした。\r\n%1").arg(exported.detail),
-                          Prompts::Icon::Critical);
-    else if (!exported.warnings.isEmpty())
-        m_prompts.message(this,
-                          tr("エクスポートしましたが、次のものは含まれていません。\r\n%1")
-                              .arg(exported.warnings.join(QStringLiteral("\r\n"))),
-                          Prompts::Icon::Warning);
+    m_meshExport.run(this, SceneDocument, CurrentPath);
 }
 
 void frmMain::mnuFileExit_Click()

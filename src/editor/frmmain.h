@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editorsettings.h"
+#include "editor/meshexportcommand.h"
 #include "editor/propertyeditor.h"
 #include "editor/scenecommands.h"
 #include "scene/geometryrecord.h"
@@ -192,6 +193,7 @@ private:
     Prompts &m_prompts;
     PreviewPort &m_preview;
     EditorSettings m_settings;
+    MeshExportCommand m_meshExport;
     std::function<void(QDialog &)> m_dialogHook;
     PropertyEditor m_propertyEditor;
 

@@ -267,7 +267,7 @@ QByteArray withoutEmptyTextures(const QByteArray &x3d)
 
 } // namespace
 
-QString writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat format)
+MeshWriteResult writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat format)
 {
     const QFileInfo output(path);
     const QString folder = output.absolutePath();
@@ -285,7 +285,7 @@ QString writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat forma
     const aiExportDataBlob *blob = exporter.ExportToBlob(assimp.get(), exporterId(format), 0, &properties);
     assimp.reset();
     if (!blob)
-        return QStringLiteral("%1: cannot be written: %2").arg(path, QString::fromUtf8(exporter.GetErrorString()));
+        return {QStringLiteral("%1: cannot be written: %2").arg(path, QString::fromUtf8(exporter.GetErrorString()))};
 
     for (const aiExportDataBlob *extra = blob->next; extra; extra = extra->next) {
         const QString name = QFileInfo(QString::fromUtf8(extra->name.C_Str())).fileName();
@@ -293,13 +293,13 @@ QString writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat forma
         const FileWriteResult written = writeFileAtomically(
             file, QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size)));
         if (!written.ok())
-            return QStringLiteral("%1: %2").arg(file, written.detail);
+            return {QStringLiteral("%1: %2").arg(file, written.detail)};
     }
     QByteArray main = QByteArray::fromRawData(static_cast<const char *>(blob->data), qsizetype(blob->size));
     if (format == MeshFormat::X3d)
         main = withoutEmptyTextures(main);
     const FileWriteResult written = writeFileAtomically(path, main);
     if (!written.ok())
-        return QStringLiteral("%1: %2").arg(path, written.detail);
-    return QString();
+        return {QStringLiteral("%1: %2").arg(path, written.detail)};
+    return {};
 }

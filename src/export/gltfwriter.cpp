@@ -420,7 +420,7 @@ void put32(char *at, std::uint32_t value)
 
 } // namespace
 
-QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
+MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary)
 {
     const QFileInfo output(path);
     const QString folder = output.absolutePath();
@@ -436,10 +436,10 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
             const QString binPath = QDir(folder).filePath(binName);
             const FileWriteResult written = writeFileAtomically(binPath, data);
             if (!written.ok())
-                return QStringLiteral("%1: %2").arg(binPath, written.detail);
+                return {QStringLiteral("%1: %2").arg(binPath, written.detail)};
         }
         const FileWriteResult written = writeFileAtomically(path, json);
-        return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail);
+        return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
     }
 
     // Header, the JSON chunk (padded with spaces), the binary chunk (padded with zeros).
@@ -447,7 +447,7 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
     const size_t binSize = padded(dataSize);
     const size_t total = 12 + 8 + size_t(json.size()) + (dataSize ? 8 + binSize : 0);
     if (total > 0xffffffffu)
-        return QStringLiteral("%1: too large for a binary glTF file (4 GB at most)").arg(path);
+        return {QStringLiteral("%1: too large for a binary glTF file (4 GB at most)").arg(path)};
     QByteArray glb(qsizetype(total), Qt::Uninitialized);
     char *at = glb.data();
     std::memcpy(at, "glTF", 4);
@@ -465,5 +465,5 @@ QString writeGltf(MeshScene &&scene, const QString &path, bool binary)
     }
     json.clear();
     const FileWriteResult written = writeFileAtomically(path, glb);
-    return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail);
+    return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
 }

@@ -2,10 +2,8 @@
 
 #include "export/meshscene.h"
 
-#include <QString>
-
 // Writes the meshes as glTF 2.0: binary (.glb, one file), or JSON (.gltf) with its data in a .bin
 // file of the same base name beside it, written first. The root node is named after the scene;
 // each component is a node with one mesh holding one primitive per part; flat-coloured parts use
-// KHR_materials_unlit. Returns why it failed, naming the file; empty when every file is written.
-QString writeGltf(MeshScene &&scene, const QString &path, bool binary);
+// KHR_materials_unlit.
+MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary);

@@ -7,7 +7,6 @@
 #include "export/vrmlmeshwriter.h"
 #include "files/atomicfile.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -45,55 +44,14 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
             result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
         return result;
     }
-    if (format == MeshFormat::Glb || format == MeshFormat::Gltf)
-        result.detail = writeGltf(std::move(meshes), path, format == MeshFormat::Glb);
-    else
-        result.detail = writeWithAssimp(std::move(meshes), path, format);
+    const MeshWriteResult written = format == MeshFormat::Glb || format == MeshFormat::Gltf
+                                        ? writeGltf(std::move(meshes), path, format == MeshFormat::Glb)
+                                        : writeWithAssimp(std::move(meshes), path, format);
+    result.detail = written.detail;
     return result;
 }
 
 } // namespace
-
-QList<MeshFormatInfo> meshFormats()
-{
-    const auto filter = [](const char *text) { return QCoreApplication::translate("MeshExport", text); };
-    return {
-        {MeshFormat::Glb, QStringLiteral("glb"), filter(QT_TRANSLATE_NOOP("MeshExport", "glTFバイナリ(*.glb)"))},
-        {MeshFormat::Gltf, QStringLiteral("gltf"), filter(QT_TRANSLATE_NOOP("MeshExport", "glTFファイル(*.gltf)"))},
-        {MeshFormat::Stl, QStringLiteral("stl"), filter(QT_TRANSLATE_NOOP("MeshExport", "STLファイル(*.stl)"))},
-        {MeshFormat::Obj, QStringLiteral("obj"), filter(QT_TRANSLATE_NOOP("MeshExport", "OBJファイル(*.obj)"))},
-        {MeshFormat::X3d, QStringLiteral("x3d"), filter(QT_TRANSLATE_NOOP("MeshExport", "X3Dファイル(*.x3d)"))},
-        {MeshFormat::Ply, QStringLiteral("ply"), filter(QT_TRANSLATE_NOOP("MeshExport", "PLYファイル(*.ply)"))},
-        {MeshFormat::VrmlMeshes, QStringLiteral("wrl"),
-         filter(QT_TRANSLATE_NOOP("MeshExport", "メッシュのVRMLファイル(*.wrl)"))},
-    };
-}
-
-QString meshFormatFilters()
-{
-    QStringList filters;
-    for (const MeshFormatInfo &info : meshFormats())
-        filters << info.filter;
-    filters << QCoreApplication::translate("MeshExport", "すべてのファイル(*)");
-    return filters.join(QStringLiteral(";;"));
-}
-
-std::optional<MeshFormat> meshFormatOfFilter(const QString &filter)
-{
-    for (const MeshFormatInfo &info : meshFormats())
-        if (info.filter == filter)
-            return info.format;
-    return std::nullopt;
-}
-
-std::optional<MeshFormat> meshFormatOfPath(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const MeshFormatInfo &info : meshFormats())
-        if (info.suffix == suffix)
-            return info.format;
-    return std::nullopt;
-}
 
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,
                              MeshFormat format, const MeshExportOptions &options)

@@ -1,41 +1,16 @@
 #pragma once
 
+#include "formats/outputformats.h"
 #include "scene/geometryrecord.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // Scenes written as triangle meshes for other programs: glTF 2.0, STL, OBJ, X3D, PLY, and VRML 2.0
 // made of IndexedFaceSets alone. The triangles are the ones the viewer draws (Coin tessellates
 // the scene's VRML, inlined files included); each component becomes one node or mesh named after
-// it, with its colours, transparency and texture where the format holds them. Metres, Y up.
-
-enum class MeshFormat { Glb, Gltf, Stl, Obj, X3d, Ply, VrmlMeshes };
-
-// How finely curved shapes are divided: Normal is Coin's default complexity.
-enum class MeshDetail { Low, Normal, High };
-
-struct MeshFormatInfo
-{
-    MeshFormat format;
-    QString suffix; // without the dot: "glb"
-    QString filter; // one file-dialog filter: "glTFバイナリ(*.glb)"
-};
-
-// Every format, in the order a file dialog lists them; the filters in the program's language.
-QList<MeshFormatInfo> meshFormats();
-
-// The filters of every format for one file dialog, separated by ";;", all files last.
-QString meshFormatFilters();
-
-// The format of a file-dialog filter from meshFormatFilters(); nothing for another filter.
-std::optional<MeshFormat> meshFormatOfFilter(const QString &filter);
-
-// The format that path's suffix names (any letter case); ".wrl" is VrmlMeshes.
-std::optional<MeshFormat> meshFormatOfPath(const QString &path);
+// it, with its colours, transparency and texture where the format holds them. Metres, Y up. The
+// formats, their suffixes and file-dialog filters are rows of formats/outputformats.h.
 
 struct MeshExportOptions
 {

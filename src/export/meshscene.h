@@ -48,3 +48,10 @@ struct MeshScene
     QString name;                          // the scene's own name (the input file's base name)
     std::vector<MeshComponent> components; // those that have triangles, in scene order
 };
+
+// What a writer of meshes did: ok, or why not, naming the file.
+struct MeshWriteResult
+{
+    QString detail; // "a.glb: no space left on the device"; empty when every file is written
+    bool ok() const { return detail.isEmpty(); }
+};

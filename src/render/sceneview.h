@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/outputformats.h"
 #include "render/coinref.h"
 
 #include <Inventor/SbBox3f.h>
@@ -20,11 +21,6 @@ class SoPerspectiveCamera;
 class SoRenderManager;
 class SoSeparator;
 class ViewFactsCache;
-
-// Where a picture looks at the scene from: fitted as the viewer first shows it (through the file's
-// first Viewpoint when it has one), or from one side of the scene's bounds, or from above the
-// right front corner (iso). Front looks along -z, as VRML's default view does.
-enum class ViewDirection { Fit, Front, Back, Left, Right, Top, Bottom, Iso };
 
 // What the viewer draws: a headlight, a camera and the scene read from a file. The camera belongs
 // to the view, not to the scene, so a new scene keeps the view unless asked to fit it.
