@@ -16,8 +16,8 @@ debs=("$work"/package/*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 fonts-ipafont-gothic qt6-translations-l10n \
-              qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 fonts-ipafont-gothic fonts-dejavu-core \
+              qt6-translations-l10n qt6-qpa-plugins; do
   [[ ",$depends," == *", $needed"[\ ,\(]* || ",$depends," == *",$needed"[\ ,\(]* ]] || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = plovera ] || fail "package name"

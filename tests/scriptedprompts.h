@@ -16,6 +16,7 @@ public:
         QString title;
         QString text; // prompt, question or message text
         QString defaultText;
+        QString details; // of a message
         QString filter;
         QString suffix;
         QString folder;
@@ -57,6 +58,13 @@ public:
     void message(QWidget *, const QString &text, Icon icon) override
     {
         add(QStringLiteral("message"), {}, text).icon = icon;
+    }
+
+    void detailedMessage(QWidget *, const QString &text, Icon icon, const QString &details) override
+    {
+        Shown &s = add(QStringLiteral("message"), {}, text);
+        s.icon = icon;
+        s.details = details;
     }
 
     QString openFileName(QWidget *, const FileDialogSetup &dialog) override
@@ -108,13 +116,15 @@ public:
     int commands = 0;
     int closedForGood = 0;
     QString lastPath;
+    Scene lastScene;
 
     void createHidden() override { ++created; }
     bool isVisible() override { return visible; }
-    void previewCommand(const Scene &, const QString &currentPath) override
+    void previewCommand(const Scene &scene, const QString &currentPath) override
     {
         ++commands;
         lastPath = currentPath;
+        lastScene = scene;
     }
     void closeForGood() override { ++closedForGood; }
     struct Shown

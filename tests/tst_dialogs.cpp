@@ -62,11 +62,23 @@ std::unique_ptr<QDialog> makeDialog(const QString &name, Recorder &preview, QWid
 
 Flag canceledFlag(const QDialog &dialog)
 {
+    if (const auto *d = qobject_cast<const frmXYZ *>(&dialog))
+        return d->Calceled;
     if (const auto *d = qobject_cast<const frmXYZS *>(&dialog))
         return d->Calceled;
     if (const auto *d = qobject_cast<const frmMakeColor *>(&dialog))
         return d->Canceled;
+    if (const auto *d = qobject_cast<const frmTexture *>(&dialog))
+        return d->Canceled;
     return qobject_cast<const frmTransparency *>(&dialog)->Canceled;
+}
+
+// Shows the dialog as exec() does and waits until the window system has made it active.
+bool open(QDialog &dialog)
+{
+    dialog.show();
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
 }
 
 bool showAndFocus(QDialog &dialog, QWidget *control)
@@ -103,6 +115,9 @@ private slots:
     void transparencyTyping();
     void escapeAndCloseCancelEveryDialog();
     void textureHandsBackWhatItWasGiven();
+    void typingReplacesTheText_data();
+    void typingReplacesTheText();
+    void focusComingBackKeepsTheCursor();
     void tabOrder_data();
     void tabOrder();
     void sliders_data();
@@ -424,6 +439,92 @@ void tst_Dialogs::textureHandsBackWhatItWasGiven()
     QCOMPARE(dialog.cboRepeatS->itemText(0), u"無効"_s);
     QCOMPARE(dialog.cboRepeatS->itemText(2), u"True"_s);
     QVERIFY(!dialog.cboRepeatS->isEditable());
+}
+
+// A text box that the focus enters as it opens, or by Tab, Shift+Tab or its mnemonic, is selected
+// whole: typing one digit and OK hand the caller that digit alone, as the record will hold it.
+void tst_Dialogs::typingReplacesTheText_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("from");   // the control the focus leaves by the key; "" for the first box
+    QTest::addColumn<int>("key");        // Tab, Backtab, a mnemonic's letter (with Alt), or 0 as it opens
+    QTest::addColumn<QString>("stored"); // what the caller put into the box
+    QTest::newRow("position, opening") << u"frmXYZ"_s << u"txtX"_s << QString() << 0 << u"2"_s;
+    QTest::newRow("position, Tab") << u"frmXYZ"_s << u"txtY"_s << u"txtX"_s << int(Qt::Key_Tab) << u"0"_s;
+    QTest::newRow("position, Alt+Z") << u"frmXYZ"_s << u"txtZ"_s << QString() << int(Qt::Key_Z) << u"-1.5"_s;
+    QTest::newRow("rotation, opening") << u"frmXYZS"_s << u"txtX"_s << QString() << 0 << u"0"_s;
+    QTest::newRow("rotation, Tab") << u"frmXYZS"_s << u"txtS"_s << u"hscZ"_s << int(Qt::Key_Tab) << u"1.57"_s;
+    QTest::newRow("rotation, Shift+Tab") << u"frmXYZS"_s << u"txtY"_s << u"hscY"_s << int(Qt::Key_Backtab) << u"0.5"_s;
+    QTest::newRow("rotation, Alt+S") << u"frmXYZS"_s << u"txtS"_s << QString() << int(Qt::Key_S) << u"-3"_s;
+    QTest::newRow("colour, opening") << u"frmMakeColor"_s << u"txtRed"_s << QString() << 0 << u"0.25"_s;
+    QTest::newRow("colour, Tab") << u"frmMakeColor"_s << u"txtGreen"_s << u"txtRed"_s << int(Qt::Key_Tab) << u"1"_s;
+    QTest::newRow("colour, Alt+B") << u"frmMakeColor"_s << u"txtBlue"_s << QString() << int(Qt::Key_B) << u"0"_s;
+    QTest::newRow("transparency, opening")
+        << u"frmTransparency"_s << u"txtTransparency"_s << QString() << 0 << u"0.5"_s;
+    QTest::newRow("transparency, Shift+Tab")
+        << u"frmTransparency"_s << u"txtTransparency"_s << u"hscTransparency"_s << int(Qt::Key_Backtab) << u"0"_s;
+    QTest::newRow("texture, opening") << u"frmTexture"_s << u"txtUrl"_s << QString() << 0 << u"wood.png"_s;
+    QTest::newRow("texture, Alt+U") << u"frmTexture"_s << u"txtUrl"_s << u"cboRepeatS"_s << int(Qt::Key_U)
+                                    << u"a.png"_s;
+}
+
+void tst_Dialogs::typingReplacesTheText()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, stored);
+    Recorder preview;
+    const std::unique_ptr<QDialog> d = makeDialog(dialog, preview);
+    auto *edit = d->findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    edit->setText(stored);
+    QVERIFY(open(*d));
+    if (!from.isEmpty()) {
+        QWidget *start = d->findChild<QWidget *>(from);
+        start->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+    }
+    if (key != 0) {
+        const Qt::KeyboardModifier modifier = key == Qt::Key_Tab       ? Qt::NoModifier
+                                              : key == Qt::Key_Backtab ? Qt::ShiftModifier
+                                                                       : Qt::AltModifier;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifier);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_7);
+    QCOMPARE(edit->text(), u"7"_s);
+    d->findChild<QPushButton *>(u"cmdOK"_s)->click();
+    QCOMPARE(canceledFlag(*d), kFalse);
+    QCOMPARE(edit->text(), u"7"_s);
+}
+
+// Only entering a box selects its text: a click puts the cursor where it lands, and the focus coming
+// back to the dialog from another window leaves the text as the user was typing it.
+void tst_Dialogs::focusComingBackKeepsTheCursor()
+{
+    frmXYZ dialog;
+    dialog.txtX->setText(u"2"_s);
+    dialog.txtY->setText(u"3"_s);
+    QVERIFY(open(dialog));
+    QTRY_VERIFY(dialog.txtX->hasFocus());
+    QTest::keyClicks(dialog.txtX, u"0."_s);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(dialog.txtX->hasFocus());
+    QTest::keyClick(dialog.txtX, Qt::Key_5);
+    QCOMPARE(dialog.txtX->text(), u"0.5"_s);
+    QTest::mouseClick(dialog.txtY, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(dialog.txtY->width() - 4, dialog.txtY->height() / 2));
+    QTRY_VERIFY(dialog.txtY->hasFocus());
+    QTest::keyClick(dialog.txtY, Qt::Key_1);
+    QCOMPARE(dialog.txtY->text(), u"31"_s);
 }
 
 void tst_Dialogs::tabOrder_data()

@@ -80,6 +80,7 @@ private slots:
     void newAndOpen_data();
     void newAndOpen();
     void openRefusesAMalformedFile();
+    void newAndOpenShowTheSceneInAVisiblePreview();
     void saveAndSaveAs();
     void failedSaveAsKeepsEverything();
     void saveAsksBeforeReplacingCharacters();
@@ -502,6 +503,35 @@ void tst_Editor::openRefusesAMalformedFile()
     QCOMPARE(m_window->windowTitle(), kUntitled);
     QVERIFY(m_window->currentPath().isEmpty());
     QCOMPARE(m_window->lstProperty->count(), 12);
+}
+
+void tst_Editor::newAndOpenShowTheSceneInAVisiblePreview()
+{
+    const Scene three(3, startupScene().front());
+    writeAllTo(path(u"three.qln"_s), encodeScene(three, Unencodable::Refuse, nullptr));
+    writeAllTo(path(u"bad.qln"_s), "not a scene");
+    // A hidden preview is left alone.
+    m_prompts->answers << path(u"three.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    QCOMPARE(m_preview->commands, 0);
+
+    m_preview->visible = true;
+    m_window->mnuFileNew->trigger();
+    QCOMPARE(m_preview->commands, 1);
+    QVERIFY(m_preview->lastScene == startupScene());
+    QVERIFY(m_preview->lastPath.isEmpty());
+    m_prompts->answers << path(u"three.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    QCOMPARE(m_preview->commands, 2);
+    QVERIFY(m_preview->lastScene == three);
+    QCOMPARE(m_preview->lastPath, path(u"three.qln"_s));
+    // A file that cannot be opened changes nothing, the preview included.
+    m_prompts->answers << path(u"bad.qln"_s);
+    m_window->mnuFileOpen->trigger();
+    QCOMPARE(m_prompts->kinds().last(), u"message"_s);
+    QCOMPARE(m_preview->commands, 2);
+    // The preview's own file dialog starts where the window's dialogs do.
+    QCOMPARE(m_prompts->lastFolder(), QFileInfo(path(u"bad.qln"_s)).absolutePath());
 }
 
 void tst_Editor::saveAndSaveAs()

@@ -1,8 +1,12 @@
 #include "dialogs/frmgeometryselect.h"
+#include "dialogs/frmtransparency.h"
+#include "dialogs/frmxyz.h"
+#include "dialogs/frmxyzs.h"
 #include "editor/commandline.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
 #include "editor/propertydelegate.h"
+#include "editor/propertyeditor.h"
 #include "editor/propertyrows.h"
 #include "export/meshexport.h"
 #include "platform/language.h"
@@ -12,9 +16,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -299,33 +306,55 @@ void tst_Language::textsInEachLanguage_data()
     QTest::addColumn<Language>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Japanese") << Language::Japanese
-                              << QStringList{u"新規作成(&N)"_s,
-                                             u"Plovera - (無題)"_s,
-                                             u"部品"_s,
-                                             u"図形の選択"_s,
-                                             u"○通常色\t| 1 1 1"_s,
-                                             u"　－半径\t| 0.5"_s,
-                                             u"「部品 1」の倍率"_s,
-                                             u"部品 1"_s,
-                                             u"通常色 (赤)"_s,
-                                             u"glTFバイナリ(*.glb)"_s,
-                                             u"部品は 32768 個までです。これ以上追加できません。"_s,
-                                             u"ディスクの空き容量が足りません。"_s,
-                                             u"はい"_s};
-    QTest::newRow("English") << Language::English
-                             << QStringList{u"&New"_s,
-                                            u"Plovera - (Untitled)"_s,
-                                            u"Components"_s,
-                                            u"Choose a Shape"_s,
-                                            u"○Diffuse\t| 1 1 1"_s,
-                                            u"　－Radius\t| 0.5"_s,
-                                            u"Scale of \"Component 1\""_s,
-                                            u"Component 1"_s,
-                                            u"Diffuse (red)"_s,
-                                            u"glTF binary (*.glb)"_s,
-                                            u"A scene holds at most 32768 components. No more can be added."_s,
-                                            u"There is not enough space on the disk."_s,
-                                            u"&Yes"_s};
+                              << QStringList{
+                                     u"新規作成(&N)"_s,
+                                     u"Plovera - (無題)"_s,
+                                     u"部品"_s,
+                                     u"図形の選択"_s,
+                                     u"○通常色\t| 1 1 1"_s,
+                                     u"　－半径\t| 0.5"_s,
+                                     u"「部品 1」の倍率"_s,
+                                     u"部品 1"_s,
+                                     u"通常色 (赤)"_s,
+                                     u"glTFバイナリ(*.glb)"_s,
+                                     u"部品は 32768 個までです。これ以上追加できません。"_s,
+                                     u"ディスクの空き容量が足りません。"_s,
+                                     u"はい"_s,
+                                     u"回転方向・倍率の入力 - 部品 1"_s,
+                                     u"回転率(&S)："_s,
+                                     u"X(&X)"_s,
+                                     u"(no caption)"_s,
+                                     u"新しい名前を入力してください"_s,
+                                     u"URLを入力してください。\r\n"_s,
+                                     u"ファイル「gone.qln」が見つかりません。最近使ったファイルの一覧から外します。"_s,
+                                     u"Quillon(*.qln);;すべてのファイル(*)"_s,
+                                     u"クリップボードの内容は部品として貼り付けられません。 | malformed JSON at byte"_s,
+                                     u"IPAGothic"_s};
+    QTest::newRow("English")
+        << Language::English
+        << QStringList{u"&New"_s,
+                       u"Plovera - (Untitled)"_s,
+                       u"Components"_s,
+                       u"Choose a Shape"_s,
+                       u"○Diffuse\t| 1 1 1"_s,
+                       u"　－Radius\t| 0.5"_s,
+                       u"Scale of \"Component 1\""_s,
+                       u"Component 1"_s,
+                       u"Diffuse (red)"_s,
+                       u"glTF binary (*.glb)"_s,
+                       u"A scene holds at most 32768 components. No more can be added."_s,
+                       u"There is not enough space on the disk."_s,
+                       u"&Yes"_s,
+                       u"Rotation - Component 1"_s,
+                       u"Angle in radians (&S):"_s,
+                       u"&X:"_s,
+                       u"&Transparency:"_s,
+                       u"Enter the new name."_s,
+                       u"Enter the path of the VRML file.\r\n"_s,
+                       u"The file \"gone.qln\" cannot be found. It has been removed from the list of recent files."_s,
+                       u"Plovera scenes (*.qln);;All files (*)"_s,
+                       u"The clipboard holds nothing that can be pasted as components. | malformed JSON at byte"_s,
+                       u"DejaVu Sans Mono"_s};
 }
 
 void tst_Language::textsInEachLanguage()
@@ -340,19 +369,61 @@ void tst_Language::textsInEachLanguage()
     const GeometryRecord cone = window.sceneDocument().front();
     const QStringList rows = propertyRows(cone);
     QDialogButtonBox buttons(QDialogButtonBox::Yes);
-    const QStringList shown{window.mnuFileNew->text(),
-                            window.windowTitle(),
-                            window.Frame1->title(),
-                            select.windowTitle(),
-                            rows.at(4),
-                            rows.at(10),
-                            propertyStepText(cone, 3),
-                            cone.Name,
-                            recordFieldLabel(u"Color1.X"_s),
-                            meshFormatFilters().section(u";;"_s, 0, 0),
-                            tooManyComponentsText(),
-                            exportFailedText({ENOSPC, u"no space left on the device"_s}),
-                            buttons.button(QDialogButtonBox::Yes)->text()};
+
+    // The property dialogs and boxes as the property editor opens them; every dialog is cancelled.
+    QStringList dialogTexts;
+    PropertyEditor editor(
+        &window, prompts,
+        [&dialogTexts](QDialog &dialog) {
+            if (const auto *rotation = qobject_cast<frmXYZS *>(&dialog)) {
+                dialogTexts << rotation->windowTitle();
+                for (const QLabel *label : rotation->findChildren<QLabel *>()) {
+                    if (label->buddy() == rotation->txtS)
+                        dialogTexts << label->text();
+                }
+            } else if (const auto *xyz = qobject_cast<frmXYZ *>(&dialog)) {
+                dialogTexts << xyz->lblCapX->text();
+            }
+        },
+        PropertyPreview{{}, [] {}, [] {}});
+    GeometryRecord box = recordOfKind(ShapeKind::Box);
+    editor.edit(box, 2, 0);
+    editor.edit(box, 10, 0);
+    frmTransparency transparency;
+    const auto *caption = transparency.findChild<QLabel *>();
+    dialogTexts << (caption ? caption->text() : u"(no caption)"_s);
+    if (caption)
+        QCOMPARE(caption->buddy(), static_cast<QWidget *>(transparency.txtTransparency));
+    prompts.answers << QString() << QString() << QString();
+    editor.edit(box, 0, 0);
+    GeometryRecord external = recordOfKind(ShapeKind::External);
+    editor.edit(external, 10, 0);
+    window.openRecentFile(u"gone.qln"_s);
+    window.mnuFileOpen->trigger();
+    QGuiApplication::clipboard()->setText(u"not a scene"_s);
+    window.mnuEditPaste_Click();
+    for (const ScriptedPrompts::Shown &asked : prompts.shown)
+        dialogTexts << (asked.kind == u"open"_s ? asked.filter : asked.text) +
+                           (asked.details.isEmpty() ? QString() : u" | "_s + asked.details);
+    dialogTexts << QFontInfo(propertyListFont()).family();
+    QCOMPARE(dialogTexts.size(), 10);
+    QVERIFY(prompts.unexpected.isEmpty());
+
+    const QStringList shown = QStringList{window.mnuFileNew->text(),
+                                          window.windowTitle(),
+                                          window.Frame1->title(),
+                                          select.windowTitle(),
+                                          rows.at(4),
+                                          rows.at(10),
+                                          propertyStepText(cone, 3),
+                                          cone.Name,
+                                          recordFieldLabel(u"Color1.X"_s),
+                                          meshFormatFilters().section(u";;"_s, 0, 0),
+                                          tooManyComponentsText(),
+                                          exportFailedText({ENOSPC, u"no space left on the device"_s}),
+                                          buttons.button(QDialogButtonBox::Yes)->text()}
+                              << dialogTexts;
+    QCOMPARE(shown.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY2(shown.at(i).contains(texts.at(i)), qPrintable(shown.at(i) + u" ≠ "_s + texts.at(i)));
 }
@@ -369,6 +440,9 @@ void tst_Language::englishPropertyRowsAlign()
     QFETCH(GeometryRecord, record);
     QCOMPARE(QFontInfo(propertyListFont()).family(), u"IPAGothic"_s);
     useLanguage(Language::English);
+    // A Latin font, where "2.5" cannot be taken for "2,5"; the Japanese characters and the marks
+    // come from the Japanese one, and the rows still align.
+    QCOMPARE(QFontInfo(propertyListFont()).family(), u"DejaVu Sans Mono"_s);
     const QStringList rows = propertyRows(record);
     QVERIFY(rows.at(0).startsWith(u"－Name\t"_s));
     // The English labels fit before the second tab stop, as the Japanese do.

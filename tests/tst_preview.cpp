@@ -238,6 +238,14 @@ void tst_Preview::listsEveryWarning()
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     preview->WebBrowser1->Navigate(file);
     QCOMPARE(preview->lblStatus->text(), file + u":2: unknown field \"foo\" of Transform, left out (+2 more)"_s);
+    // Too long for the window, the line ends in "…"; it is whole in the tooltip, and in a window wide
+    // enough.
+    preview->resize(200, preview->height());
+    QTRY_VERIFY2(preview->shownStatus().endsWith(u'…'), qPrintable(preview->shownStatus()));
+    QVERIFY(preview->lblStatus->text().startsWith(preview->shownStatus().chopped(1)));
+    QVERIFY(preview->lblStatus->toolTip().startsWith(preview->lblStatus->text()));
+    preview->resize(1200, preview->height());
+    QTRY_COMPARE(preview->shownStatus(), preview->lblStatus->text());
     // A click on the status line opens the list: every warning with its file and line.
     QVERIFY(!preview->warningsWindow());
     QTest::mouseClick(preview->lblStatus, Qt::LeftButton);
@@ -810,7 +818,16 @@ void tst_Preview::savesThePictureTheViewShows()
     const QString program = path(u"program"_s);
     QDir().mkpath(program);
     writeAllTo(path(u"file"_s), "x");
+    // The file dialogs' folder, as the main window keeps it.
+    struct : FolderMemory
+    {
+        QString folder;
+        QString lastFolder() const override { return folder; }
+        void setLastFolderOf(const QString &file) override { folder = QFileInfo(file).absolutePath(); }
+    } folders;
+    folders.folder = program;
     ScriptedPrompts prompts;
+    prompts.setFolderMemory(&folders);
     PreviewController controller(prompts, [&] { return program; });
     controller.previewCommand(Scene{makeComponent(ShapeKind::Box, u"size 1 1 1"_s, u"-1 0 0"_s, u"1 0 0"_s),
                                     makeComponent(ShapeKind::Sphere, u"radius 0.5"_s, u"1 0.5 0"_s, u"0 1 0"_s)},
@@ -830,6 +847,9 @@ void tst_Preview::savesThePictureTheViewShows()
     QCOMPARE(prompts.shown[0].defaultText, windowSize);
     QCOMPARE(prompts.shown[2].defaultText, u"100 x"_s);
     QCOMPARE(prompts.shown[3].suffix, u"png"_s);
+    // The dialog starts in the folder used last, and the folder chosen is used next.
+    QCOMPARE(prompts.shown[3].folder, program);
+    QCOMPARE(folders.folder, QFileInfo(path(u"shot.png"_s)).absolutePath());
     // The picture is the view: same camera, same size.
     const QImage saved(path(u"shot.png"_s));
     QCOMPARE(saved.size(), shown.size());
@@ -847,6 +867,7 @@ void tst_Preview::savesThePictureTheViewShows()
     prompts.shown.clear();
     prompts.answers << u"64X48"_s << path(u"small.png"_s);
     preview->mnuFileSavePicture->trigger();
+    QCOMPARE(prompts.shown[1].folder, QFileInfo(path(u"shot.png"_s)).absolutePath());
     const QImage small(path(u"small.png"_s));
     QCOMPARE(small.size(), QSize(64, 48));
     QVERIFY(findPixels(small, &Pixel::blue).count > 0);

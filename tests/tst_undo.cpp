@@ -245,7 +245,7 @@ void tst_Undo::commandSequences_data()
     QTest::addColumn<QString>("file"); // the title's file name
     QTest::addColumn<QString>("undo"); // the step the Undo item names
     QTest::addColumn<QString>("redo");
-    QTest::addColumn<QStringList>("shown"); // prompts shown by the steps, each as kind: beginning of the text
+    QTest::addColumn<QStringList>("shown"); // prompts shown by the steps, each as kind: beginning of the text | details
     QTest::addColumn<QString>("enabled");   // mnemonics of the Edit items that can act
 
     const QString q1 = u"question: 削除しますか？"_s;
@@ -275,8 +275,8 @@ void tst_Undo::commandSequences_data()
     row("paste after current")   << u"click 0; shift 1; key Ctrl+C; click 2; paste"_s << u"A B C A B"_s << u"3,4@3"_s << true << u"s.qln"_s << u"2 個の部品の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
     row("paste with none current") << u"click 1; copy; ctrl 1; paste"_s << u"A B C B"_s << u"3@3"_s << true << u"s.qln"_s << u"「B」の貼り付け"_s << u""_s << none << u"UTCPDKA"_s;
     row("paste plain text")      << u"text "_s + QString::fromUtf8(kPastedText) + u"; click 0; key Ctrl+V"_s << u"A P B C"_s << u"1@1"_s << true << u"s.qln"_s << u"「P」の貼り付け"_s << u""_s << none << u"UTCPDKJA"_s;
-    row("paste of bad text")     << u"text not a scene; click 0; paste"_s << u"A B C"_s << u"0@0"_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"message: クリップボードの内容は部品として貼り付けられません。\r\nmalformed JSON at byte"_s} << u"TCPDJA"_s;
-    row("paste of an empty scene") << u"text {\"components\": []}; paste"_s << u"A B C"_s << u""_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"message: クリップボードの内容は部品として貼り付けられません。\r\ncomponents: the scene holds no components"_s} << u"PA"_s;
+    row("paste of bad text")     << u"text not a scene; click 0; paste"_s << u"A B C"_s << u"0@0"_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"message: クリップボードの内容は部品として貼り付けられません。 | malformed JSON at byte"_s} << u"TCPDJA"_s;
+    row("paste of an empty scene") << u"text {\"components\": []}; paste"_s << u"A B C"_s << u""_s << false << u"s.qln"_s << u""_s << u""_s << QStringList{u"message: クリップボードの内容は部品として貼り付けられません。 | components: the scene holds no components"_s} << u"PA"_s;
     row("duplicate")             << u"click 1; key Ctrl+D"_s << u"A B B C"_s << u"2@2"_s << true << u"s.qln"_s << u"「B」の複製"_s << u""_s << none << u"UTCDKJA"_s;
     row("duplicate several")     << u"click 2; ctrl 0; dup"_s << u"A A C B C"_s << u"1,2@1"_s << true << u"s.qln"_s << u"2 個の部品の複製"_s << u""_s << none << u"UTCDKJA"_s;
     row("move up")               << u"click 2; up"_s << u"A C B"_s << u"1@1"_s << true << u"s.qln"_s << u"「C」を上へ移動"_s << u""_s << none << u"UTCDKJA"_s;
@@ -329,7 +329,7 @@ void tst_Undo::commandSequences()
     QCOMPARE(m_window->mnuEditRedo->text(), caption(u"やり直し(&R)"_s, redo));
     QStringList seen;
     for (const ScriptedPrompts::Shown &s : m_prompts->shown)
-        seen << s.kind + u": "_s + s.text;
+        seen << s.kind + u": "_s + s.text + (s.details.isEmpty() ? QString() : u" | "_s + s.details);
     QCOMPARE(seen.size(), shown.size());
     for (int i = 0; i < shown.size(); ++i)
         QVERIFY2(seen.at(i).startsWith(shown.at(i)), qPrintable(seen.at(i)));

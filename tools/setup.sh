@@ -17,7 +17,7 @@ packages=(
   libassimp-dev libtinygltf-dev
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-dejavu-core
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
   desktop-file-utils dpkg-dev

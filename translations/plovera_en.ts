@@ -135,10 +135,8 @@
         <translation>A scene holds at most %1 components. Pasting %2 would make %3, so nothing is pasted.</translation>
     </message>
     <message>
-        <source>クリップボードの内容は部品として貼り付けられません。<byte value="xd"/>
-%1</source>
-        <translation>The clipboard holds nothing that can be pasted as components.<byte value="xd"/>
-%1</translation>
+        <source>クリップボードの内容は部品として貼り付けられません。</source>
+        <translation>The clipboard holds nothing that can be pasted as components.</translation>
     </message>
     <message>
         <source>ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。</source>
@@ -246,7 +244,7 @@
     <name>PropertyEditor</name>
     <message>
         <source>新しい名前を入力してください</source>
-        <translation>Enter the new name</translation>
+        <translation>Enter the new name.</translation>
     </message>
     <message>
         <source>名前の入力</source>
@@ -290,7 +288,7 @@
     </message>
     <message>
         <source>URLを入力してください。</source>
-        <translation>Enter the address (URL).</translation>
+        <translation>Enter the path of the VRML file.</translation>
     </message>
     <message>
         <source><byte value="xd"/>
@@ -324,15 +322,15 @@
     </message>
     <message>
         <source>X(&amp;X)</source>
-        <translation>&amp;X</translation>
+        <translation>&amp;X:</translation>
     </message>
     <message>
         <source>Y(&amp;Y)</source>
-        <translation>&amp;Y</translation>
+        <translation>&amp;Y:</translation>
     </message>
     <message>
         <source>Z(&amp;Z)</source>
-        <translation>&amp;Z</translation>
+        <translation>&amp;Z:</translation>
     </message>
 </context>
 <context>
@@ -727,7 +725,7 @@
     <name>frmMain</name>
     <message>
         <source>Quillon(*.qln);;すべてのファイル(*)</source>
-        <translation>Quillon (*.qln);;All files (*)</translation>
+        <translation>Plovera scenes (*.qln);;All files (*)</translation>
     </message>
     <message>
         <source>VRMLファイル(*.wrl);;すべてのファイル(*)</source>
@@ -889,7 +887,7 @@
     </message>
     <message>
         <source>ファイル「%1」が見つかりません。最近使ったファイルの一覧から外します。</source>
-        <translation>The file &quot;%1&quot; cannot be found. It leaves the list of recent files.</translation>
+        <translation>The file &quot;%1&quot; cannot be found. It has been removed from the list of recent files.</translation>
     </message>
     <message>
         <source>ファイルを保存する</source>
@@ -1022,6 +1020,10 @@ Click to open the list of warnings</translation>
         <translation>Transparency</translation>
     </message>
     <message>
+        <source>透明度(&amp;T)：</source>
+        <translation>&amp;Transparency:</translation>
+    </message>
+    <message>
         <source>有効(&amp;E)</source>
         <translation>&amp;Enabled</translation>
     </message>
@@ -1083,7 +1085,7 @@ Click to open the list of warnings</translation>
     <name>frmXYZS</name>
     <message>
         <source>回転方向・倍率の入力</source>
-        <translation>Rotation or Scale</translation>
+        <translation>Rotation</translation>
     </message>
     <message>
         <source>X(&amp;X)：</source>
@@ -1099,7 +1101,7 @@ Click to open the list of warnings</translation>
     </message>
     <message>
         <source>回転率(&amp;S)：</source>
-        <translation>Angle (&amp;S):</translation>
+        <translation>Angle in radians (&amp;S):</translation>
     </message>
     <message>
         <source>有効(&amp;E)</source>

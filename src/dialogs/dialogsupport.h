@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <utility>
 
+class QLineEdit;
+
 // Fixed-size dialog frame: a title bar with a close button only, sized to fit its contents.
 inline void makeFixedDialog(QDialog *dialog)
 {
@@ -59,3 +61,9 @@ inline void chainTabOrder(std::initializer_list<QWidget *> order)
         previous = next;
     }
 }
+
+// Each text box selects its whole text when the dialog opens with the focus in it and when Tab,
+// Shift+Tab or a mnemonic brings the focus to it, so that typing replaces the value. A click keeps
+// the cursor where it lands, and the focus coming back to the dialog (after a live preview, say)
+// keeps what the user had selected.
+void selectTextOnEntry(QDialog *dialog, std::initializer_list<QLineEdit *> boxes);

@@ -75,6 +75,7 @@ frmMakeColor::frmMakeColor(LivePreview preview, QWidget *parent) : QDialog(paren
                   {chkRealTimePreview, "chkRealTimePreview"}});
     chainTabOrder(
         {txtRed, txtGreen, txtBlue, hscRed, hscGreen, hscBlue, cmdOK, cmdCancel, chkEnabled, chkRealTimePreview});
+    selectTextOnEntry(this, {txtRed, txtGreen, txtBlue});
 
     for (auto [box, slider] : {std::pair{txtRed, hscRed}, {txtGreen, hscGreen}, {txtBlue, hscBlue}}) {
         connect(slider, &QScrollBar::valueChanged, this, [this, box](int value) { sliderToText(box, value); });

@@ -35,6 +35,7 @@ frmTexture::frmTexture(QWidget *parent) : QDialog(parent)
     nameControls(
         {{txtUrl, "txtUrl"}, {cboRepeatS, "cboRepeatS"}, {cboRepeatT, "cboRepeatT"}, {chkEnabled, "chkEnabled"}});
     chainTabOrder({txtUrl, cboRepeatS, cboRepeatT, chkEnabled, cmdCancel, cmdOK});
+    selectTextOnEntry(this, {txtUrl});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);

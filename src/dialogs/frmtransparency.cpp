@@ -3,10 +3,12 @@
 #include "dialogs/dialogsupport.h"
 #include "dialogs/numbers.h"
 #include "dialogs/slider.h"
+#include "platform/language.h"
 #include "platform/units.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,16 +25,26 @@ frmTransparency::frmTransparency(QWidget *parent) : QDialog(parent)
     nameControls(
         {{txtTransparency, "txtTransparency"}, {hscTransparency, "hscTransparency"}, {chkEnabled, "chkEnabled"}});
     chainTabOrder({txtTransparency, hscTransparency, chkEnabled, cmdCancel, cmdOK});
+    selectTextOnEntry(this, {txtTransparency});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);
     grid->setContentsMargins(gap, gap, gap, gap);
     grid->setHorizontalSpacing(gap);
-    grid->addWidget(txtTransparency, 0, 0);
-    grid->addWidget(hscTransparency, 0, 1, 1, 3);
-    grid->addWidget(chkEnabled, 1, 0);
-    grid->addWidget(cmdCancel, 1, 2);
-    grid->addWidget(cmdOK, 1, 3);
+    // The Japanese dialog keeps its design, a box without a caption; in English the box says what it
+    // holds.
+    int row = 0;
+    if (currentLanguage() == Language::English) {
+        auto *lblTransparency = new QLabel(tr("透明度(&T)："), this);
+        lblTransparency->setBuddy(txtTransparency);
+        lblTransparency->setObjectName(QStringLiteral("lblTransparency"));
+        grid->addWidget(lblTransparency, row++, 0, 1, 4);
+    }
+    grid->addWidget(txtTransparency, row, 0);
+    grid->addWidget(hscTransparency, row, 1, 1, 3);
+    grid->addWidget(chkEnabled, row + 1, 0);
+    grid->addWidget(cmdCancel, row + 1, 2);
+    grid->addWidget(cmdOK, row + 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 

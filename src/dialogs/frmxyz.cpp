@@ -48,6 +48,7 @@ frmXYZ::frmXYZ(QWidget *parent) : QDialog(parent)
                   {txtZ, "txtZ"},
                   {chkEnabled, "chkEnabled"}});
     chainTabOrder({txtX, txtY, txtZ, chkEnabled, cmdCancel, cmdOK});
+    selectTextOnEntry(this, {txtX, txtY, txtZ});
 
     auto *grid = new QGridLayout(this);
     const int gap = twips(this, 120);

@@ -67,6 +67,7 @@ frmXYZS::frmXYZS(LivePreview preview, QWidget *parent) : QDialog(parent), m_prev
                   {chkEnabled, "chkEnabled"},
                   {chkRealTimePreview, "chkRealTimePreview"}});
     chainTabOrder({txtX, hscX, txtY, hscY, txtZ, hscZ, txtS, hscS, chkEnabled, chkRealTimePreview, cmdCancel, cmdOK});
+    selectTextOnEntry(this, {txtX, txtY, txtZ, txtS});
     grid->addWidget(chkEnabled, 8, 0);
     grid->addWidget(chkRealTimePreview, 9, 0);
     grid->addWidget(cmdCancel, 10, 0, Qt::AlignRight);

@@ -118,7 +118,7 @@ QString tooManyComponentsText(StepKind kind, int adding, int present)
     return text.arg(kMaxComponents).arg(adding).arg(qint64(present) + adding);
 }
 
-QString pasteFailedText(const QString &detail)
+QString pasteFailedText()
 {
-    return ErrorText::tr("クリップボードの内容は部品として貼り付けられません。\r\n%1").arg(detail);
+    return ErrorText::tr("クリップボードの内容は部品として貼り付けられません。");
 }

@@ -25,5 +25,6 @@ QString textTooLongText(const TextProblem &problem);
 QString tooManyComponentsText();
 // Why `adding` components cannot be pasted or duplicated into a scene of `present` components.
 QString tooManyComponentsText(StepKind kind, int adding, int present);
-// Why the clipboard's contents cannot be pasted; detail says what is wrong with the JSON scene.
-QString pasteFailedText(const QString &detail);
+// Says that the clipboard's contents cannot be pasted (what is wrong with them, in the JSON reader's
+// English, goes into the message's details).
+QString pasteFailedText();

@@ -107,6 +107,8 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QW
     RefreshGeometryList();
     m_preview.createHidden();
     m_preview.setPickHandler(std::bind_front(&frmMain::selectPicked, this));
+    // The preview's picture dialog starts where this window's file dialogs do.
+    m_prompts.setFolderMemory(&m_settings);
 
     setFixedSize(sizeHint());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -118,6 +120,8 @@ frmMain::~frmMain()
     // The history is cleared as it goes; the window half gone must not hear of it.
     m_undoStack.blockSignals(true);
     m_preview.setPickHandler(nullptr);
+    if (m_prompts.folderMemory() == &m_settings)
+        m_prompts.setFolderMemory(nullptr);
 }
 
 void frmMain::createMenus()
@@ -549,7 +553,7 @@ void frmMain::mnuEditPaste_Click()
     Scene pasted;
     const JsonReadResult read = readComponents(data, pasted);
     if (!read.ok()) {
-        m_prompts.message(this, pasteFailedText(read.detail), Prompts::Icon::Warning);
+        m_prompts.detailedMessage(this, pasteFailedText(), Prompts::Icon::Warning, read.detail);
         return;
     }
     insertAfterCurrent(std::move(pasted), StepKind::Paste);
@@ -606,6 +610,7 @@ void frmMain::mnuFileNew_Click()
     lstProperty->clear();
     setCurrentFile(QString(), kFalse);
     m_undoStack.clear();
+    showNewSceneInPreview();
 }
 
 void frmMain::mnuFileOpen_Click()
@@ -632,7 +637,15 @@ bool frmMain::openFile(const QString &path)
     RefreshGeometryList();
     m_undoStack.clear();
     m_settings.addRecentFile(path);
+    showNewSceneInPreview();
     return true;
+}
+
+void frmMain::showNewSceneInPreview()
+{
+    // A visible preview must not go on showing the scene that was replaced.
+    if (m_preview.isVisible())
+        mnuViewPreview_Click();
 }
 
 void frmMain::openRecentFile(const QString &path)

@@ -159,6 +159,8 @@ private:
     void selectComponents(const ComponentSelection &selection);
     // The preview outlines the selected components.
     void showSelectionInPreview();
+    // After New and Open: a visible preview shows the scene now open.
+    void showNewSceneInPreview();
     // A click on a shape of the preview: selects its component as a click in the list does (with
     // extend, Ctrl+click: adds it to the selection or takes it out).
     void selectPicked(int component, bool extend);

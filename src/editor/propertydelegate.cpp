@@ -1,5 +1,7 @@
 #include "editor/propertydelegate.h"
 
+#include "platform/language.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,7 +14,8 @@ constexpr int kMargin = 2;
 
 QFont propertyListFont()
 {
-    QFont font(QStringLiteral("IPAGothic"));
+    QFont font(currentLanguage() == Language::English ? QStringLiteral("DejaVu Sans Mono")
+                                                      : QStringLiteral("IPAGothic"));
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSize(9);
     return font;
@@ -21,6 +24,12 @@ QFont propertyListFont()
 qreal halfWidthCell(const QFont &font)
 {
     return QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+}
+
+qreal propertyTextCells(const QString &text)
+{
+    const QFont font = propertyListFont();
+    return QFontMetricsF(font).horizontalAdvance(text) / halfWidthCell(font);
 }
 
 void layoutPropertyRow(QTextLayout &layout, const QFont &font)

@@ -1,10 +1,12 @@
 #include "editor/propertyrows.h"
 
+#include "editor/propertydelegate.h"
 #include "scene/params.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,38 +44,36 @@ QString vector(const Vector3Setting &v)
     return joined({&v.X, &v.Y, &v.Z});
 }
 
-// The half-width cells a label fills in the property list's fixed-pitch font: one for a character
-// of ASCII or Latin-1, two for any other (Japanese, the ideographic space, "○", "－") and for "×",
-// which that font draws full width.
-int cells(const QString &text)
-{
-    int count = 0;
-    for (const QChar c : text)
-        count += c.unicode() < 0x100 && c != QChar(0xD7) ? 1 : 2;
-    return count;
-}
-
 constexpr int kCellsPerTab = 8;
+
+// The tab stop at or before the end of a label (as the list draws it): a tab after the label goes
+// to the next one.
+int stopBefore(const QString &label)
+{
+    return int(std::floor(propertyTextCells(label) / kCellsPerTab)) * kCellsPerTab;
+}
 
 // The cell the "| " of every row starts in: 16, the second tab stop, while every label fits before
 // it (the program's Japanese labels all do); otherwise the first tab stop after the widest label.
 int barColumn()
 {
-    int widest = 0;
-    const auto fit = [&widest](int lead, const QString &label) { widest = std::max(widest, lead + cells(label)); };
-    for (const char *label : kFixedLabels)
-        fit(2, PropertyRows::tr(label)); // after a mark
-    fit(2, PropertyRows::tr(kKindLabel));
+    int column = 2 * kCellsPerTab;
+    const auto fit = [&column](const QString &label) { column = std::max(column, stopBefore(label) + kCellsPerTab); };
+    for (const char *label : kFixedLabels) {
+        for (const QString &lead : {QStringLiteral("○"), QStringLiteral("×"), QStringLiteral("－")})
+            fit(lead + PropertyRows::tr(label));
+    }
+    fit(QStringLiteral("－") + PropertyRows::tr(kKindLabel));
     for (const auto &[kind, key] : {std::pair{ShapeKind::Sphere, "radius"}, std::pair{ShapeKind::Cone, "height"},
                                     std::pair{ShapeKind::Box, "size"}, std::pair{ShapeKind::External, ""}})
-        fit(4, paramLabel(kind, QLatin1StringView(key))); // after "　－"
-    return std::max(2 * kCellsPerTab, (widest / kCellsPerTab + 1) * kCellsPerTab);
+        fit(QStringLiteral("　－") + paramLabel(kind, QLatin1StringView(key)));
+    return column;
 }
 
 // The label, tabs to the bar's column, "| " and the value.
 QString row(const QString &label, int column, const QString &value)
 {
-    const int tabs = (column - cells(label) / kCellsPerTab * kCellsPerTab) / kCellsPerTab;
+    const int tabs = (column - stopBefore(label)) / kCellsPerTab;
     return label + QString(std::max(tabs, 1), QLatin1Char('\t')) + QStringLiteral("| ") + value;
 }
 

@@ -62,8 +62,18 @@ std::optional<Language> languageNamed(const QString &name)
     return std::nullopt;
 }
 
+namespace {
+Language g_language = Language::Japanese;
+} // namespace
+
+Language currentLanguage()
+{
+    return g_language;
+}
+
 void useLanguage(Language language)
 {
+    g_language = language;
     // A German desktop's file dialog would speak German to an English program, and in the C locale
     // English to a Japanese one: Qt's own dialogs, translated below, speak the program's language.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !desktopDialogsSpeak(messagesLocale(), language));

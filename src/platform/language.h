@@ -29,3 +29,6 @@ std::optional<Language> languageNamed(const QString &name);
 // language, in place of the one used before. Where the desktop's dialogs would speak another
 // language, Qt's own file dialogs are shown in their place. Needs the application object.
 void useLanguage(Language language);
+
+// The language useLanguage chose last: Japanese until it is called.
+Language currentLanguage();

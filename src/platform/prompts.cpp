@@ -53,6 +53,11 @@ Prompts::Answer QtPrompts::question(QWidget *parent, const QString &text, Button
 
 void QtPrompts::message(QWidget *parent, const QString &text, Icon icon)
 {
+    detailedMessage(parent, text, icon, QString());
+}
+
+void QtPrompts::detailedMessage(QWidget *parent, const QString &text, Icon icon, const QString &details)
+{
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
     case Icon::None:
@@ -68,6 +73,8 @@ void QtPrompts::message(QWidget *parent, const QString &text, Icon icon)
         break;
     }
     QMessageBox box(boxIcon, kCaption, forDisplay(text), QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(forDisplay(details));
     box.exec();
 }
 

@@ -9,7 +9,30 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
+
+namespace {
+
+// A line of text that ends in "…" where it is too long for its width.
+class StatusLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                              foregroundRole());
+    }
+};
+
+} // namespace
 
 frmPreview::frmPreview(const Flag &appClosing, Prompts &prompts, std::function<void()> activateEditor, QWidget *parent)
     : QMainWindow(parent), m_appClosing(appClosing), m_prompts(prompts)
@@ -19,10 +42,11 @@ frmPreview::frmPreview(const Flag &appClosing, Prompts &prompts, std::function<v
 
     WebBrowser1 = new VrmlBrowser(this);
     setCentralWidget(WebBrowser1);
-    lblStatus = new QLabel(this);
+    lblStatus = new StatusLine(this);
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->installEventFilter(this);
-    // A long problem is cut at the window's edge rather than widening the window; it is whole in
-    // the tooltip and in the list.
+    // A long problem ends in "…" at the window's edge rather than widening the window; it is whole
+    // in the tooltip and in the list.
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblStatus, 1);
     connect(WebBrowser1, &VrmlBrowser::statusChanged, this, [this](const QString &text) {
@@ -62,6 +86,11 @@ frmPreview::frmPreview(const Flag &appClosing, Prompts &prompts, std::function<v
 
     WebBrowser1->setMinimumSize(twips(this, 1500), twips(this, 1500));
     resize(twips(this, 7230), twips(this, 5550) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+QString frmPreview::shownStatus() const
+{
+    return static_cast<const StatusLine *>(lblStatus)->shownText();
 }
 
 void frmPreview::showWarnings()

@@ -34,6 +34,8 @@ public:
     // "警告の一覧": the list of every problem of the file shown, opened from the menu or by a click
     // on the status line.
     void showWarnings();
+    // What the status line shows of its text at its present width.
+    QString shownStatus() const;
     frmWarnings *warningsWindow() const { return m_warnings; }
 
 protected:

@@ -53,9 +53,12 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
         prompts.message(parent, unread.arg(answer).arg(kMaxPictureSide), Prompts::Icon::Warning);
     }
     const QString path = prompts.saveFileName(
-        parent, {title, SavePicture::tr("PNG 画像(*.png);;すべてのファイル(*)"), QStringLiteral("png"), {}}, nullptr);
+        parent,
+        {title, SavePicture::tr("PNG 画像(*.png);;すべてのファイル(*)"), QStringLiteral("png"), prompts.lastFolder()},
+        nullptr);
     if (path.isEmpty())
         return;
+    prompts.rememberFolderOf(path);
 
     PictureOptions options;
     options.topLevel = TopLevel::AsGiven; // the document hangs its nodes in blocks already
