@@ -5,6 +5,7 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "platform/programicon.h"
+#include "platform/prompts.h"
 #include "platform/version.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -67,7 +69,9 @@ Scene editedScene(const QString &file, const QString &name)
 
 // An editor whose scene has unsaved changes: arguments FOLDER INTERVAL_MS FILE|- NAME MODE. It
 // writes "edited" once its scene is changed; MODE "wait" waits for the end the test gives it, "end"
-// closes the window (answering No to saving) once its copy is written.
+// closes the window (answering No to saving) once its copy is written. MODE "about", "question"
+// (New asks whether the changes may go), "open" (the file dialog) or "add" (the kinds of
+// component) waits with that modal dialog open, the real one, writing "dialog" once it is.
 int recoveryChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -76,9 +80,16 @@ int recoveryChild(int argc, char *argv[])
         return 3;
     const QString folder = args.at(0);
     const QString file = args.at(2) == u"-" ? QString() : args.at(2);
+    const QString mode = args.at(4);
+    const std::map<QString, void (frmMain::*)()> dialogs{{u"about"_s, &frmMain::mnuHelpVerinfo_Click},
+                                                         {u"question"_s, &frmMain::mnuFileNew_Click},
+                                                         {u"open"_s, &frmMain::mnuFileOpen_Click},
+                                                         {u"add"_s, &frmMain::mnuGeometryAdd_Click}};
+    const auto dialog = dialogs.find(mode);
     ScriptedPrompts prompts;
+    QtPrompts shown;
     RecordingPreview preview;
-    frmMain window(prompts, preview);
+    frmMain window(dialog == dialogs.end() ? static_cast<Prompts &>(prompts) : shown, preview);
     window.enableRecovery(folder, std::chrono::milliseconds(args.at(1).toInt()));
     window.show();
     if (!file.isEmpty() && !window.openFile(file))
@@ -87,7 +98,19 @@ int recoveryChild(int argc, char *argv[])
     std::puts("edited");
     std::fflush(stdout);
     QTimer poll;
-    if (args.at(4) == u"end") {
+    if (dialog != dialogs.end()) {
+        // Checked from inside the dialog's own event loop.
+        QObject::connect(&poll, &QTimer::timeout, &window, [&poll] {
+            if (!QApplication::activeModalWidget())
+                return;
+            poll.stop();
+            std::puts("dialog");
+            std::fflush(stdout);
+        });
+        poll.start(20);
+        QTimer::singleShot(0, &window, dialog->second);
+    }
+    if (mode == u"end") {
         QObject::connect(&poll, &QTimer::timeout, &window, [&] {
             if (!QFileInfo::exists(QDir(folder).filePath(u"%1.recovery"_s.arg(QCoreApplication::applicationPid()))))
                 return;
@@ -153,8 +176,11 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     // A copy of the start-up scene file, or a scene of the components named.
     QString sceneFile(const QString &name, const QStringList &components = {});
+    // The child, on the display named or the test's own.
     QProcess *startChild(const QString &folder, int intervalMs, const QString &file, const QString &name,
-                         const QString &mode);
+                         const QString &mode, const QString &display = {});
+    // An X server of its own (empty when there is none), to be taken away from a child.
+    QString startDisplay(QProcess *&server);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -211,11 +237,17 @@ QString tst_Desktop::sceneFile(const QString &name, const QStringList &component
 }
 
 QProcess *tst_Desktop::startChild(const QString &folder, int intervalMs, const QString &file, const QString &name,
-                                  const QString &mode)
+                                  const QString &mode, const QString &display)
 {
     auto *child = new QProcess;
     m_children << child;
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        child->setProcessEnvironment(env);
+    }
     child->start(QCoreApplication::applicationFilePath(), {u"--recovery-child"_s, folder, QString::number(intervalMs),
                                                            file.isEmpty() ? u"-"_s : file, name, mode});
     if (!child->waitForStarted())
@@ -225,7 +257,29 @@ QProcess *tst_Desktop::startChild(const QString &folder, int intervalMs, const Q
             break;
     if (child->readLine() != "edited\n")
         qWarning("the editor did not make its change");
+    if (mode != u"wait" && mode != u"end") {
+        while (!child->canReadLine())
+            if (!child->waitForReadyRead(60000))
+                break;
+        if (child->readLine() != "dialog\n")
+            qWarning("the editor did not show its dialog");
+    }
     return child;
+}
+
+QString tst_Desktop::startDisplay(QProcess *&server)
+{
+    server = new QProcess;
+    m_children << server;
+    // The server writes the number of the display it took when it is ready.
+    server->start(u"Xvfb"_s,
+                  {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+    if (!server->waitForStarted())
+        return {};
+    while (!server->canReadLine())
+        if (!server->waitForReadyRead(30000))
+            return {};
+    return u":"_s + QString::fromLatin1(server->readLine().trimmed());
 }
 
 // The command line: --help, --version and wrong usage answer without a window, so with no display
@@ -558,16 +612,29 @@ void tst_Desktop::aMissingRecentFileIsNamedAndLeavesTheList()
 
 void tst_Desktop::recoveryAfterAnUncleanEnd_data()
 {
-    QTest::addColumn<QString>("end");  // "kill" after the copy is written, "term", "hup", "normal"
-    QTest::addColumn<QString>("file"); // the scene file the editor worked on, or "" untitled
-    QTest::addColumn<QString>("name"); // the component it added
-    QTest::addColumn<bool>("restore"); // the answer to the question
-    QTest::newRow("killed after the autosave") << u"kill"_s << u"a.qln"_s << u"復元 テスト"_s << true;
-    QTest::newRow("killed, untitled, any character") << u"kill"_s << QString() << u"é ✓ 🙂"_s << true;
-    QTest::newRow("SIGTERM before any autosave") << u"term"_s << u"a.qln"_s << u"終了"_s << true;
-    QTest::newRow("SIGHUP, untitled") << u"hup"_s << QString() << u"回線"_s << true;
-    QTest::newRow("killed, not restored") << u"kill"_s << u"a.qln"_s << u"捨てる"_s << false;
-    QTest::newRow("a normal end leaves nothing") << u"normal"_s << u"a.qln"_s << u"普通"_s << false;
+    // "kill" after the copy is written, "term", "hup", "display" (the X server goes: a logout), both
+    // "term display" at once, or "normal".
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("file");   // the scene file the editor worked on, or "" untitled
+    QTest::addColumn<QString>("name");   // the component it added
+    QTest::addColumn<QString>("dialog"); // the modal dialog open then, its own event loop running
+    QTest::addColumn<bool>("restore");   // the answer to the question
+    QTest::newRow("killed after the autosave") << u"kill"_s << u"a.qln"_s << u"復元 テスト"_s << QString() << true;
+    QTest::newRow("killed, untitled, any character") << u"kill"_s << QString() << u"é ✓ 🙂"_s << QString() << true;
+    QTest::newRow("SIGTERM before any autosave") << u"term"_s << u"a.qln"_s << u"終了"_s << QString() << true;
+    QTest::newRow("SIGHUP, untitled") << u"hup"_s << QString() << u"回線"_s << QString() << true;
+    QTest::newRow("SIGTERM in the About box") << u"term"_s << u"a.qln"_s << u"版"_s << u"about"_s << true;
+    QTest::newRow("SIGHUP in a question, untitled") << u"hup"_s << QString() << u"問い"_s << u"question"_s << true;
+    QTest::newRow("SIGTERM in the file dialog") << u"term"_s << u"a.qln"_s << u"開く"_s << u"open"_s << true;
+    QTest::newRow("SIGHUP in the kinds of component") << u"hup"_s << u"a.qln"_s << u"種類"_s << u"add"_s << true;
+    QTest::newRow("the display goes") << u"display"_s << u"a.qln"_s << u"画面"_s << QString() << true;
+    QTest::newRow("the display goes in the About box, untitled")
+        << u"display"_s << QString() << u"画面"_s << u"about"_s << true;
+    QTest::newRow("the display goes in a question") << u"display"_s << u"a.qln"_s << u"画面"_s << u"question"_s << true;
+    QTest::newRow("SIGTERM as the display goes, in the About box")
+        << u"term display"_s << u"a.qln"_s << u"両方"_s << u"about"_s << true;
+    QTest::newRow("killed, not restored") << u"kill"_s << u"a.qln"_s << u"捨てる"_s << QString() << false;
+    QTest::newRow("a normal end leaves nothing") << u"normal"_s << u"a.qln"_s << u"普通"_s << QString() << false;
 }
 
 void tst_Desktop::recoveryAfterAnUncleanEnd()
@@ -575,20 +642,29 @@ void tst_Desktop::recoveryAfterAnUncleanEnd()
     QFETCH(QString, end);
     QFETCH(QString, file);
     QFETCH(QString, name);
+    QFETCH(QString, dialog);
     QFETCH(bool, restore);
     const QString folder = path(u"recovery"_s);
     const QString scenePath = file.isEmpty() ? QString() : sceneFile(file);
-    // An autosave soon after the change, or (for the signals) none before the end.
-    const bool signalled = end == u"term" || end == u"hup";
-    QProcess *child =
-        startChild(folder, signalled ? 3600000 : 50, scenePath, name, end == u"normal" ? u"end"_s : u"wait"_s);
+    const bool signalled = end.startsWith(u"term") || end == u"hup";
+    const bool displayGoes = end.endsWith(u"display");
+    QProcess *server = nullptr;
+    const QString display = displayGoes ? startDisplay(server) : QString();
+    if (displayGoes && display.isEmpty())
+        QSKIP("no X server of its own (Xvfb) for the editor");
+    // An autosave soon after the change, or (for the signals and the display) none before the end.
+    const QString mode = end == u"normal" ? u"end"_s : !dialog.isEmpty() ? dialog : u"wait"_s;
+    QProcess *child = startChild(folder, signalled || displayGoes ? 3600000 : 50, scenePath, name, mode, display);
     const QString copy = recoveryCopy(folder, child->processId());
     if (end == u"kill") {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), 30000);
         ::kill(pid_t(child->processId()), SIGKILL);
-    } else if (signalled) {
+    } else if (signalled || displayGoes) {
         QVERIFY(!QFileInfo::exists(copy));
-        ::kill(pid_t(child->processId()), end == u"term" ? SIGTERM : SIGHUP);
+        if (signalled)
+            ::kill(pid_t(child->processId()), end == u"hup" ? SIGHUP : SIGTERM);
+        if (displayGoes)
+            ::kill(pid_t(server->processId()), SIGKILL);
     }
     QVERIFY(child->waitForFinished(60000));
     if (end == u"normal") {
@@ -596,8 +672,18 @@ void tst_Desktop::recoveryAfterAnUncleanEnd()
         QCOMPARE(child->exitCode(), 0);
         QVERIFY(!QFileInfo::exists(copy));
     } else {
-        // Ended as the signal asks, its copy left behind.
-        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+        // Ended as the signal asks, or (the display gone first) with Qt's own status; its copy left
+        // behind.
+        const int signalNumber = end == u"kill"            ? SIGKILL
+                                 : end == u"hup"           ? SIGHUP
+                                 : end.startsWith(u"term") ? SIGTERM
+                                                           : 0;
+        if (child->exitStatus() == QProcess::CrashExit) {
+            QCOMPARE(child->exitCode(), signalNumber);
+        } else {
+            QVERIFY(displayGoes);
+            QCOMPARE(child->exitCode(), 1);
+        }
         QVERIFY(QFileInfo::exists(copy));
     }
 

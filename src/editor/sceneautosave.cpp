@@ -23,11 +23,16 @@ void SceneAutosave::enable(const QString &folder, std::chrono::milliseconds inte
     }
     m_timer.start(interval);
     auto *termination = new TerminationSignals(this);
-    connect(termination, &TerminationSignals::received, this, [this](int signalNumber) {
+    // Told to end without saving: a signal, or Qt ending the program because the display went.
+    const auto keepCopy = [this] {
         writeNow();
         m_document.releaseRecovery(); // the lock goes, the copy stays for the next start
+    };
+    connect(termination, &TerminationSignals::received, this, [keepCopy](int signalNumber) {
+        keepCopy();
         TerminationSignals::endByDefault(signalNumber);
     });
+    connect(termination, &TerminationSignals::exiting, this, keepCopy, Qt::DirectConnection);
 }
 
 void SceneAutosave::writeNow()

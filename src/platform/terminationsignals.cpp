@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -22,11 +25,34 @@ extern "C" void onTerminationSignal(int signalNumber)
     errno = saved;
 }
 
+// The object told of exit(), and the thread that made it.
+TerminationSignals *g_exitWatcher = nullptr;
+pthread_t g_exitThread;
+
+extern "C" void onExit(int status, void *)
+{
+    TerminationSignals *watcher = g_exitWatcher;
+    if (!watcher || !pthread_equal(pthread_self(), g_exitThread))
+        return;
+    g_exitWatcher = nullptr;
+    emit watcher->exiting(status);
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
     Q_ASSERT(g_pipe[0] < 0);
+    // exit() runs what was registered last first: this handler comes before the destructors of the
+    // static objects made until now (not of those made later). Registered once; it does nothing
+    // while no object lives.
+    static const bool exitWatched = ::on_exit(onExit, nullptr) == 0;
+    if (exitWatched) {
+        g_exitWatcher = this;
+        g_exitThread = pthread_self();
+    }
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
@@ -43,6 +69,8 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    if (g_exitWatcher == this)
+        g_exitWatcher = nullptr;
     if (g_pipe[0] < 0)
         return;
     for (int number : kSignals)
