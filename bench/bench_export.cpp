@@ -1,5 +1,6 @@
 // Mesh export of 1,000 and 32,767 mixed components (every shape kind, inlined files, textures,
-// transparency) to .glb and .stl: the time of each and the peak memory of the process meanwhile.
+// transparency) to .glb and .stl: the time of each and the peak memory of the process meanwhile;
+// and 40,000 boxes of a VRML file, as 40,000 components and nested in groups of one component.
 #include "benchscene.h"
 #include "export/meshexport.h"
 
@@ -90,6 +91,51 @@ BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl")
     ->Arg(1000)
     ->Arg(32767)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A VRML file of `boxes` boxes: each a top-level node (a component each), or all of them in
+// groups of 200 inside one top-level group (one component gathering every triangle).
+QString boxesFile(int boxes, bool nested)
+{
+    const QString path =
+        folder().filePath(QStringLiteral("boxes-%1-%2.wrl").arg(boxes).arg(nested ? "nested" : "flat"));
+    QByteArray text = "#VRML V2.0 utf8\n";
+    if (nested)
+        text += "Group{children[\n";
+    for (int i = 0; i < boxes; ++i) {
+        if (nested && i % 200 == 0)
+            text += i == 0 ? "Group{children[\n" : "]}\nGroup{children[\n";
+        text += "Transform{translation " + QByteArray::number(i % 200) + " " + QByteArray::number(i / 200) +
+                " 0 children Shape{geometry Box{size 0.5 0.5 0.5}}}\n";
+    }
+    if (nested)
+        text += "]}\n]}\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        std::abort();
+    return path;
+}
+
+void BM_ExportBoxes(benchmark::State &state, bool nested)
+{
+    const int boxes = int(state.range(0));
+    const QString input = boxesFile(boxes, nested);
+    const QString output = folder().filePath(QStringLiteral("boxes.glb"));
+    for (auto _ : state) {
+        const MeshExportResult result = exportVrmlFile(input, output, MeshFormat::Glb);
+        if (!result.ok()) {
+            state.SkipWithError(qPrintable(result.detail));
+            return;
+        }
+    }
+    if (QFileInfo(output).size() < qint64(boxes) * 12 * 6)
+        state.SkipWithError("the output is too small");
+}
+BENCHMARK_CAPTURE(BM_ExportBoxes, flat, false)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExportBoxes, nested, true)
+    ->Arg(40000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -382,6 +382,10 @@ private slots:
     void failedWriteLeavesNothing_data();
     void failedWriteLeavesNothing();
     void formatsForTheFileDialog();
+    void unboundedShapesAreLeftOut_data();
+    void unboundedShapesAreLeftOut();
+    void shapesWithoutTrianglesMakeNoMesh();
+    void manyShapesInOneComponent();
     void textureAddresses_data();
     void textureAddresses();
 
@@ -752,6 +756,86 @@ void tst_MeshExport::textureAddresses()
     QFETCH(QString, uri);
     QCOMPARE(textureAddress(image, folder), address);
     QCOMPARE(textureUri(image, folder), uri);
+}
+
+void tst_MeshExport::unboundedShapesAreLeftOut_data()
+{
+    QTest::addColumn<MeshFormat>("format");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("glb") << MeshFormat::Glb << u"tinygltf"_s;
+    QTest::newRow("gltf") << MeshFormat::Gltf << u"tinygltf"_s;
+    QTest::newRow("obj") << MeshFormat::Obj << u"assimp"_s;
+    QTest::newRow("x3d") << MeshFormat::X3d << u"xml"_s;
+    QTest::newRow("wrl") << MeshFormat::VrmlMeshes << u"coin"_s;
+    QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s;
+    QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s;
+}
+
+// A scale the editor takes as any text ("3e38") makes a box wider than the largest float: the box is
+// left out with a warning, and no file holds an infinite number.
+void tst_MeshExport::unboundedShapesAreLeftOut()
+{
+    QFETCH(MeshFormat, format);
+    QFETCH(QString, reader);
+    GeometryRecord huge = record(u"huge"_s, ShapeKind::Box, u"size 2 2 2"_s, {});
+    huge.Scale = {text(3e38), text(3e38), text(3e38), kTrue};
+    const GeometryRecord box = record(u"box"_s, ShapeKind::Box, u"size 1 1 1"_s, {});
+    const QString path = m_dir.filePath(u"out/huge."_s + suffixOf(format));
+    const MeshExportResult result = exportScene({huge, box}, u"scene.qln"_s, m_dir.path(), path, format);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(result.warnings.size(), 1);
+    QVERIFY2(result.warnings[0].contains(u"beyond the range of numbers"_s), qPrintable(result.warnings[0]));
+    const QByteArray bytes = readAllOf(path).toLower();
+    QVERIFY(!bytes.contains("inf") && !bytes.contains("nan"));
+    const QList<Facts> found = reader == u"tinygltf"_s ? tinyGltfFacts(path)
+                               : reader == u"xml"_s    ? x3dFacts(path)
+                               : reader == u"coin"_s   ? vrmlFacts(path)
+                                                       : assimpFacts(path);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].triangles, 12);
+}
+
+// A face set of no points and one whose only triangle has no area make no mesh: a glTF accessor
+// of no elements is invalid.
+void tst_MeshExport::shapesWithoutTrianglesMakeNoMesh()
+{
+    const QString input = m_dir.filePath(u"empty-shapes.wrl"_s);
+    writeAllTo(input,
+               "#VRML V2.0 utf8\n"
+               "DEF none Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }\n"
+               "DEF flat Shape { geometry IndexedFaceSet { coord Coordinate { point [ 1 1 1, 1 1 1, 1 1 1 ] }"
+               " coordIndex [ 0 1 2 -1 ] } }\n"
+               "DEF box Shape { geometry Box {} }\n");
+    const QString path = m_dir.filePath(u"out/empty-shapes.gltf"_s);
+    const MeshExportResult result = exportVrmlFile(input, path, MeshFormat::Gltf);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string error, warning;
+    QVERIFY2(loader.LoadASCIIFromFile(&model, &error, &warning, QFile::encodeName(path).toStdString()), error.c_str());
+    QCOMPARE(model.meshes.size(), size_t(1));
+    for (const tinygltf::Accessor &accessor : model.accessors)
+        QVERIFY(accessor.count > 0);
+}
+
+// Many shapes in one component (an inlined world of nested groups) gather in one part.
+void tst_MeshExport::manyShapesInOneComponent()
+{
+    QByteArray text = "#VRML V2.0 utf8\nDEF world Group { children [\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Group { children Transform { translation " + QByteArray::number(i * 2) +
+                " 0 0 children Shape { "
+                "geometry Box {} } } }\n";
+    text += "] }\n";
+    const QString input = m_dir.filePath(u"many.wrl"_s);
+    writeAllTo(input, text);
+    const QString path = m_dir.filePath(u"out/many.obj"_s);
+    const MeshExportResult result = exportVrmlFile(input, path, MeshFormat::Obj);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    const QList<Facts> found = assimpFacts(path);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].triangles, 200 * 12);
+    QVERIFY(near(found[0].min, {-1, -1, -1}, 1e-5f) && near(found[0].max, {399, 1, 1}, 1e-5f));
 }
 
 QTEST_GUILESS_MAIN(tst_MeshExport)

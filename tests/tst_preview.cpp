@@ -312,6 +312,10 @@ void tst_Preview::namesTheComponentAndPropertyAtFault_data()
         r.ShapeKind = ShapeKind::External;
         r.ShapeParams = u"nowhere.wrl"_s;
     }) << u"「外部」のアドレス: ファイルが見つかりません"_s;
+    QTest::newRow("scale past the largest float") << with(u"巨大"_s, [&](GeometryRecord &r) {
+        r.Scale = {text(u"3e38"_s), text(u"3e38"_s), text(u"3e38"_s), kTrue};
+        r.ShapeParams = u"bottomRadius 2\r\nheight 2"_s;
+    }) << u"「巨大」: 値が大きすぎて表示できません"_s;
     QTest::newRow("no name") << with(QString(), [&](GeometryRecord &r) { r.Position.Z = text(u"z"_s); })
                              << u"部品 2の位置: 数値ではありません"_s;
     // A problem of another file, even one of the component's own, is told in the reader's words.

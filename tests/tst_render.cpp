@@ -89,7 +89,12 @@ bool drawsSomething(const VrmlLoadResult &result)
            const SoPrimitiveVertex *) { ++*static_cast<int *>(data); },
         &triangles);
     action.apply(result.root.get());
-    return !box.getBoundingBox().isEmpty() && triangles > 0;
+    const SbBox3f &bounds = box.getBoundingBox();
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(bounds.getMin()[i]) || !std::isfinite(bounds.getMax()[i]))
+            return false;
+    }
+    return !bounds.isEmpty() && triangles > 0;
 }
 
 enum class Outcome { Drawn, Refused };
@@ -254,6 +259,15 @@ void tst_Render::readsWhatItCan_data()
         u"2 heights for a grid of 100000 x 100000"_s, Outcome::Drawn);
     row("external prototype on the net", h + "EXTERNPROTO E [] \"http://example.com/e.wrl#E\" E{} " + kBox,
         u"\"http://example.com/e.wrl#E\" is not a local file"_s, Outcome::Drawn);
+    row("scale past the largest float",
+        h + "Transform{scale 3e38 3e38 3e38 children Shape{geometry Box{size 2 2 2}}} " + kBox,
+        u"Transform lies beyond the range of numbers"_s, Outcome::Drawn);
+    row("points wider apart than the largest float",
+        h +
+            "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 3e38 0 0, -3e38 1 0]} coordIndex [0 1 2 "
+            "-1]}} " +
+            kBox,
+        u"Shape lies beyond the range of numbers"_s, Outcome::Drawn);
     // Gzip, inflated by the viewer.
     row("gzip", gzip(h + kBox), QString(), Outcome::Drawn);
     row("gzip cut short", gzip(h + kBox + " " + kBox).left(30), u"the compressed data ends too early"_s,

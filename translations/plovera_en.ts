@@ -139,6 +139,14 @@
         <translation>The clipboard holds nothing that can be pasted as components.</translation>
     </message>
     <message>
+        <source>クリップボードの内容が大きすぎて貼り付けられません（%1 まで）。</source>
+        <translation>The clipboard holds too much to paste (at most %1).</translation>
+    </message>
+    <message>
+        <source>設定ファイルを読み込めません。最近使ったファイルと最後に使ったフォルダは記憶されません。</source>
+        <translation>The settings file cannot be read: recent files and the folder used last are not remembered.</translation>
+    </message>
+    <message>
         <source>ファイルの種類が分かりません。名前の終わりに %1 のどれかを付けてください。</source>
         <translation>The file type is unknown. End the name with one of %1.</translation>
     </message>
@@ -222,6 +230,10 @@
     <message>
         <source>表示できない部分があります</source>
         <translation>a part cannot be shown</translation>
+    </message>
+    <message>
+        <source>値が大きすぎて表示できません</source>
+        <translation>a value too large to show</translation>
     </message>
     <message>
         <source>部品 %1</source>
@@ -591,6 +603,10 @@
     <message>
         <source>保存されていない変更が見つかりました。復元しますか？</source>
         <translation>Unsaved changes were found. Restore them?</translation>
+    </message>
+    <message>
+        <source>保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、保存されていない変更は失われます。</source>
+        <translation>No copy of unsaved changes can be kept. If the program ends unexpectedly, unsaved changes are lost.</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,8 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
     }
     MeshScene meshes = tessellate(graph, complexityOf(options.detail));
     meshes.name = name;
+    result.warnings << meshes.warnings;
+    result.warnings.removeDuplicates();
     graph = ComponentGraph(); // Coin's scene is no longer needed: its memory goes before the files are made
 
     if (format == MeshFormat::VrmlMeshes) {

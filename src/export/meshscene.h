@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,7 @@ struct MeshScene
 {
     QString name;                          // the scene's own name (the input file's base name)
     std::vector<MeshComponent> components; // those that have triangles, in scene order
+    QStringList warnings;                  // shapes left out ("NAME: what"), each once or more
 };
 
 // What a writer of meshes did: ok, or why not, naming the file.

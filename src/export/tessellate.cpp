@@ -29,6 +29,16 @@
 
 namespace {
 
+// Room for more elements, growing by doubling: one component can gather the triangles of many
+// shapes, and growing by exactly what each shape adds would copy everything so far every time.
+template <typename T>
+void reserveMore(std::vector<T> &values, size_t more)
+{
+    const size_t wanted = values.size() + more;
+    if (wanted > values.capacity())
+        values.reserve(std::max(wanted, values.capacity() * 2));
+}
+
 // One corner of a triangle as Coin gives it, in the shape's own coordinates.
 struct RawVertex
 {
@@ -187,8 +197,19 @@ private:
         readTexture(path, m);
 
         m_model = action->getModelMatrix();
-        const float det = m_model.det3();
-        m_normals = std::fabs(det) > 1e-30f ? m_model.inverse().transpose() : m_model;
+        // Normals turn by the inverse transpose of the model's linear part; only their direction
+        // counts, so the part is brought to a size whose inverse no float can overflow first.
+        SbMatrix linear = SbMatrix::identity();
+        float largest = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                largest = std::max(largest, std::fabs(m_model[i][j]));
+        const float unit = largest > 0 && std::isfinite(largest) ? 1 / largest : 1;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                linear[i][j] = m_model[i][j] * unit;
+        const float det = linear.det3();
+        m_normals = std::fabs(det) > 1e-30f ? linear.inverse().transpose() : linear;
         m_flip = (det < 0) != !flagField(geometry, "ccw", true);
         m_uvMatrix = action->getTextureMatrix();
         m_uvIdentity = m_uvMatrix == SbMatrix::identity();
@@ -246,6 +267,13 @@ private:
         }
         if (m_raw.empty())
             return;
+        if (!std::all_of(m_raw.begin(), m_raw.end(), [](const RawVertex &v) {
+                return std::isfinite(v.p[0]) && std::isfinite(v.p[1]) && std::isfinite(v.p[2]);
+            })) {
+            m_raw.clear();
+            warnNotFinite();
+            return;
+        }
         if (m_material.texture.isEmpty()) {
             for (RawVertex &v : m_raw)
                 v.t[0] = v.t[1] = 0;
@@ -278,13 +306,20 @@ private:
     // The shape's triangles, placed where the shape stands, into the part of its material.
     void add(const Triangles &shape)
     {
-        MeshPart &part = partFor(m_out.components[size_t(m_component)]);
+        if (shape.indices.empty())
+            return; // no triangle with an area: nothing to write (a mesh of no triangles is invalid)
+        MeshComponent &component = m_out.components[size_t(m_component)];
+        if (!placedFinitely(shape)) {
+            warnNotFinite();
+            return;
+        }
+        MeshPart &part = partFor(component);
         const bool textured = !m_material.texture.isEmpty();
         const auto base = std::uint32_t(part.vertexCount());
-        part.positions.reserve(part.positions.size() + shape.corners.size() * 3);
-        part.normals.reserve(part.normals.size() + shape.corners.size() * 3);
+        reserveMore(part.positions, shape.corners.size() * 3);
+        reserveMore(part.normals, shape.corners.size() * 3);
         if (textured)
-            part.uvs.reserve(part.uvs.size() + shape.corners.size() * 2);
+            reserveMore(part.uvs, shape.corners.size() * 2);
         for (const RawVertex &v : shape.corners) {
             SbVec3f p;
             m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
@@ -301,12 +336,33 @@ private:
                 part.uvs.insert(part.uvs.end(), {uv[0], uv[1]});
             }
         }
-        part.indices.reserve(part.indices.size() + shape.indices.size());
+        reserveMore(part.indices, shape.indices.size());
         for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
             const std::uint32_t b = shape.indices[i + (m_flip ? 2 : 1)];
             const std::uint32_t c = shape.indices[i + (m_flip ? 1 : 2)];
             part.indices.insert(part.indices.end(), {base + shape.indices[i], base + b, base + c});
         }
+    }
+
+    void warnNotFinite()
+    {
+        m_out.warnings << QStringLiteral(
+                              "%1: a shape lies beyond the range of numbers (a position, size or scale "
+                              "too large), left out")
+                              .arg(m_out.components[size_t(m_component)].name);
+    }
+
+    // Whether every corner of the shape, placed where the shape stands, is a finite point: a scale
+    // of 3e38 makes points past the largest float, which no format can hold.
+    bool placedFinitely(const Triangles &shape) const
+    {
+        for (const RawVertex &v : shape.corners) {
+            SbVec3f p;
+            m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+                return false;
+        }
+        return true;
     }
 
     // Coin computes the closing seam of a round shape a hair away from where the shape opened

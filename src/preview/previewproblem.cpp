@@ -23,6 +23,8 @@ QString reasonText(VrmlProblem problem, bool property)
         return PreviewProblem::tr("ファイルが見つかりません");
     case VrmlProblem::BadFile:
         return PreviewProblem::tr("ファイルを読み込めません");
+    case VrmlProblem::OutOfRange:
+        return PreviewProblem::tr("値が大きすぎて表示できません");
     case VrmlProblem::Other:
         break;
     }

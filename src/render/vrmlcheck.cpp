@@ -2,8 +2,11 @@
 
 #include "render/vrmlnodes.h"
 
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoMFInt32.h>
@@ -16,6 +19,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -379,4 +383,39 @@ SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings)
     if (!root)
         return {};
     return Checker(file, warnings).run(root);
+}
+
+void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warnings)
+{
+    const SbViewportRegion viewport;
+    const auto finite = [&viewport](SoNode *node) {
+        SoGetBoundingBoxAction action(viewport);
+        action.apply(node);
+        const SbBox3f box = action.getBoundingBox();
+        const SbVec3f &low = box.getMin();
+        const SbVec3f &high = box.getMax();
+        // An empty box runs from the largest float to the lowest: no size to take.
+        if (box.isEmpty())
+            return true;
+        for (int i = 0; i < 3; ++i) {
+            if (!std::isfinite(low[i]) || !std::isfinite(high[i]) || !std::isfinite(high[i] - low[i]))
+                return false;
+        }
+        return true;
+    };
+    if (finite(root))
+        return;
+    for (int i = 0; i < root->getNumChildren(); ++i) {
+        SoNode *child = root->getChild(i);
+        if (finite(child))
+            continue;
+        VrmlWarning warning{file, 0, 0,
+                            QStringLiteral("%1 lies beyond the range of numbers (a position, size or scale too "
+                                           "large), left out")
+                                .arg(nodeLabel(child)),
+                            VrmlProblem::OutOfRange};
+        warning.topLevel = i;
+        warnings << warning;
+        root->replaceChild(i, new SoVRMLGroup);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class SoGroup;
 class SoNode;
 class SoVRMLImageTexture;
 class SoVRMLInline;
@@ -35,3 +36,8 @@ struct SceneFacts
 // for file, telling the top-level node (the root's child) it is in. The walk never recurses, so any
 // depth is safe; inlined scenes are not entered.
 SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings);
+
+// Leaves out (as an empty group in its place, so the others keep their places) each top-level node
+// of root whose bounds or size are not finite numbers, with a warning for file: a scale of 3e38
+// makes a shape wider than the largest float, which can neither be framed, drawn nor written.
+void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warnings);

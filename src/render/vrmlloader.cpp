@@ -222,6 +222,7 @@ private:
                 loadTexture(at.node, name, folder);
                 inTopLevel(from, at.top);
             }
+            leaveOutUnbounded(root.get(), name, warnings);
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();

@@ -9,6 +9,7 @@ enum class VrmlProblem {
     NotANumber,  // a field of numbers holds something else (or too few of them)
     MissingFile, // a texture or an inlined file that is not there
     BadFile,     // a texture or an inlined file that is there but cannot be used
+    OutOfRange,  // a shape placed past the largest numbers (a scale of 3e38)
 };
 
 // One thing the viewer left out, changed or could not read: the file it is in, the line and column
