@@ -1,4 +1,6 @@
 #include "editor/commandline.h"
+#include "editor/editorsettings.h"
+#include "editor/errortext.h"
 #include "editor/frmmain.h"
 #include "platform/language.h"
 #include "platform/memoryreturn.h"
@@ -7,7 +9,6 @@
 #include "preview/previewcontroller.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -54,16 +55,21 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Plovera"));
     QGuiApplication::setDesktopFileName(QStringLiteral("plovera"));
     useLanguage(language);
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Plovera"),
-                       QStringLiteral("Plovera"));
+    // Checked before it is read: a settings file that is no regular file of sensible size is left alone.
+    const SettingsFile settings = openSettingsFile(settingsFilePath());
     QtPrompts prompts;
     PreviewController preview(prompts, programFolder);
-    frmMain window(prompts, preview, &settings);
+    frmMain window(prompts, preview, settings.settings.get());
     preview.setEditorWindow(&window);
     // Unsaved work is kept in the user's own data folder, never beside the user's files.
     window.enableRecovery(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                           QStringLiteral("/recovery"));
     window.show();
+    if (!settings.problem.isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            prompts.detailedMessage(&window, settingsUnreadableText(), Prompts::Icon::Warning, settings.problem);
+        });
+    }
     QTimer::singleShot(0, &window, [&window, file = line.file] { window.startUp(file); });
     return app.exec();
 }

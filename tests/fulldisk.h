@@ -56,6 +56,13 @@ public:
         return true;
     }
 
+    // Mounts the disk again read-only: nothing can be made, changed or removed on it, even by root.
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0;
+    }
+
     // The names in the folder other than the filler: what a failed write left behind.
     QStringList entries() const
     {

@@ -1,9 +1,11 @@
 #include "editor/commandline.h"
+#include "editor/editorsettings.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
 #include "editor/scenerecovery.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
+#include "fulldisk.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
 #include "platform/version.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QListWidget>
@@ -31,6 +34,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -163,11 +168,15 @@ private slots:
 
     void recentFilesAcrossRuns();
     void aMissingRecentFileIsNamedAndLeavesTheList();
+    void settingsFilesThatAreNotRead_data();
+    void settingsFilesThatAreNotRead();
 
     void recoveryAfterAnUncleanEnd_data();
     void recoveryAfterAnUncleanEnd();
     void aRunningEditorKeepsItsCopy();
     void copyGoesWhenSavedDiscardedOrRefused();
+    void copiesThatCannotBeReadOrKept_data();
+    void copiesThatCannotBeReadOrKept();
 
     void iconPicturesAreTheScalableDrawing();
 
@@ -610,6 +619,51 @@ void tst_Desktop::aMissingRecentFileIsNamedAndLeavesTheList()
     QVERIFY(window.isModified());
 }
 
+void tst_Desktop::settingsFilesThatAreNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem"); // empty: read, with its overlong entries passed over
+    QTest::newRow("a named pipe") << u"pipe"_s << u"a named pipe, not read"_s;
+    QTest::newRow("a link to /dev/zero") << u"zero"_s << u"a device, not read"_s;
+    QTest::newRow("larger than settings can be") << u"large"_s << u"larger than 1 MiB, not read"_s;
+    QTest::newRow("an entry longer than any path") << u"long entry"_s << QString();
+    QTest::newRow("none yet") << u"none"_s << QString();
+}
+
+// The settings file is checked before anything reads it: nothing in it can hold up the start.
+void tst_Desktop::settingsFilesThatAreNotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    const QString file = path(u"config/Plovera/Plovera.conf"_s);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString kept = sceneFile(u"kept.qln"_s);
+    if (kind == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    } else if (kind == u"large"_s) {
+        QFile large(file);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(SettingsFile::kMaxSettingsBytes + 1));
+    } else if (kind == u"long entry"_s) {
+        QSettings written(file, QSettings::IniFormat);
+        written.setValue(u"recentFiles"_s, QStringList{u"/"_s + QString(EditorSettings::kMaxPathLength, u'x'), kept});
+        written.setValue(u"lastFolder"_s, QString(EditorSettings::kMaxPathLength + 1, u'y'));
+    }
+    const SettingsFile settings = openSettingsFile(file);
+    if (!problem.isEmpty()) {
+        QVERIFY(!settings.settings);
+        QCOMPARE(settings.problem, file + u": "_s + problem);
+        return;
+    }
+    QVERIFY(settings.settings);
+    QCOMPARE(settings.problem, QString());
+    EditorSettings remembered(settings.settings.get());
+    QCOMPARE(remembered.recentFiles(), kind == u"none"_s ? QStringList() : QStringList{kept});
+    QCOMPARE(remembered.lastFolder(), QString());
+}
+
 void tst_Desktop::recoveryAfterAnUncleanEnd_data()
 {
     // "kill" after the copy is written, "term", "hup", "display" (the X server goes: a logout), both
@@ -722,6 +776,71 @@ void tst_Desktop::recoveryAfterAnUncleanEnd()
     QVERIFY(window.mnuFileSave_Click());
     QCOMPARE(readAllOf(scenePath), encodeScene(expected, Unencodable::Refuse, nullptr));
     QVERIFY(!QFileInfo::exists(ownCopy));
+}
+
+void tst_Desktop::copiesThatCannotBeReadOrKept_data()
+{
+    // Beside a good copy left by an earlier run, a newer "copy" that is something else: it is passed
+    // over without holding up the start, and the good one is offered.
+    QTest::addColumn<QString>("beside");
+    QTest::newRow("a link to /dev/zero") << u"zero"_s;
+    QTest::newRow("a named pipe") << u"pipe"_s;
+    QTest::newRow("larger than a scene can be") << u"large"_s;
+    // A folder that cannot be written: no copy can be kept (said once), the one there is offered.
+    QTest::newRow("a read-only folder") << u"read-only"_s;
+}
+
+void tst_Desktop::copiesThatCannotBeReadOrKept()
+{
+    QFETCH(QString, beside);
+    FullDisk disk; // a folder of its own that can be made read-only
+    const bool readOnly = beside == u"read-only"_s;
+    if (readOnly)
+        REQUIRE_FULL_DISK(disk);
+    const QString folder = readOnly ? disk.filePath(u"recovery"_s) : path(u"recovery"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString good = QDir(folder).filePath(u"1.recovery"_s);
+    Scene left = startupScene();
+    left.push_back(addedComponent(u"残り"_s));
+    writeAllTo(good, SceneRecovery::encode(left, QString()));
+    QFile(good).setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    const QString bad = QDir(folder).filePath(u"2.recovery"_s);
+    if (beside == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, bad));
+    } else if (beside == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (beside == u"large"_s) {
+        QFile large(bad); // sparse: its size alone must refuse it
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        large.write(SceneRecovery::encode(startupScene(), QString()));
+        QVERIFY(large.resize(kMaxJsonSceneBytes + (qsizetype(1) << 20)));
+    } else {
+        QVERIFY(disk.makeReadOnly());
+    }
+
+    m_prompts->answers << u"yes"_s;
+    frmMain &window = newWindow();
+    window.enableRecovery(folder);
+    window.startUp(QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(jsonSceneText(window.sceneDocument()), jsonSceneText(left));
+    QVERIFY(window.isModified());
+    const QString cannotKeep =
+        u"保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、保存されていない変更は失われます。"_s;
+    if (!readOnly) {
+        QCOMPARE(m_prompts->kinds(), QStringList{u"question"_s});
+        QVERIFY(!QFileInfo::exists(good));
+        QVERIFY(QFileInfo::exists(bad) || QFileInfo(bad).isSymLink());
+        return;
+    }
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"question"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.at(1).text, cannotKeep);
+    QVERIFY2(m_prompts->shown.at(1).details.startsWith(folder + u": "_s), qPrintable(m_prompts->shown.at(1).details));
+    // Said once, however many copies fail.
+    window.insertAfterCurrent(Scene{addedComponent(u"x"_s)}, StepKind::Paste);
+    window.writeRecoveryCopy();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompts->kinds().size(), 2);
 }
 
 void tst_Desktop::aRunningEditorKeepsItsCopy()

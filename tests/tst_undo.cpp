@@ -95,6 +95,8 @@ private slots:
     void undoAndRedoRefreshAVisiblePreview();
     void capHoldsForPasteAndDuplicate();
     void clipboardRoundTripBetweenWindows();
+    void aPasteOfTooMuchIsRefused_data();
+    void aPasteOfTooMuchIsRefused();
     void commandsMoveOnlyWhatTheyChange_data();
     void commandsMoveOnlyWhatTheyChange();
 
@@ -488,6 +490,36 @@ void tst_Undo::clipboardRoundTripBetweenWindows()
     run(u"paste"_s);
     QVERIFY(m_window->sceneDocument() == sceneOf(u"A S B C"_s));
     QVERIFY(otherPrompts.shown.isEmpty());
+}
+
+void tst_Undo::aPasteOfTooMuchIsRefused_data()
+{
+    QTest::addColumn<bool>("ours"); // under our type, or as plain text
+    QTest::newRow("components") << true;
+    QTest::newRow("text") << false;
+}
+
+// More than any scene can be: refused before it is read, with a word, the scene untouched.
+void tst_Undo::aPasteOfTooMuchIsRefused()
+{
+    QFETCH(bool, ours);
+    open(sceneOf(u"A B"_s));
+    m_prompts->shown.clear();
+    {
+        auto *data = new QMimeData;
+        if (ours)
+            data->setData(kComponentsMimeType, QByteArray(kMaxJsonSceneBytes + 1, ' '));
+        else
+            data->setText(QString(kMaxJsonSceneBytes + 1, u' '));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    m_window->lstGeometry->setCurrentRow(0);
+    run(u"paste"_s);
+    QCOMPARE(m_prompts->kinds(), QStringList{u"message"_s});
+    QCOMPARE(m_prompts->shown.at(0).text, u"クリップボードの内容が大きすぎて貼り付けられません（256 MiB まで）。"_s);
+    QVERIFY(m_window->sceneDocument() == sceneOf(u"A B"_s));
+    QVERIFY(!m_window->isModified());
+    QGuiApplication::clipboard()->clear();
 }
 
 namespace {

@@ -220,7 +220,7 @@ private:
             if (!read.ok())
                 return failure(input, read.detail);
         } else {
-            const FileBytes file = readRegularFile(input, kMaxJsonBytes);
+            const FileBytes file = readRegularFile(input, kMaxJsonSceneBytes);
             if (!file.ok())
                 return failure(input, file.detail);
             const JsonReadResult read = readJsonScene(file.bytes, scene);
@@ -291,7 +291,6 @@ private:
     }
 
     static constexpr int kMaxSide = 8192;
-    static constexpr qint64 kMaxJsonBytes = qint64(256) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {

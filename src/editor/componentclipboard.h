@@ -16,6 +16,11 @@ QMimeData *componentsMimeData(const Scene &components);
 // Whether the data may hold components: our type or any text.
 bool mayHoldComponents(const QMimeData *data);
 
+struct ComponentsRead : JsonReadResult
+{
+    bool tooLarge = false; // more than kMaxJsonSceneBytes: refused unread
+};
+
 // Reads the components from our type, or else from the text. On failure `components` is left as it
 // was and the result says what is wrong.
-JsonReadResult readComponents(const QMimeData *data, Scene &components);
+ComponentsRead readComponents(const QMimeData *data, Scene &components);

@@ -1,7 +1,10 @@
 #include "editor/editorsettings.h"
 
+#include "scene/regularfile.h"
+
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -9,6 +12,28 @@ const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kLastFolder = QStringLiteral("lastFolder");
 
 } // namespace
+
+QString settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Plovera/Plovera.conf");
+}
+
+SettingsFile openSettingsFile(const QString &path)
+{
+    SettingsFile file;
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        const FileBytes bytes = readRegularFile(path, SettingsFile::kMaxSettingsBytes);
+        if (!bytes.ok()) {
+            file.problem = QStringLiteral("%1: %2").arg(path, bytes.detail);
+            return file;
+        }
+    }
+    // This file alone: no system-wide files are read beside it.
+    file.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return file;
+}
 
 EditorSettings::EditorSettings(QSettings *settings) : m_settings(settings) {}
 
@@ -18,7 +43,7 @@ QStringList EditorSettings::recentFiles() const
         return m_recentFiles;
     m_settings->sync();
     QStringList files = m_settings->value(kRecentFiles).toStringList();
-    files.removeAll(QString());
+    files.removeIf([](const QString &file) { return file.isEmpty() || file.size() > kMaxPathLength; });
     return files.mid(0, kMaxRecentFiles);
 }
 
@@ -53,7 +78,8 @@ QString EditorSettings::lastFolder() const
     if (!m_settings)
         return m_lastFolder;
     m_settings->sync();
-    return m_settings->value(kLastFolder).toString();
+    const QString folder = m_settings->value(kLastFolder).toString();
+    return folder.size() > kMaxPathLength ? QString() : folder;
 }
 
 void EditorSettings::setLastFolderOf(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "platform/systemerror.h"
 #include "scene/recordfields.h"
+#include "scene/regularfile.h"
 
 #include <QCoreApplication>
 
@@ -121,4 +122,14 @@ QString tooManyComponentsText(StepKind kind, int adding, int present)
 QString pasteFailedText()
 {
     return ErrorText::tr("クリップボードの内容は部品として貼り付けられません。");
+}
+
+QString pasteTooLargeText(qsizetype limit)
+{
+    return ErrorText::tr("クリップボードの内容が大きすぎて貼り付けられません（%1 まで）。").arg(byteSizeText(limit));
+}
+
+QString settingsUnreadableText()
+{
+    return ErrorText::tr("設定ファイルを読み込めません。最近使ったファイルと最後に使ったフォルダは記憶されません。");
 }

@@ -28,3 +28,7 @@ QString tooManyComponentsText(StepKind kind, int adding, int present);
 // Says that the clipboard's contents cannot be pasted (what is wrong with them, in the JSON reader's
 // English, goes into the message's details).
 QString pasteFailedText();
+// Says that the clipboard holds more text than a scene can be (limit in bytes).
+QString pasteTooLargeText(qsizetype limit);
+// Says that the settings file cannot be read, so nothing is remembered between runs.
+QString settingsUnreadableText();

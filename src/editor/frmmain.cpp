@@ -404,7 +404,11 @@ void frmMain::mnuEditPaste_Click()
     if (!mayHoldComponents(data))
         return;
     Scene pasted;
-    const JsonReadResult read = readComponents(data, pasted);
+    const ComponentsRead read = readComponents(data, pasted);
+    if (read.tooLarge) {
+        m_prompts.detailedMessage(this, pasteTooLargeText(kMaxJsonSceneBytes), Prompts::Icon::Warning, read.detail);
+        return;
+    }
     if (!read.ok()) {
         m_prompts.detailedMessage(this, pasteFailedText(), Prompts::Icon::Warning, read.detail);
         return;

@@ -16,9 +16,10 @@ void SceneAutosave::enable(const QString &folder, std::chrono::milliseconds inte
 {
     auto recovery = std::make_unique<SceneRecovery>(folder);
     const bool active = recovery->isActive();
+    const QString problem = recovery->problem();
     m_document.setRecovery(std::move(recovery));
     if (!active) {
-        qWarning("Plovera: no recovery copies can be kept in %s", qPrintable(folder));
+        warnOnce(problem);
         return;
     }
     m_timer.start(interval);
@@ -39,7 +40,22 @@ void SceneAutosave::writeNow()
 {
     FileWriteResult failure;
     if (!m_document.writeRecoveryCopy(&failure))
-        qWarning("Plovera: the recovery copy cannot be written: %s", qPrintable(failure.detail));
+        warnOnce(QStringLiteral("%1: %2").arg(m_document.recovery()->copyPath(), failure.detail));
+}
+
+void SceneAutosave::warnOnce(const QString &detail)
+{
+    qWarning("Plovera: no recovery copy can be kept: %s", qPrintable(detail));
+    if (m_warned)
+        return;
+    m_warned = true;
+    // Said once the window is up, and not from inside whatever wrote the copy (a timer, a signal).
+    QTimer::singleShot(0, this, [this, detail] {
+        m_prompts.detailedMessage(m_window,
+                                  tr("保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、"
+                                     "保存されていない変更は失われます。"),
+                                  Prompts::Icon::Warning, detail);
+    });
 }
 
 bool SceneAutosave::offer()

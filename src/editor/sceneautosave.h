@@ -28,8 +28,12 @@ public:
     void writeNow();
 
 private:
+    // Tells the user, the first time only, that no copy can be kept, and why.
+    void warnOnce(const QString &detail);
+
     SceneDoc &m_document;
     Prompts &m_prompts;
     QWidget *m_window;
     QTimer m_timer;
+    bool m_warned = false;
 };

@@ -1,6 +1,7 @@
 #include "editor/scenerecovery.h"
 
 #include "files/jsonscene.h"
+#include "scene/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,8 @@ const QString kCopySuffix = QStringLiteral(".recovery");
 const QString kLockSuffix = QStringLiteral(".lock");
 const QString kFormat = QStringLiteral("plovera-recovery");
 constexpr int kFormatVersion = 1;
+// The line before the scene: the format and the scene's path.
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
 QString ownName()
 {
@@ -46,8 +49,10 @@ std::unique_ptr<QLockFile> tryLock(const QString &path)
 
 SceneRecovery::SceneRecovery(const QString &folder) : m_folder(folder)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        m_problem = QStringLiteral("%1: the folder cannot be made").arg(folder);
         return;
+    }
     const QString copy = copyPath();
     const QString lockPath = lockPathOf(copy);
     // An earlier process of the same number left these: it is not running, since this one is.
@@ -60,8 +65,12 @@ SceneRecovery::SceneRecovery(const QString &folder) : m_folder(folder)
         qint64 pid = 0;
         if (lock->getLockInfo(&pid, nullptr, nullptr) && pid == QCoreApplication::applicationPid())
             lock->removeStaleLockFile();
-        if (!lock->tryLock())
+        if (!lock->tryLock()) {
+            m_problem = QStringLiteral("%1: %2").arg(folder, lock->error() == QLockFile::PermissionError
+                                                                 ? systemErrorText(EACCES)
+                                                                 : QStringLiteral("the folder cannot be used"));
             return;
+        }
     }
     m_lock = std::move(lock);
     // Locks of runs that ended without a copy to leave.
@@ -100,8 +109,16 @@ FileWriteResult SceneRecovery::write(const Scene &scene, const QString &scenePat
         result.detail = systemErrorText(ENOENT);
         return result;
     }
+    const QByteArray copy = encode(scene, scenePath);
+    if (copy.size() > kMaxJsonSceneBytes + kMaxHeaderBytes) {
+        FileWriteResult result;
+        result.systemError = EFBIG;
+        result.detail = QStringLiteral("the copy would be larger than %1, which is not read back")
+                            .arg(byteSizeText(kMaxJsonSceneBytes + kMaxHeaderBytes));
+        return result;
+    }
     // The program's own file in its own folder: whatever is at the name is replaced, never followed.
-    const FileWriteResult written = writeFileAtomically(copyPath(), encode(scene, scenePath), LinkPolicy::Replace);
+    const FileWriteResult written = writeFileAtomically(copyPath(), copy, LinkPolicy::Replace);
     m_written = m_written || written.ok();
     return written;
 }
@@ -116,10 +133,12 @@ void SceneRecovery::discard()
 
 bool SceneRecovery::read(const QString &copyPath, Contents &contents)
 {
-    QFile file(copyPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // A copy is read as a regular file of bounded size: a link to a device or a pipe, or a copy too
+    // large to be one, must not hold up the start.
+    const FileBytes file = readRegularFile(copyPath, kMaxJsonSceneBytes + kMaxHeaderBytes);
+    if (!file.ok())
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     const qsizetype lineEnd = bytes.indexOf('\n');
     if (lineEnd < 0)
         return false;
@@ -137,7 +156,7 @@ bool SceneRecovery::read(const QString &copyPath, Contents &contents)
 std::vector<SceneRecovery::LeftCopy> SceneRecovery::leftCopies() const
 {
     std::vector<LeftCopy> copies;
-    if (!isActive())
+    if (m_folder.isEmpty())
         return copies;
     const QFileInfoList files = QDir(m_folder).entryInfoList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Time);
     const QString own = copyPath();
@@ -145,8 +164,12 @@ std::vector<SceneRecovery::LeftCopy> SceneRecovery::leftCopies() const
         const QString path = file.absoluteFilePath();
         if (path == QFileInfo(own).absoluteFilePath())
             continue;
-        if (auto lock = tryLock(lockPathOf(path)))
+        auto lock = std::make_unique<QLockFile>(lockPathOf(path));
+        lock->setStaleLockTime(0);
+        if (lock->tryLock())
             copies.emplace_back(path, std::move(lock));
+        else if (lock->error() == QLockFile::PermissionError)
+            copies.emplace_back(path, nullptr); // a folder no one can write: no one can take the copy away either
     }
     return copies;
 }

@@ -28,8 +28,10 @@ public:
     SceneRecovery(const SceneRecovery &) = delete;
     SceneRecovery &operator=(const SceneRecovery &) = delete;
 
-    // False when the folder cannot be used: nothing is kept then.
+    // False when the folder cannot be used: nothing is kept then (copies already there are still
+    // offered), and problem() says why ("FOLDER: permission denied").
     bool isActive() const;
+    QString problem() const { return m_problem; }
     QString folder() const { return m_folder; }
     // This process's copy.
     QString copyPath() const;
@@ -55,7 +57,8 @@ public:
         QString m_path;
         std::unique_ptr<QLockFile> m_lock;
     };
-    // The copies no running editor holds, newest first.
+    // The copies no running editor holds, newest first; in a folder this user cannot write, every
+    // copy (none can be locked, or removed).
     std::vector<LeftCopy> leftCopies() const;
 
     struct Contents
@@ -70,5 +73,6 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
+    QString m_problem;
     bool m_written = false;
 };

@@ -16,6 +16,10 @@ struct JsonReadResult
     bool ok() const { return detail.isEmpty(); }
 };
 
+// The largest JSON scene read (a file, a recovery copy, the clipboard): ten times a scene of the
+// most components with ordinary texts, and small enough to read in seconds.
+constexpr qsizetype kMaxJsonSceneBytes = qsizetype(256) << 20;
+
 // Reads a JSON scene. On failure `scene` is left as it was.
 JsonReadResult readJsonScene(const QByteArray &json, Scene &scene);
 
