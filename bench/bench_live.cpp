@@ -4,6 +4,7 @@
 // memory over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "io/regularfile.h"
 #include "median.h"
 #include "platform/memoryreturn.h"
 #include "platform/prompts.h"
@@ -13,7 +14,6 @@
 #include "render/vrmlinput.h"
 #include "render/vrmlsplit.h"
 #include "scene/paths.h"
-#include "scene/regularfile.h"
 
 #include <Inventor/SbViewportRegion.h>
 

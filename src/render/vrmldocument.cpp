@@ -1,7 +1,7 @@
 #include "render/vrmldocument.h"
 
+#include "io/regularfile.h"
 #include "render/sceneblocks.h"
-#include "scene/regularfile.h"
 
 #include <Inventor/SoPath.h>
 

@@ -1,8 +1,8 @@
 #include "render/vrmlloader.h"
 
+#include "io/regularfile.h"
 #include "render/vrmlcheck.h"
 #include "render/vrmlprepare.h"
-#include "scene/regularfile.h"
 
 #include <Inventor/SbImage.h>
 #include <Inventor/SoDB.h>
