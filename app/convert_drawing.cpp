@@ -5,7 +5,7 @@
 #include "files/vrmlwriter.h"
 #include "io/atomicfile.h"
 #include "render/offscreen.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -11,9 +11,9 @@
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
-#include "render/vrmlinput.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
+#include "vrml/vrmlinput.h"
+#include "vrml/vrmlsplit.h"
 
 #include <Inventor/SbViewportRegion.h>
 

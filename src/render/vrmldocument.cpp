@@ -2,6 +2,7 @@
 
 #include "io/regularfile.h"
 #include "render/sceneblocks.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/SoPath.h>
 

@@ -1,8 +1,9 @@
-#include "render/vrmlprepare.h"
+#include "vrmlprepare.h"
 
-#include "render/vrmlloader.h"
-#include "render/vrmlnodes.h"
+#include "vrml/vrmlsetup.h"
+#include "vrmlnodes.h"
 
+#include <Inventor/SbName.h>
 #include <Inventor/fields/SoField.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/nodes/SoNode.h>

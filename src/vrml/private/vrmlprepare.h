@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/vrmlinput.h"
-#include "render/vrmlwarning.h"
+#include "vrml/vrmlinput.h"
+#include "vrml/vrmlwarning.h"
 
 #include <QByteArray>
 #include <QHash>

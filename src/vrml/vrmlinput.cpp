@@ -1,4 +1,4 @@
-#include "render/vrmlinput.h"
+#include "vrml/vrmlinput.h"
 
 #include "io/regularfile.h"
 
