@@ -2,10 +2,10 @@
 // only when such an output is asked for (see convert/drawing.h).
 #include "convert/drawing.h"
 #include "export/meshexport.h"
-#include "files/atomicfile.h"
 #include "files/vrmlwriter.h"
+#include "io/atomicfile.h"
 #include "render/offscreen.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
 #include <QBuffer>
 #include <QFileInfo>

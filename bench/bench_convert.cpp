@@ -6,7 +6,7 @@
 #include "files/vrmlwriter.h"
 #include "median.h"
 #include "render/offscreen.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -4,16 +4,16 @@
 // memory over 100 steps. Needs a display (xvfb-run).
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
+#include "io/regularfile.h"
 #include "median.h"
 #include "platform/memoryreturn.h"
 #include "platform/prompts.h"
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
-#include "render/vrmlinput.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
-#include "scene/regularfile.h"
+#include "vrml/vrmlinput.h"
+#include "vrml/vrmlsplit.h"
 
 #include <Inventor/SbViewportRegion.h>
 

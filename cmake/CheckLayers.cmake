@@ -1,4 +1,5 @@
-# Fails when a file of a room includes a header of a room its library does not link.
+# Fails when a file of a room includes a header of a room its library does not link, or a header
+# another room keeps to itself (in its private/ folder).
 #   cmake -DSOURCE_DIR=<src> -DLAYERS=<layers.cmake> -P CheckLayers.cmake
 # LAYERS sets ROOMS (the folders under SOURCE_DIR) and LINKS_<room> (the rooms that room links).
 cmake_minimum_required(VERSION 3.25)
@@ -13,6 +14,8 @@ foreach(room IN LISTS ROOMS)
       string(REGEX REPLACE "/.*$" "" other "${header}")
       if(NOT other STREQUAL room AND other IN_LIST ROOMS AND NOT other IN_LIST LINKS_${room})
         string(APPEND faults "  ${file} includes ${header}, but plovera_${room} does not link plovera_${other}\n")
+      elseif(NOT other STREQUAL room AND header MATCHES "^[^/]+/private/")
+        string(APPEND faults "  ${file} includes ${header}, which is private to plovera_${other}\n")
       endif()
     endforeach()
   endforeach()

@@ -1,7 +1,7 @@
 // VRML reading on arbitrary bytes: reading, checking, fitting the camera and walking every shape of
 // whatever is read must neither crash nor hang nor trip a sanitizer. Any refusal is fine.
 #include "render/sceneview.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>

@@ -1,4 +1,4 @@
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 
 #include "fulldisk.h"
 #include "testutil.h"

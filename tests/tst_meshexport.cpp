@@ -2,8 +2,8 @@
 #include "export/textureaddress.h"
 #include "files/vrmlwriter.h"
 #include "fulldisk.h"
-#include "render/vrmlloader.h"
 #include "testutil.h"
+#include "vrml/vrmlloader.h"
 
 #include <QDir>
 #include <QImage>

@@ -9,10 +9,10 @@
 #include "preview/savepicture.h"
 #include "preview/vrmlbrowser.h"
 #include "render/sceneblocks.h"
-#include "render/vrmlsplit.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
+#include "vrml/vrmlsplit.h"
 #include "vrmlfixtures.h"
 
 #include <Inventor/SbViewportRegion.h>

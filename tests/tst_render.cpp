@@ -3,11 +3,12 @@
 #include "render/sceneblocks.h"
 #include "render/sceneview.h"
 #include "render/vrmldocument.h"
-#include "render/vrmlloader.h"
-#include "render/vrmlprepare.h"
-#include "render/vrmlsplit.h"
 #include "testutil.h"
+#include "vrml/vrmlloader.h"
+#include "vrml/vrmlsetup.h"
+#include "vrml/vrmlsplit.h"
 #include "vrmlfixtures.h"
+#include "vrmlprepare.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>

@@ -2,12 +2,12 @@
 
 #include "convert/drawing.h"
 #include "convert/usage.h"
-#include "files/atomicfile.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "formats/outputformats.h"
-#include "scene/regularfile.h"
+#include "io/atomicfile.h"
+#include "io/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/scenecommands.h"
-#include "files/atomicfile.h"
 #include "files/scenefile.h"
+#include "io/atomicfile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 #include "scene/geometryrecord.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "export/assimpwriter.h"
 
 #include "export/textureaddress.h"
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/config.h>

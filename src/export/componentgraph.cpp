@@ -1,8 +1,8 @@
 #include "export/componentgraph.h"
 
 #include "files/vrmlwriter.h"
-#include "render/vrmlloader.h"
-#include "render/vrmlsplit.h"
+#include "vrml/vrmlloader.h"
+#include "vrml/vrmlsplit.h"
 
 #include <QCoreApplication>
 #include <QFile>

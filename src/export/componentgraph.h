@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/coinref.h"
 #include "scene/geometryrecord.h"
+#include "vrml/coinref.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "export/gltfwriter.h"
 
 #include "export/textureaddress.h"
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "export/gltfwriter.h"
 #include "export/tessellate.h"
 #include "export/vrmlmeshwriter.h"
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "export/tessellate.h"
 
-#include "render/vrmlloader.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/SbImage.h>
 #include <Inventor/SoFullPath.h>

@@ -1,11 +1,11 @@
 #include "files/scenefile.h"
 
-#include "files/atomicfile.h"
-#include "files/bytebuffer.h"
-#include "files/hugepages.h"
+#include "io/atomicfile.h"
+#include "io/bytebuffer.h"
+#include "io/hugepages.h"
+#include "io/regularfile.h"
 #include "scene/cp932.h"
 #include "scene/recordfields.h"
-#include "scene/regularfile.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "files/vrmlwriter.h"
 
-#include "files/bytebuffer.h"
+#include "io/bytebuffer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/atomicfile.h"
-#include "files/bytebuffer.h"
+#include "io/atomicfile.h"
+#include "io/bytebuffer.h"
 #include "scene/geometryrecord.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/vrmlwriter.h"
-#include "render/vrmlwarning.h"
 #include "scene/geometryrecord.h"
+#include "vrml/vrmlwarning.h"
 
 #include <QString>
 

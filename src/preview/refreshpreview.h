@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/atomicfile.h"
 #include "files/vrmlwriter.h"
+#include "io/atomicfile.h"
 #include "scene/geometryrecord.h"
 
 #include <QString>

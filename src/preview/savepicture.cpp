@@ -1,6 +1,6 @@
 #include "preview/savepicture.h"
 
-#include "files/atomicfile.h"
+#include "io/atomicfile.h"
 #include "platform/prompts.h"
 #include "platform/systemerror.h"
 #include "preview/vrmlbrowser.h"

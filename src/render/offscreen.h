@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/sceneview.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "render/sceneblocks.h"
 
-#include "render/vrmlloader.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLMaterial.h>

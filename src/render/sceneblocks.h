@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/coinref.h"
+#include "vrml/coinref.h"
 
 #include <cstddef>
 #include <vector>

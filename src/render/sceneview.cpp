@@ -1,7 +1,7 @@
 #include "render/sceneview.h"
 
 #include "render/sceneblocks.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPickedPoint.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formats/outputformats.h"
-#include "render/coinref.h"
+#include "vrml/coinref.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbVec2s.h>

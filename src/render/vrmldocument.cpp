@@ -1,7 +1,8 @@
 #include "render/vrmldocument.h"
 
+#include "io/regularfile.h"
 #include "render/sceneblocks.h"
-#include "scene/regularfile.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/SoPath.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "render/sceneblocks.h"
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
-#include "render/vrmlsplit.h"
+#include "vrml/vrmlsplit.h"
 
 #include <QHash>
 

@@ -1,3 +1,4 @@
 #pragma once
 
 #include "low/low.h"
+#include "low/private/inner.h"

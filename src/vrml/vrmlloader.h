@@ -1,17 +1,12 @@
 #pragma once
 
-#include "render/coinref.h"
-#include "render/vrmlinput.h"
-#include "render/vrmlwarning.h"
+#include "vrml/coinref.h"
+#include "vrml/vrmlinput.h"
+#include "vrml/vrmlwarning.h"
 
 #include <QString>
 
 #include <Inventor/nodes/SoSeparator.h>
-
-// Sets Coin up once for reading VRML the program's way: inlines, textures and external prototypes
-// are loaded by loadVrml itself (relative to the file that names them, "\" counting as "/", local
-// regular files only, no cycles), and no script runs.
-void initCoin();
 
 struct VrmlLoadResult
 {
@@ -30,7 +25,3 @@ VrmlLoadResult loadVrml(const QString &path, const VrmlLimits &limits = {});
 // line numbers shifted by lineOffset), and their addresses resolve against folder.
 VrmlLoadResult loadVrmlText(const QByteArray &bytes, const QString &name, const QString &folder, int lineOffset = 0,
                             const VrmlLimits &limits = {});
-
-// The folder-relative address of an inline, texture or prototype file as a local path, "\" taken as
-// "/"; the empty text for addresses that are not local files (http:, ftp:…).
-QString resolveAddress(const QString &address, const QString &folder);

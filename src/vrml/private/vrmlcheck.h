@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/vrmlwarning.h"
+#include "vrml/vrmlwarning.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/atomicfile.h"
-#include "files/hugepages.h"
+#include "io/atomicfile.h"
+#include "io/hugepages.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>

@@ -1,4 +1,4 @@
-#include "render/vrmlsplit.h"
+#include "vrml/vrmlsplit.h"
 
 #include <cstring>
 

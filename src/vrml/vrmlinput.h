@@ -16,7 +16,7 @@ struct VrmlLimits
     int maxRetries = 8;                       // reads again after cutting what the reader refused
 };
 
-struct FileBytes; // scene/regularfile.h
+struct FileBytes; // io/regularfile.h
 
 // VRML text ready for the reader from the bytes of a .wrl file: inflated when gzip-compressed (at most
 // maxBytes after inflating), a byte order mark dropped and the header line checked to be VRML 2.0

@@ -1,6 +1,6 @@
-#include "render/vrmlcheck.h"
+#include "vrmlcheck.h"
 
-#include "render/vrmlnodes.h"
+#include "vrmlnodes.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>

@@ -1,4 +1,4 @@
-#include "render/vrmlnodes.h"
+#include "vrmlnodes.h"
 
 #include <array>
 

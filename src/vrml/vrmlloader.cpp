@@ -1,30 +1,25 @@
-#include "render/vrmlloader.h"
+#include "vrml/vrmlloader.h"
 
-#include "render/vrmlcheck.h"
-#include "render/vrmlprepare.h"
-#include "scene/regularfile.h"
+#include "io/regularfile.h"
+#include "vrml/vrmlsetup.h"
+#include "vrmlcheck.h"
+#include "vrmlprepare.h"
 
 #include <Inventor/SbImage.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
-#include <Inventor/VRMLnodes/SoVRMLScript.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
-#include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <cstdio>
-#include <mutex>
 
 #include <unistd.h>
 
@@ -32,32 +27,11 @@ namespace {
 
 constexpr int kMaxFileChain = 16; // files inlined (or holding prototypes) inside each other
 
-// Coin never loads an inline by itself: the loader fills them in.
-void ignoreInlineFetch(const SbString &, void *, SoVRMLInline *) {}
-
-// Returning TRUE tells Coin the image is taken care of; the loader sets it.
-SbBool takeImageOver(const SbString &, void *, SoVRMLImageTexture *)
-{
-    return TRUE;
-}
-
-// External prototypes are pasted in before Coin reads: it never looks for one itself.
-SoProto *noExternProto(SoInput *, const SbString *, int, void *)
-{
-    return nullptr;
-}
-
-void noScripts(void *, SoVRMLScript *) {}
-
 // Why a file named by an address could not be used: it is not there, or it is there but unusable.
 VrmlProblem problemOfFile(const QString &path)
 {
     return QFileInfo(path).exists() ? VrmlProblem::BadFile : VrmlProblem::MissingFile;
 }
-
-// Coin's own diagnostics (such as its probe for a GLX context while drawing through EGL) are not
-// the user's business; what a file gets wrong reaches the user through the read error handler.
-void quiet(const SoError *, void *) {}
 
 // The reader's complaints during one read, with where it stood at the first one.
 struct ReadErrors
@@ -454,41 +428,6 @@ VrmlLoadResult finish(Loader &loader, CoinRef<SoSeparator> root, const VrmlWarni
 }
 
 } // namespace
-
-void initCoin()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SoDB::init();
-        SoVRMLInline::setReadAsSoFile(FALSE);
-        SoVRMLInline::setFetchURLCallBack(ignoreInlineFetch, nullptr);
-        // Fetching at once routes every texture through takeImageOver while the file is read;
-        // delayed, Coin looks for the file itself and refuses the whole scene when it is missing.
-        SoVRMLImageTexture::setDelayFetchURL(FALSE);
-        SoVRMLImageTexture::setPrequalifyFileCallBack(takeImageOver, nullptr);
-        SoProto::setFetchExternProtoCallback(noExternProto, nullptr);
-        SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
-        SoDebugError::setHandlerCallback(quiet, nullptr);
-    });
-}
-
-QString resolveAddress(const QString &address, const QString &folder)
-{
-    QString text = address.trimmed();
-    if (text.isEmpty())
-        return QString();
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
-    if (const auto match = scheme.match(text); match.hasMatch()) {
-        if (match.captured(1).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
-            return QString();
-        const QUrl url(text);
-        if (!url.isLocalFile())
-            return QString();
-        text = url.toLocalFile();
-    }
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(QDir(folder).absoluteFilePath(text));
-}
 
 VrmlLoadResult loadVrmlText(const QByteArray &bytes, const QString &name, const QString &folder, int lineOffset,
                             const VrmlLimits &limits)

@@ -1,4 +1,4 @@
-#include "scene/regularfile.h"
+#include "io/regularfile.h"
 
 #include <QFile>
 

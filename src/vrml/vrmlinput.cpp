@@ -1,6 +1,6 @@
-#include "render/vrmlinput.h"
+#include "vrml/vrmlinput.h"
 
-#include "scene/regularfile.h"
+#include "io/regularfile.h"
 
 #include <algorithm>
 

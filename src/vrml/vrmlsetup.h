@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Sets Coin up once for reading VRML the program's way: inlines, textures and external prototypes
+// are loaded by loadVrml itself (relative to the file that names them, "\" counting as "/", local
+// regular files only, no cycles), and no script runs.
+void initCoin();
+
+// The folder-relative address of an inline, texture or prototype file as a local path, "\" taken as
+// "/"; the empty text for addresses that are not local files (http:, ftp:…).
+QString resolveAddress(const QString &address, const QString &folder);
