@@ -474,6 +474,7 @@ void tst_Preview::previewFileFolder()
     writeAllTo(path(u"file"_s), "x");
     QDir().mkpath(path(u"program"_s));
     QDir().mkpath(path(u"scene"_s));
+    QDir().mkpath(path(u"taken/preview.wrl"_s));
     struct Case
     {
         QString folder;
@@ -484,6 +485,7 @@ void tst_Preview::previewFileFolder()
         {QString(), path(u"program/preview.wrl"_s)},
         {path(u"file"_s), path(u"program/preview.wrl"_s)},    // not a folder that can be written
         {path(u"missing"_s), path(u"program/preview.wrl"_s)}, // the scene's folder is gone
+        {path(u"taken"_s), path(u"program/preview.wrl"_s)},   // a folder has the preview file's name
     };
     for (const Case &c : cases) {
         FlakyBrowser browser;

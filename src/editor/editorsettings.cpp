@@ -1,6 +1,6 @@
 #include "editor/editorsettings.h"
 
-#include "scene/regularfile.h"
+#include "io/regularfile.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,8 +1,8 @@
 #include "editor/errortext.h"
 
+#include "io/regularfile.h"
 #include "platform/systemerror.h"
 #include "scene/recordfields.h"
-#include "scene/regularfile.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "editor/scenerecovery.h"
 
 #include "files/jsonscene.h"
-#include "scene/regularfile.h"
+#include "io/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

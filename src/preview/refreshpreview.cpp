@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kMaxRetries = 5;
+const QString kPreviewFileName = QStringLiteral("preview.wrl");
 
 } // namespace
 
@@ -31,9 +32,10 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
     };
 
     QString where = folder;
+    // A folder that can be written, where no folder has taken the preview file's name.
     const bool folderUsable = [&] {
         const QFileInfo info(folder);
-        return info.isDir() && info.isWritable();
+        return info.isDir() && info.isWritable() && !QFileInfo(AddBackslash(folder) + kPreviewFileName).isDir();
     }();
     if (!step([&] {
             if (!where.isEmpty() && folderUsable)
@@ -43,7 +45,7 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
         }))
         return;
 
-    const QString path = AddBackslash(where) + QStringLiteral("preview.wrl");
+    const QString path = AddBackslash(where) + kPreviewFileName;
     // The name is the program's: a link or a pipe planted there is replaced, not written through.
     VrmlLineMap lines;
     const FileWriteResult written =
