@@ -25,7 +25,7 @@ struct FileWriteResult
 {
     int systemError = 0; // the errno of the step that failed; 0 when the file was written
     QString detail;      // why, in English words ("no space left on the device"); empty on success
-    QString path;        // of a write of several files: the one that failed
+    QString path{};      // of a write of several files: the one that failed
     bool ok() const { return systemError == 0; }
 };
 
