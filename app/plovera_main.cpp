@@ -64,8 +64,7 @@ int main(int argc, char *argv[])
     window.enableRecovery(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                           QStringLiteral("/recovery"));
     window.show();
-    QTimer::singleShot(0, &window, [&window, file = line.file, unusable = line.unusableFile] {
-        window.startUp(file, unusable);
-    });
+    QTimer::singleShot(0, &window,
+                       [&window, file = line.file, unusable = line.unusableFile] { window.startUp(file, unusable); });
     return app.exec();
 }

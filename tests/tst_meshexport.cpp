@@ -671,9 +671,10 @@ void tst_MeshExport::missingTextureIsLeftOut()
     QVERIFY2(result.ok(), qPrintable(result.detail));
     // Once for each box that names it, by the component and property, not by a line of VRML.
     const QString missing = m_dir.filePath(u"tex/missing.png"_s);
-    QCOMPARE(result.warnings,
-             (QStringList{u"scene.qln: component 0 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing),
-                          u"scene.qln: component 1 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing)}));
+    QCOMPARE(
+        result.warnings,
+        (QStringList{u"scene.qln: component 0 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing),
+                     u"scene.qln: component 1 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing)}));
     // OBJ takes groups of one name for one group: the second is renamed.
     const QList<Facts> found = assimpFacts(path);
     QCOMPARE(found.size(), 2);

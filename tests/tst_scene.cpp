@@ -313,9 +313,9 @@ void tst_Scene::fileNamesAsTheSystemGivesThem_data()
     QTest::newRow("Latin-1 in a folder") << QByteArray("/tmp/caf\xe9/\xe9.wrl") << false
                                          << u"/tmp/caf\\xe9/\\xe9.wrl"_s;
     QTest::newRow("UTF-8 cut short") << QByteArray("\xe9\x83.wrl") << false << u"\\xe9\\x83.wrl"_s;
-    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << false << u"a\\xc0\\xafb"_s;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.wrl") << false << u"\\xc0\\xaf.wrl"_s;
     QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << false << u"\\xed\\xa0\\x80"_s;
-    QTest::newRow("a control character, usable") << QByteArray("a\x01" "b") << true << u"a\\x01b"_s;
+    QTest::newRow("a control character, usable") << QByteArray("\x01.wrl") << true << u"\\x01.wrl"_s;
 }
 
 void tst_Scene::fileNamesAsTheSystemGivesThem()
