@@ -154,6 +154,10 @@
         <translation>The scene was exported without the following.<byte value="xd"/>
 %1</translation>
     </message>
+    <message>
+        <source>名前が UTF-8 ではありません。名前を UTF-8 に変えてから開いてください。</source>
+        <translation>Its name is not UTF-8. Rename the file to UTF-8, then open it.</translation>
+    </message>
 </context>
 <context>
     <name>MeshExport</name>
@@ -238,6 +242,13 @@
     <message>
         <source>%1の%2: %3</source>
         <translation>%2 of %1: %3</translation>
+    </message>
+</context>
+<context>
+    <name>PromptsText</name>
+    <message>
+        <source>「%1」は名前が UTF-8 ではないため使えません。名前を UTF-8 に変えてください。</source>
+        <translation>The name of &quot;%1&quot; is not UTF-8, so the file cannot be used. Rename it to UTF-8.</translation>
     </message>
 </context>
 <context>
@@ -587,17 +598,17 @@
     </message>
 </context>
 <context>
-    <name>SceneAutosave</name>
-    <message>
-        <source>保存されていない変更が見つかりました。復元しますか？</source>
-        <translation>Unsaved changes were found. Restore them?</translation>
-    </message>
-</context>
-<context>
     <name>Scene</name>
     <message>
         <source>部品 1</source>
         <translation>Component 1</translation>
+    </message>
+</context>
+<context>
+    <name>SceneAutosave</name>
+    <message>
+        <source>保存されていない変更が見つかりました。復元しますか？</source>
+        <translation>Unsaved changes were found. Restore them?</translation>
     </message>
 </context>
 <context>
