@@ -1,6 +1,7 @@
 // The converter's drawing module: every output that needs Coin or OpenGL, loaded by plovera-convert
 // only when such an output is asked for (see convert/drawing.h).
 #include "convert/drawing.h"
+#include "export/componentgraph.h"
 #include "export/meshexport.h"
 #include "files/vrmlwriter.h"
 #include "io/atomicfile.h"
@@ -31,9 +32,10 @@ OffscreenRenderer &renderer()
 
 extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
 {
-    const VrmlLoadResult scene = request.scene
-                                     ? loadVrmlText(VrmlText(*request.scene), request.input, folderOf(request))
-                                     : loadVrml(request.input);
+    VrmlLineMap lines;
+    const QByteArray text = request.scene ? VrmlText(*request.scene, &lines) : QByteArray();
+    const VrmlLoadResult scene =
+        request.scene ? loadVrmlText(text, request.input, folderOf(request)) : loadVrml(request.input);
     if (!scene.ok()) {
         result.detail = scene.detail; // it names the file and the line
         return;
@@ -59,9 +61,13 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         result.detail = QStringLiteral("%1: %2").arg(request.output, written.detail);
         return;
     }
-    // What was left out of a picture that was drawn.
-    for (const VrmlWarning &warning : scene.warnings)
-        result.warnings << warning.toString();
+    // What was left out of a picture that was drawn: in a scene, by component and property.
+    if (request.scene) {
+        result.warnings = sceneWarningTexts(*request.scene, text, lines, request.input, scene.warnings);
+    } else {
+        for (const VrmlWarning &warning : scene.warnings)
+            result.warnings << warning.toString();
+    }
 }
 
 extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request, DrawingResult &result)

@@ -2,8 +2,9 @@
 #include "convert/converter.h"
 #include "convert/standardoutput.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QStringList>
+#include <QList>
 
 namespace {
 
@@ -22,9 +23,9 @@ QFile &standardError()
 extern "C" Q_DECL_EXPORT int plovera_convert_main(int argc, char *argv[])
 {
     StandardOutput out;
-    QStringList arguments;
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     return runConverter(arguments, out, standardError());
 }
 

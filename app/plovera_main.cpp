@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(arguments);
+    const CommandLine line = parseCommandLine(argc, argv);
     // Japanese for a Japanese locale, C or none; English for every other; --lang chooses.
     const Language language = line.language.value_or(systemLanguage());
     if (line.action != CommandLine::Action::Run) {
@@ -70,6 +70,7 @@ int main(int argc, char *argv[])
             prompts.detailedMessage(&window, settingsUnreadableText(), Prompts::Icon::Warning, settings.problem);
         });
     }
-    QTimer::singleShot(0, &window, [&window, file = line.file] { window.startUp(file); });
+    QTimer::singleShot(0, &window,
+                       [&window, file = line.file, unusable = line.unusableFile] { window.startUp(file, unusable); });
     return app.exec();
 }

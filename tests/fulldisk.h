@@ -41,8 +41,9 @@ public:
     QString problem() const { return m_problem; }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
-    // Takes every free byte. Returns false when the file system did not fill up.
-    bool fill()
+    // Takes every free byte but the last `leave` (whole pages of the file system's, for a file
+    // that fits and a next one that does not). Returns false when the file system did not fill up.
+    bool fill(qint64 leave = 0)
     {
         QFile filler(m_dir.filePath(QStringLiteral(".filler")));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -53,7 +54,7 @@ public:
         // Then the last bytes of a partly used block.
         while (filler.write("x", 1) == 1) {
         }
-        return true;
+        return leave == 0 || (filler.size() > leave && filler.resize(filler.size() - leave));
     }
 
     // Mounts the disk again read-only: nothing can be made, changed or removed on it, even by root.

@@ -25,6 +25,7 @@ private slots:
     void failuresSayWhy();
     void fullDiskKeepsTheOldFile();
     void piecesMakeOneFileOrNone();
+    void severalFilesTakeTheirNamesTogether();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -171,6 +172,26 @@ void tst_AtomicFile::piecesMakeOneFileOrNone()
     QVERIFY(writePieces(true).ok());
     QCOMPARE(readAllOf(path(u"out.wrl"_s)), "first second");
     QCOMPARE(entries(), QStringList{u"out.wrl"_s});
+}
+
+void tst_AtomicFile::severalFilesTakeTheirNamesTogether()
+{
+    writeAllTo(path(u"m.mtl"_s), "old mtl");
+    writeAllTo(path(u"m.obj"_s), "old obj");
+    QVERIFY(QDir(m_dir->path()).mkdir(u"taken.obj"_s));
+
+    // The second part cannot be written: the first, complete already, does not take its name.
+    const FileWriteResult refused =
+        writeFilesAtomically({{path(u"m.mtl"_s), "new mtl"}, {path(u"taken.obj"_s), "new obj"}});
+    QCOMPARE(refused.systemError, EISDIR);
+    QCOMPARE(refused.path, path(u"taken.obj"_s));
+    QCOMPARE(readAllOf(path(u"m.mtl"_s)), "old mtl");
+    QCOMPARE(entries(), (QStringList{u"m.mtl"_s, u"m.obj"_s, u"taken.obj"_s}));
+
+    QVERIFY(writeFilesAtomically({{path(u"m.mtl"_s), "new mtl"}, {path(u"m.obj"_s), "new obj"}}).ok());
+    QCOMPARE(readAllOf(path(u"m.mtl"_s)), "new mtl");
+    QCOMPARE(readAllOf(path(u"m.obj"_s)), "new obj");
+    QCOMPARE(entries(), (QStringList{u"m.mtl"_s, u"m.obj"_s, u"taken.obj"_s}));
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFile)

@@ -1,9 +1,11 @@
 #include "convert/converter.h"
 #include "convert/drawing.h"
+#include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "formats/outputformats.h"
 #include "fulldisk.h"
+#include "gzip.h"
 #include "testutil.h"
 
 #include <QBuffer>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +51,10 @@ private slots:
     void convertsSeveralInOneRun_data();
     void convertsSeveralInOneRun();
     void saysSoWhenItCannotDraw();
+    void refusesToReplaceAnInput_data();
+    void refusesToReplaceAnInput();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void fullDiskKeepsTheOldOutput_data();
     void fullDiskKeepsTheOldOutput();
     void standardOutputIsChecked();
@@ -67,6 +74,7 @@ private:
         QByteArray out, err;
     };
     Result run(const QStringList &arguments);
+    Result run(const QList<QByteArray> &arguments);
     Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
     QTemporaryDir m_dir;
@@ -85,12 +93,20 @@ void tst_Convert::initTestCase()
     QByteArray json = readFixture(u"startup.json"_s);
     writeAllTo(m_dir.filePath(u"accent.json"_s), QByteArray(json).replace("部品 1", "café"));
     writeAllTo(m_dir.filePath(u"badangle.json"_s), QByteArray(json).replace("\"angle\": 0", "\"angle\": false"));
+    writeAllTo(
+        m_dir.filePath(u"badposition.json"_s),
+        QByteArray(json).replace("\"position\": {\n        \"x\": 0", "\"position\": {\n        \"x\": \"abc\""));
     writeAllTo(m_dir.filePath(u"surrogate.json"_s), QByteArray(json).replace("部品 1", "a\\ud800b"));
     writeAllTo(m_dir.filePath(u"notvrml.wrl"_s), "Transform{}\n");
     const QByteArray red = "Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} geometry Cone{}}\n";
     writeAllTo(m_dir.filePath(u"bad.wrl"_s),
                "#VRML V2.0 utf8\n" + red + "Transform{translation abc 0 0}\nExtension{}\n");
     writeAllTo(m_dir.filePath(u"red.wrl"_s), "#VRML V2.0 utf8\n" + red);
+    // gzip-compressed VRML, as the viewer reads it.
+    writeAllTo(m_dir.filePath(u"red.wrz"_s), gzip("#VRML V2.0 utf8\n" + red));
+    writeAllTo(m_dir.filePath(u"green.wrl.gz"_s),
+               gzip("#VRML V2.0 utf8\n" + QByteArray(red).replace("1 0 0", "0 1 0")));
+    writeAllTo(m_dir.filePath(u"text.qln"_s), "not a scene file\n");
     // Three cubes (2 a side) around the origin: red on +x, green on +y, blue on -z.
     QByteArray cubes = "#VRML V2.0 utf8\n";
     for (const char *cube : {"3 0 0 1 0 0", "0 3 0 0 1 0", "0 0 -3 0 0 1"}) {
@@ -101,6 +117,7 @@ void tst_Convert::initTestCase()
     }
     writeAllTo(m_dir.filePath(u"cubes.wrl"_s), cubes);
     QDir().mkpath(m_dir.filePath(u"parts"_s));
+    QDir().mkpath(m_dir.filePath(u"sizes"_s));
     writeAllTo(m_dir.filePath(u"parts/red.wrl"_s), "#VRML V2.0 utf8\n" + red);
     writeAllTo(m_dir.filePath(u"inline.wrl"_s), "#VRML V2.0 utf8\nInline{url \"parts\\\\red.wrl\"}\n");
     QDir().mkpath(m_dir.filePath(u"tex"_s));
@@ -114,6 +131,16 @@ void tst_Convert::initTestCase()
                    .replace("\"bottomRadius 0.5\\r\\nheight 0.5\"", "\"size 2 2 2\"")
                    .replace("\"enabled\": 0,\n        \"url\": \"\"",
                             "\"enabled\": -1,\n        \"url\": \"tex\\\\green.png\""));
+    // Twelve textured components: a main file (.obj, .gltf) larger than a page of the disk.
+    Scene twelve;
+    for (int i = 0; i < 12; ++i) {
+        GeometryRecord r = startupScene().front();
+        r.Name = u"部品 %1"_s.arg(i + 1);
+        r.Position.X = SettingValue(QString::number(i));
+        r.Texture = {kTrue, u"tex/green.png"_s, 0, 0};
+        twelve.push_back(r);
+    }
+    writeAllTo(m_dir.filePath(u"twelve.json"_s), jsonSceneText(twelve));
     writeAllTo(m_dir.filePath(u"untextured.json"_s),
                readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
 }
@@ -137,6 +164,17 @@ tst_Convert::Result tst_Convert::run(const QStringList &arguments)
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
     result.exitCode = runConverter(resolved, out, err);
+    return result;
+}
+
+tst_Convert::Result tst_Convert::run(const QList<QByteArray> &arguments)
+{
+    Result result;
+    QBuffer out(&result.out);
+    QBuffer err(&result.err);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    result.exitCode = runConverter(arguments, out, err);
     return result;
 }
 
@@ -238,6 +276,17 @@ void tst_Convert::refuses_data()
         << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, .x3d or "
            ".ply, or be -\n"_s
         << u"@x.txt"_s;
+    QTest::newRow("unknown input") << QStringList{u"@startup.txt"_s, u"@x.wrl"_s} << 2
+                                   << u"plovera-convert: @startup.txt: INPUT must end in .qln, .json, .wrl, .wrz or "
+                                      ".wrl.gz\n"_s
+                                   << u"@x.wrl"_s;
+    QTest::newRow("not a scene file") << QStringList{u"@text.qln"_s, u"@x.wrl"_s} << 1
+                                      << u"plovera-convert: @text.qln: not a Plovera scene file: the array has 28526 "
+                                         "dimensions, not 1 at byte 0\n"_s
+                                      << u"@x.wrl"_s;
+    QTest::newRow("not a scene file, drawn")
+        << QStringList{u"@text.qln"_s, u"@x.png"_s} << 1 << u"plovera-convert: @text.qln: not a Plovera scene file: "_s
+        << u"@x.png"_s;
     QTest::newRow("missing input") << QStringList{u"@missing.qln"_s, u"@x.wrl"_s} << 1
                                    << u"plovera-convert: @missing.qln: "_s << u"@x.wrl"_s;
     QTest::newRow("named pipe as a scene file")
@@ -316,9 +365,9 @@ void tst_Convert::refuses()
         expected.replace(output, resolve(output));
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.startsWith(expected), qPrintable(err));
-    QCOMPARE(err.contains(u"Usage: plovera-convert"_s), exitCode == 2);
-    if (exitCode == 1)
-        QCOMPARE(err.count(u'\n'), 1);
+    // Wrong usage is one line and where the help is; a failure one line.
+    QCOMPARE(err.endsWith(u"\nTry 'plovera-convert --help'.\n"_s), exitCode == 2);
+    QCOMPARE(err.count(u'\n'), exitCode == 2 ? 2 : 1);
     if (!output.isEmpty())
         QVERIFY(!QFile::exists(resolve(output)));
     QVERIFY(r.out.isEmpty());
@@ -425,6 +474,12 @@ void tst_Convert::drawsPictures_data()
     QTest::newRow("red cone, wrl") << u"@red.wrl"_s << u"320x200"_s << u"red"_s << QString();
     QTest::newRow("inlined file") << u"@inline.wrl"_s << u"64x64"_s << u"red"_s << QString();
     QTest::newRow("textured box, json") << u"@textured.json"_s << u"100x300"_s << u"green"_s << QString();
+    QTest::newRow("gzip VRML, .wrz") << u"@red.wrz"_s << u"64x64"_s << u"red"_s << QString();
+    QTest::newRow("gzip VRML, .wrl.gz") << u"@green.wrl.gz"_s << u"64x64"_s << u"green"_s << QString();
+    // A problem of a scene is told by its component and property, not by a line of VRML.
+    QTest::newRow("a scene's problem") << u"@badposition.json"_s << u"64x64"_s << u"grey"_s
+                                       << u"plovera-convert: warning: @badposition.json: component 0 (部品 1), "
+                                          "Position: bad value for field \"translation\" of Transform, left out\n"_s;
     QTest::newRow("what cannot be read is left out")
         << u"@bad.wrl"_s << u"64x64"_s << u"red"_s
         << u"plovera-convert: warning: @bad.wrl:3: bad value for field \"translation\" of Transform, left out\n"
@@ -569,6 +624,9 @@ void tst_Convert::convertsSeveralInOneRun_data()
         << QStringList{u"red.png"_s}
         << QStringList{u"plovera-convert: @broken.qln: the file ends"_s, u"plovera-convert: @missing.qln: "_s,
                        u"plovera-convert: @notvrml.wrl: not a VRML 2.0 file"_s};
+    QTest::newRow("gzip VRML, named without its suffixes")
+        << QStringList{u"--to"_s, u"stl"_s, u"@red.wrz"_s, u"@green.wrl.gz"_s} << 0
+        << QStringList{u"green.stl"_s, u"red.stl"_s} << QStringList{};
     QTest::newRow("scene files") << QStringList{u"--to"_s, u"wrl"_s, u"@startup.qln"_s, u"@accent.json"_s} << 0
                                  << QStringList{u"accent.wrl"_s, u"startup.wrl"_s} << QStringList{};
     QTest::newRow("two inputs of one name")
@@ -624,32 +682,206 @@ void tst_Convert::saysSoWhenItCannotDraw()
     QVERIFY(!QFile::exists(resolve(u"@none.png"_s)));
 }
 
+void tst_Convert::refusesToReplaceAnInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");  // all of standard error, after resolving "@name"
+    QTest::addColumn<QStringList>("kept"); // inputs that must stay byte for byte
+    QTest::newRow("meshes over their own VRML")
+        << QStringList{u"@self/a.wrl"_s, u"@self/a.wrl"_s, u"--meshes"_s}
+        << u"plovera-convert: @self/a.wrl: the output is the same file as the input @self/a.wrl; nothing was "
+           "written\n"_s
+        << QStringList{u"@self/a.wrl"_s};
+    QTest::newRow("a JSON scene over itself, by another name")
+        << QStringList{u"@self/b.json"_s, u"@self/../self/b.json"_s}
+        << u"plovera-convert: @self/../self/b.json: the output is the same file as the input @self/b.json; nothing "
+           "was written\n"_s
+        << QStringList{u"@self/b.json"_s};
+    QTest::newRow("through a link to the input")
+        << QStringList{u"@self/b.json"_s, u"@self/link.json"_s}
+        << u"plovera-convert: @self/link.json: the output is the same file as the input @self/b.json; nothing was "
+           "written\n"_s
+        << QStringList{u"@self/b.json"_s};
+    QTest::newRow("a batch over its own input")
+        << QStringList{u"--to"_s, u"wrl"_s, u"--meshes"_s, u"--out-dir"_s, u"@self"_s, u"@self/a.wrl"_s}
+        << u"plovera-convert: @self/a.wrl: the output is the same file as the input @self/a.wrl; nothing was "
+           "written\n"_s
+        << QStringList{u"@self/a.wrl"_s};
+    // The first output would be the second input before it is read.
+    QTest::newRow("a batch over a later input")
+        << QStringList{u"--to"_s, u"json"_s, u"--out-dir"_s, u"@self"_s, u"@textured.json"_s, u"@self/textured.json"_s}
+        << u"plovera-convert: @self/textured.json: the output is the same file as the input @self/textured.json; "
+           "nothing was written\n"_s
+        << QStringList{u"@self/textured.json"_s, u"@textured.json"_s};
+    QTest::newRow("a batch into a folder that links to the inputs' own")
+        << QStringList{u"--to"_s, u"wrl"_s, u"--meshes"_s, u"--out-dir"_s, u"@self-link"_s, u"@self/a.wrl"_s}
+        << u"plovera-convert: @self-link/a.wrl: the output is the same file as the input @self/a.wrl; nothing was "
+           "written\n"_s
+        << QStringList{u"@self/a.wrl"_s};
+}
+
+void tst_Convert::refusesToReplaceAnInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, kept);
+    QDir(resolve(u"@self"_s)).removeRecursively();
+    QVERIFY(QDir().mkpath(resolve(u"@self"_s)));
+    writeAllTo(resolve(u"@self/a.wrl"_s), readAllOf(resolve(u"@red.wrl"_s)));
+    writeAllTo(resolve(u"@self/b.json"_s), readAllOf(resolve(u"@textured.json"_s)));
+    writeAllTo(resolve(u"@self/textured.json"_s), readAllOf(resolve(u"@accent.json"_s)));
+    QVERIFY(QFile::link(u"b.json"_s, resolve(u"@self/link.json"_s)));
+    QFile::remove(resolve(u"@self-link"_s));
+    QVERIFY(QFile::link(resolve(u"@self"_s), resolve(u"@self-link"_s)));
+    QHash<QString, QByteArray> before;
+    for (const QString &file : kept)
+        before.insert(file, readAllOf(resolve(file)));
+    const QStringList entries = QDir(resolve(u"@self"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    const Result r = run(arguments);
+    QCOMPARE(r.exitCode, 2);
+    for (const QString &name : {u"@self/../self/b.json"_s, u"@self/link.json"_s, u"@self-link"_s, u"@self/b.json"_s,
+                                u"@self/a.wrl"_s, u"@self/textured.json"_s, u"@self"_s})
+        message.replace(name, resolve(name));
+    QCOMPARE(QString::fromUtf8(r.err), message);
+    for (const QString &file : kept)
+        QVERIFY2(readAllOf(resolve(file)) == before.value(file), qPrintable(file));
+    QCOMPARE(QDir(resolve(u"@self"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entries);
+}
+
+// A name in Shift_JIS, as disks and archives from Windows hold them: Qt would read it as
+// "\ufffd\ufffd\ufffdi.wrl" and reach the file of that UTF-8 name instead, which is planted here.
+void tst_Convert::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("named");   // the name standard error shows, or empty for none
+    const QByteArray sjis = "\x95\x94\x95i"; // 部品
+    QTest::newRow("input") << sjis + ".wrl" << QByteArray("out.png") << 2 << QByteArray("\\x95\\x94\\x95i.wrl");
+    QTest::newRow("output") << QByteArray("red.wrl") << sjis + ".qln" << 2 << QByteArray("\\x95\\x94\\x95i.qln");
+    QTest::newRow("output of a batch") << QByteArray("--out-dir=") + sjis << QByteArray("red.wrl") << 2
+                                       << QByteArray("--out-dir=\\x95\\x94\\x95i");
+    QTest::newRow("UTF-8 names are used") << QByteArray("部品.wrl") << QByteArray("部品.png") << 0 << QByteArray();
+}
+
+void tst_Convert::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const auto plant = [&folder](const QByteArray &name, const QByteArray &bytes) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    const QByteArray red = readAllOf(resolve(u"@red.wrl"_s));
+    plant("\x95\x94\x95i.wrl", red);
+    plant("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdi.wrl", "#VRML V2.0 utf8\nthe wrong file\n");
+    plant("部品.wrl", red);
+    plant("red.wrl", red);
+    // QDir lists no name that is not UTF-8, and so cannot remove one either.
+    const auto removePlanted = qScopeGuard([&folder] { ::unlink((folder + "\x95\x94\x95i.wrl").constData()); });
+    const auto path = [&folder](const QByteArray &name) { return name.startsWith("--") ? name : folder + name; };
+    const QList<QByteArray> arguments = input.startsWith("--")
+                                            ? QList<QByteArray>{"--to", "png", path(input), path(output)}
+                                            : QList<QByteArray>{path(input), path(output)};
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    const Result r = run(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QVERIFY(QImage(dir.filePath(QString::fromUtf8(output))).pixelColor(400, 300).red() > 100);
+        return;
+    }
+    const QByteArray shown = named.startsWith("--") ? named : folder + named;
+    QVERIFY2(r.err.startsWith("plovera-convert: " + shown + ": the name is not UTF-8"), r.err.constData());
+    QCOMPARE(r.err.count('\n'), 1);
+    // Nothing was written, under any name, and the wrong file was never read.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"\ufffd\ufffd\ufffdi"_s)));
+
+    // The program itself takes its arguments as the system gave them.
+    const Result process = [&] {
+        const QByteArray program = PLOVERA_CONVERT;
+        const QByteArray errPath = folder + "process-err.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            std::vector<char *> argv{const_cast<char *>(program.constData())};
+            for (const QByteArray &argument : arguments)
+                argv.push_back(const_cast<char *>(argument.constData()));
+            argv.push_back(nullptr);
+            ::execv(program.constData(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, readAllOf(QFile::decodeName(errPath))};
+        ::unlink(errPath.constData());
+        return result;
+    }();
+    QCOMPARE(process.exitCode, exitCode);
+    QCOMPARE(process.err, r.err);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+}
+
 void tst_Convert::fullDiskKeepsTheOldOutput_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::newRow("wrl") << u"@startup.qln"_s << u"out.wrl"_s;
-    QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s;
-    QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s;
-    QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s;
-    QTest::newRow("glb") << u"@startup.json"_s << u"out.glb"_s;
-    QTest::newRow("stl") << u"@red.wrl"_s << u"out.stl"_s;
+    QTest::addColumn<QString>("second"); // the second file of a format of two
+    QTest::newRow("wrl") << u"@startup.qln"_s << u"out.wrl"_s << QString();
+    QTest::newRow("json") << u"@startup.qln"_s << u"out.json"_s << QString();
+    QTest::newRow("qln") << u"@startup.json"_s << u"out.qln"_s << QString();
+    QTest::newRow("png") << u"@red.wrl"_s << u"out.png"_s << QString();
+    QTest::newRow("glb") << u"@startup.json"_s << u"out.glb"_s << QString();
+    QTest::newRow("stl") << u"@red.wrl"_s << u"out.stl"_s << QString();
+    // Room for the second file but not for the main one: neither old file is replaced.
+    QTest::newRow("obj and mtl") << u"@twelve.json"_s << u"out.obj"_s << u"out.mtl"_s;
+    QTest::newRow("gltf and bin") << u"@twelve.json"_s << u"out.gltf"_s << u"out.bin"_s;
 }
 
 void tst_Convert::fullDiskKeepsTheOldOutput()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(QString, second);
+    // The sizes of the parts, written where there is room.
+    qint64 room = 0;
+    if (!second.isEmpty()) {
+        const Result sizes = run({input, u"@sizes/"_s + output});
+        QCOMPARE(sizes.exitCode, 0);
+        constexpr qint64 kPage = 4096;
+        const qint64 secondSize = QFileInfo(resolve(u"@sizes/"_s + second)).size();
+        room = (secondSize + kPage - 1) / kPage * kPage;
+        QVERIFY2(QFileInfo(resolve(u"@sizes/"_s + output)).size() > room - secondSize,
+                 "the main file would fit beside the second one");
+    }
     FullDisk disk;
     REQUIRE_FULL_DISK(disk);
     const QString file = disk.filePath(output);
     writeAllTo(file, "the old result");
-    QVERIFY(disk.fill());
+    QStringList names{output};
+    if (!second.isEmpty()) {
+        writeAllTo(disk.filePath(second), "the old second part");
+        names.prepend(second);
+    }
+    QVERIFY(disk.fill(room));
     const Result r = runProcess({input, file});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromUtf8(r.err), u"plovera-convert: %1: no space left on the device\n"_s.arg(file));
     QCOMPARE(readAllOf(file), "the old result");
-    QCOMPARE(disk.entries(), QStringList{output});
+    if (!second.isEmpty())
+        QCOMPARE(readAllOf(disk.filePath(second)), "the old second part");
+    QCOMPARE(disk.entries(), names);
 }
 
 void tst_Convert::standardOutputIsChecked()
@@ -802,8 +1034,8 @@ void tst_Convert::meshesWarnOfWhatIsLeftOut_data()
     // The box is exported without its texture, and the converter says so.
     QTest::newRow("missing texture")
         << QStringList{u"@untextured.json"_s, u"@untextured.gltf"_s}
-        << u"plovera-convert: warning: @untextured.json: texture not loaded: @tex/missing.png: "
-           "file not found\n"_s
+        << u"plovera-convert: warning: @untextured.json: component 0 (部品 1), Texture: texture not loaded: "
+           "@tex/missing.png: file not found\n"_s
         << QByteArray("\"POSITION\"") << QByteArray("\"images\"");
     // What the reader cannot take is left out of the meshes as it is of a picture.
     QTest::newRow("what cannot be read is left out")

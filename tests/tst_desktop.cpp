@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -35,7 +36,9 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -162,6 +165,8 @@ private slots:
     void parsesArguments();
     void opensTheFileGivenAtStart_data();
     void opensTheFileGivenAtStart();
+    void aFileNamedInBytesThatAreNotUtf8_data();
+    void aFileNamedInBytesThatAreNotUtf8();
 
     void drops_data();
     void drops();
@@ -425,6 +430,55 @@ void tst_Desktop::opensTheFileGivenAtStart()
         QCOMPARE(m_prompts->shown.at(0).text, openFailedText(file, LoadSceneFile(file, ignored)));
         QCOMPARE(m_prompts->shown.at(0).icon, Prompts::Icon::Critical);
     }
+}
+
+// A scene file named in Shift_JIS, as disks and archives from Windows hold them. Qt reads the
+// name as "\ufffd\ufffd\ufffdi.qln", the name of another file, which is planted here too.
+void tst_Desktop::aFileNamedInBytesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("Shift_JIS: named, nothing opened") << QByteArray("\x95\x94\x95i.qln") << false;
+    QTest::newRow("UTF-8: opened") << QByteArray("部品.qln") << true;
+}
+
+void tst_Desktop::aFileNamedInBytesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, opened);
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/';
+    QByteArray file = folder + name;
+    const QByteArray scene = readAllOf(sceneFile(u"two.qln"_s, {u"a"_s, u"b"_s}));
+    const auto plant = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    plant(file, scene);
+    plant(folder + "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdi.qln", readFixture(u"startup.qln"_s));
+    // QDir lists no name that is not UTF-8, and so cannot remove one either.
+    const auto removePlanted = qScopeGuard([&file] { ::unlink(file.constData()); });
+
+    char program[] = "plovera";
+    char *argv[] = {program, file.data()};
+    const CommandLine line = parseCommandLine(2, argv);
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.file, opened ? QFile::decodeName(file) : QString());
+    QCOMPARE(line.unusableFile, opened ? QByteArray() : file);
+
+    frmMain &window = newWindow();
+    window.startUp(line.file, line.unusableFile);
+    QCOMPARE(window.currentPath(), line.file);
+    QCOMPARE(window.sceneDocument().size(), opened ? size_t(2) : size_t(1));
+    if (opened) {
+        QCOMPARE(m_prompts->kinds(), QStringList());
+        return;
+    }
+    QCOMPARE(m_prompts->kinds(), QStringList{u"message"_s});
+    QCOMPARE(m_prompts->shown.at(0).text, unusableFileNameText(file));
+    QVERIFY2(m_prompts->shown.at(0).text.contains(u"\\x95\\x94\\x95i.qln"_s), qPrintable(m_prompts->shown.at(0).text));
+    QVERIFY(window.sceneDocument() == startupScene());
 }
 
 void tst_Desktop::drops_data()

@@ -673,9 +673,12 @@ void tst_MeshExport::missingTextureIsLeftOut()
     const QString path = m_dir.filePath(u"out/missing.obj"_s);
     const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, MeshFormat::Obj);
     QVERIFY2(result.ok(), qPrintable(result.detail));
-    // Each once, though both boxes name it; without a line, as textures are loaded after reading.
-    QCOMPARE(result.warnings, QStringList{u"scene.qln: texture not loaded: %1: file not found"_s.arg(
-                                  m_dir.filePath(u"tex/missing.png"_s))});
+    // Once for each box that names it, by the component and property, not by a line of VRML.
+    const QString missing = m_dir.filePath(u"tex/missing.png"_s);
+    QCOMPARE(
+        result.warnings,
+        (QStringList{u"scene.qln: component 0 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing),
+                     u"scene.qln: component 1 (box), Texture: texture not loaded: %1: file not found"_s.arg(missing)}));
     // OBJ takes groups of one name for one group: the second is renamed.
     const QList<Facts> found = assimpFacts(path);
     QCOMPARE(found.size(), 2);

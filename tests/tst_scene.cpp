@@ -1,11 +1,18 @@
 #include "scene/cp932.h"
+#include "scene/filenames.h"
 #include "scene/geometryrecord.h"
 #include "scene/params.h"
 #include "scene/paths.h"
 #include "scene/recordfields.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +61,9 @@ private slots:
     void setParam();
     void pathHelpers_data();
     void pathHelpers();
+    void fileNamesAsTheSystemGivesThem_data();
+    void fileNamesAsTheSystemGivesThem();
+    void theFileADialogMeant();
     void toFileUrl_data();
     void toFileUrl();
     void cp932RoundTrip_data();
@@ -289,6 +299,60 @@ void tst_Scene::pathHelpers()
     QCOMPARE(AddBackslash(path), withBackslash);
     QCOMPARE(FileNameOf(path), fileName);
     QCOMPARE(FolderOf(path), folder);
+}
+
+void tst_Scene::fileNamesAsTheSystemGivesThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("usable"); // Qt's text for it reaches the same bytes
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("/tmp/a b.wrl") << true << u"/tmp/a b.wrl"_s;
+    QTest::newRow("UTF-8") << QByteArray("/tmp/部品.wrl") << true << u"/tmp/部品.wrl"_s;
+    QTest::newRow("a replacement character itself") << QByteArray("\xef\xbf\xbd.wrl") << true << u"\ufffd.wrl"_s;
+    QTest::newRow("Shift_JIS") << QByteArray("/tmp/\x95\x94\x95i.wrl") << false << u"/tmp/\\x95\\x94\\x95i.wrl"_s;
+    QTest::newRow("Latin-1 in a folder") << QByteArray("/tmp/caf\xe9/\xe9.wrl") << false
+                                         << u"/tmp/caf\\xe9/\\xe9.wrl"_s;
+    QTest::newRow("UTF-8 cut short") << QByteArray("\xe9\x83.wrl") << false << u"\\xe9\\x83.wrl"_s;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.wrl") << false << u"\\xc0\\xaf.wrl"_s;
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << false << u"\\xed\\xa0\\x80"_s;
+    QTest::newRow("a control character, usable") << QByteArray("\x01.wrl") << true << u"\\x01.wrl"_s;
+}
+
+void tst_Scene::fileNamesAsTheSystemGivesThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, usable);
+    QFETCH(QString, shown);
+    const std::optional<QString> name = fileNameFromBytes(bytes);
+    QCOMPARE(name.has_value(), usable);
+    if (name)
+        QCOMPARE(QFile::encodeName(*name), bytes);
+    QCOMPARE(printableBytes(bytes), shown);
+}
+
+// A desktop's file dialog answers with Qt's text for the name shown, which for a Shift_JIS name
+// reaches another file: the one meant is found beside it.
+void tst_Scene::theFileADialogMeant()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray sjis = QFile::encodeName(dir.path()) + "/\x95\x94\x95i.qln";
+    const int fd = ::open(sjis.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString answer = dir.filePath(u"\ufffd\ufffd\ufffdi.qln"_s);
+    QCOMPARE(unreachableFileLike(answer), QByteArray("\x95\x94\x95i.qln"));
+    // With the replacement-character file there too, the answer is still not the file meant.
+    QFile decoy(answer);
+    QVERIFY(decoy.open(QIODevice::WriteOnly));
+    decoy.close();
+    QCOMPARE(unreachableFileLike(answer), QByteArray("\x95\x94\x95i.qln"));
+    // Names Qt reads faithfully need nothing.
+    QCOMPARE(unreachableFileLike(dir.filePath(u"部品.qln"_s)), QByteArray());
+    QCOMPARE(unreachableFileLike(dir.filePath(u"\ufffd.qln"_s)), QByteArray());
+    // QDir lists no name that is not UTF-8, and so cannot remove one either.
+    QCOMPARE(::unlink(sjis.constData()), 0);
+    QCOMPARE(unreachableFileLike(answer), QByteArray());
 }
 
 void tst_Scene::toFileUrl_data()

@@ -162,6 +162,10 @@
         <translation>The scene was exported without the following.<byte value="xd"/>
 %1</translation>
     </message>
+    <message>
+        <source>名前が UTF-8 ではありません。名前を UTF-8 に変えてから開いてください。</source>
+        <translation>Its name is not UTF-8. Rename the file to UTF-8, then open it.</translation>
+    </message>
 </context>
 <context>
     <name>MeshExport</name>
@@ -250,6 +254,13 @@
     <message>
         <source>%1の%2: %3</source>
         <translation>%2 of %1: %3</translation>
+    </message>
+</context>
+<context>
+    <name>PromptsText</name>
+    <message>
+        <source>「%1」は名前が UTF-8 ではないため使えません。名前を UTF-8 に変えてください。</source>
+        <translation>The name of &quot;%1&quot; is not UTF-8, so the file cannot be used. Rename it to UTF-8.</translation>
     </message>
 </context>
 <context>
@@ -599,6 +610,13 @@
     </message>
 </context>
 <context>
+    <name>Scene</name>
+    <message>
+        <source>部品 1</source>
+        <translation>Component 1</translation>
+    </message>
+</context>
+<context>
     <name>SceneAutosave</name>
     <message>
         <source>保存されていない変更が見つかりました。復元しますか？</source>
@@ -607,13 +625,6 @@
     <message>
         <source>保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、保存されていない変更は失われます。</source>
         <translation>No copy of unsaved changes can be kept. If the program ends unexpectedly, unsaved changes are lost.</translation>
-    </message>
-</context>
-<context>
-    <name>Scene</name>
-    <message>
-        <source>部品 1</source>
-        <translation>Component 1</translation>
     </message>
 </context>
 <context>

@@ -8,14 +8,20 @@
 #include "formats/outputformats.h"
 #include "io/atomicfile.h"
 #include "io/regularfile.h"
+#include "scene/filenames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <optional>
+#include <span>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +49,53 @@ bool isInput(const OutputFormat *format)
                       format->kind == OutputKind::Vrml);
 }
 
+// The suffixes of gzip-compressed VRML, which the reader inflates.
+const QLatin1StringView kGzipVrmlSuffixes[] = {QLatin1StringView(".wrz"), QLatin1StringView(".wrl.gz")};
+
+// What an INPUT holds, by its suffix: a scene file, a JSON scene or VRML (gzip-compressed too).
+const OutputFormat *inputFormatOfPath(const QString &path)
+{
+    for (const QLatin1StringView suffix : kGzipVrmlSuffixes)
+        if (path.endsWith(suffix, Qt::CaseInsensitive))
+            return outputFormatOfPath(QStringLiteral("x.wrl"));
+    return outputFormatOfPath(path);
+}
+
+// The name of an INPUT without its suffix: "a" for "a.qln" and for "a.wrl.gz".
+QString inputBaseName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const QLatin1StringView suffix : kGzipVrmlSuffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return name.chopped(suffix.size());
+    return QFileInfo(path).completeBaseName();
+}
+
+// Why a scene file cannot be read, as the editor says it: a file that does not start as a scene
+// file does is named so before the reader's detail.
+QString sceneReadText(const SceneReadResult &result)
+{
+    return result.error == SceneFileError::BadDescriptor
+               ? QStringLiteral("not a Plovera scene file: %1").arg(result.detail)
+               : result.detail;
+}
+
+// The file a name leads to (links followed), by device and inode; nothing when there is none.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 bool is(const OutputFormat *format, OutputKind kind)
 {
     return format && format->kind == kind;
@@ -53,10 +106,17 @@ class Run
 public:
     Run(QIODevice &out, QIODevice &err) : m_out(out), m_err(err) {}
 
+    // Wrong usage: what is wrong, on one line, and where the help is.
     int usage(const QString &problem)
     {
-        say(QStringLiteral("plovera-convert: ") + problem + QLatin1Char('\n'));
-        m_err.write(kConvertUsage);
+        say(QStringLiteral("plovera-convert: %1\nTry 'plovera-convert --help'.\n").arg(problem));
+        return 2;
+    }
+
+    // A run refused before anything is written, for a reason the line says: exit 2 as for usage.
+    int refuse(const QString &file, const QString &what)
+    {
+        say(QStringLiteral("plovera-convert: %1: %2\n").arg(file, what));
         return 2;
     }
 
@@ -124,6 +184,8 @@ public:
             Job job;
             if (const int status = plan(files.at(0), files.at(1), options, job))
                 return status;
+            if (const int status = refuseToReplaceInputs({&job, 1}))
+                return status;
             return run(job);
         }
         return batch(files, options);
@@ -149,10 +211,10 @@ private:
     // Checks one conversion as asked: 0, or the usage error's exit code (said already).
     int plan(const QString &input, const QString &output, const Options &options, Job &job)
     {
-        job.in = outputFormatOfPath(input);
+        job.in = inputFormatOfPath(input);
         job.toStdout = output == QLatin1String("-");
         if (!isInput(job.in))
-            return usage(QStringLiteral("%1: INPUT must end in .qln, .json or .wrl").arg(input));
+            return usage(QStringLiteral("%1: INPUT must end in .qln, .json, .wrl, .wrz or .wrl.gz").arg(input));
         // --meshes asks for the meshes of the OUTPUT's suffix (.wrl: VRML of IndexedFaceSets alone).
         if (options.meshes) {
             const std::optional<MeshFormat> mesh = job.toStdout ? std::nullopt : meshFormatOfPath(output);
@@ -218,7 +280,7 @@ private:
         if (is(job.in, OutputKind::Scene)) {
             const SceneReadResult read = LoadSceneFile(input, scene);
             if (!read.ok())
-                return failure(input, read.detail);
+                return failure(input, sceneReadText(read));
         } else {
             const FileBytes file = readRegularFile(input, kMaxJsonSceneBytes);
             if (!file.ok())
@@ -267,10 +329,12 @@ private:
         const QDir folder(options.outDir);
         std::vector<Job> jobs(size_t(inputs.size()));
         for (qsizetype i = 0; i < inputs.size(); ++i) {
-            const QString name = QFileInfo(inputs.at(i)).completeBaseName() + QLatin1Char('.') + suffix;
+            const QString name = inputBaseName(inputs.at(i)) + QLatin1Char('.') + suffix;
             if (const int status = plan(inputs.at(i), folder.filePath(name), options, jobs[size_t(i)]))
                 return status;
         }
+        if (const int status = refuseToReplaceInputs(jobs))
+            return status;
         if (!folder.exists() && !QDir().mkpath(options.outDir))
             return failure(options.outDir, QStringLiteral("cannot make the folder"));
         int status = 0;
@@ -288,6 +352,32 @@ private:
                 status = 1;
         }
         return status;
+    }
+
+    // An output that is one of the inputs (by its name, through a link, or as the output folder
+    // lies) would destroy it, in a batch even before it is read: refused before anything is
+    // written, naming both. Names are compared by the files they lead to.
+    int refuseToReplaceInputs(std::span<const Job> jobs)
+    {
+        std::vector<std::pair<FileIdentity, const QString *>> inputs;
+        for (const Job &job : jobs)
+            if (const std::optional<FileIdentity> id = identityOf(job.request.input))
+                inputs.emplace_back(*id, &job.request.input);
+        for (const Job &job : jobs) {
+            if (job.toStdout)
+                continue;
+            for (const QString &file : outputFiles(job.request.output, *job.out)) {
+                const std::optional<FileIdentity> id = identityOf(file);
+                if (!id)
+                    continue;
+                for (const auto &[inputId, input] : inputs)
+                    if (*id == inputId)
+                        return refuse(file, QStringLiteral("the output is the same file as the input %1; nothing was "
+                                                           "written")
+                                                .arg(*input));
+            }
+        }
+        return 0;
     }
 
     static constexpr int kMaxSide = 8192;
@@ -360,7 +450,7 @@ private:
         QByteArray bytes;
         const SceneReadResult opened = readSceneFileBytes(input, bytes);
         if (!opened.ok())
-            return failure(input, opened.detail);
+            return failure(input, sceneReadText(opened));
         SceneFileReader reader(bytes);
         const auto convert = [&reader](VrmlWriter &writer) {
             GeometryRecord record;
@@ -370,13 +460,13 @@ private:
         };
         if (output == QLatin1String("-")) {
             VrmlWriter writer(VrmlWriter::boundForSceneFile(bytes.size(), reader.count()));
-            return convert(writer) ? print(writer.take()) : failure(input, reader.result().detail);
+            return convert(writer) ? print(writer.take()) : failure(input, sceneReadText(reader.result()));
         }
         const FileWriteResult result = writeFileAtomically(output, [&](FileSink &sink) {
             VrmlWriter writer(kFilePiece, &sink);
             return convert(writer) && writer.finish();
         });
-        return reader.result().ok() ? written(output, result) : failure(input, reader.result().detail);
+        return reader.result().ok() ? written(output, result) : failure(input, sceneReadText(reader.result()));
     }
 
     int written(const QString &output, const FileWriteResult &result)
@@ -408,6 +498,24 @@ int standardOutputFailed(int error, const QString &what, QIODevice &err)
         return 1;
     err.write(QStringLiteral("plovera-convert: -: %1\n").arg(error != 0 ? systemErrorText(error) : what).toUtf8());
     return 1;
+}
+
+int runConverter(const QList<QByteArray> &arguments, QIODevice &out, QIODevice &err)
+{
+    // A name is used only when its text reaches the very file the system named.
+    QStringList texts;
+    for (const QByteArray &argument : arguments) {
+        const std::optional<QString> text = fileNameFromBytes(argument);
+        if (!text) {
+            err.write(QStringLiteral("plovera-convert: %1: the name is not UTF-8 and cannot be used; rename the "
+                                     "file (Shift_JIS names: convmv -f sjis -t utf8 --notest NAME)\n")
+                          .arg(printableBytes(argument))
+                          .toUtf8());
+            return 2;
+        }
+        texts << *text;
+    }
+    return runConverter(texts, out, err);
 }
 
 int runConverter(const QStringList &arguments, QIODevice &out, QIODevice &err)

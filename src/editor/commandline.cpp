@@ -1,9 +1,11 @@
 #include "editor/commandline.h"
 
 #include "platform/version.h"
+#include "scene/filenames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -88,6 +90,27 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!files.isEmpty() && !files.constFirst().isEmpty())
         line.file = QFileInfo(files.constFirst()).absoluteFilePath();
+    return line;
+}
+
+CommandLine parseCommandLine(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    CommandLine line = parseCommandLine(arguments);
+    if (line.file.isEmpty())
+        return line;
+    // The file is the argument that reads as the name the parser kept; its bytes must come back.
+    const QString given = QFileInfo(line.file).fileName();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (!fileNameFromBytes(bytes) && QFileInfo(QFile::decodeName(bytes)).fileName() == given) {
+            line.unusableFile = bytes;
+            line.file.clear();
+            break;
+        }
+    }
     return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/language.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,12 +16,17 @@ struct CommandLine
     QString file;                     // the scene file to open, made absolute; empty for none
     std::optional<Language> language; // --lang; nothing: the locale's
     QString error;                    // with Refuse: what is wrong, one line
+    QByteArray unusableFile;          // a FILE whose name is not UTF-8, as its bytes: Qt would open
+                                      // another file under it (file stays empty)
 };
 
 // Reads the program's arguments, its own name first. Qt's own options (-platform, -style, -reverse…)
 // are let through for the application object, which takes them. The texts (the error) are in the
 // language in use.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// The same for the arguments as the system gave them (argv).
+CommandLine parseCommandLine(int argc, char **argv);
 
 // The text of --help.
 QString commandLineHelp();

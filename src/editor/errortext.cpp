@@ -2,6 +2,7 @@
 
 #include "io/regularfile.h"
 #include "platform/systemerror.h"
+#include "scene/filenames.h"
 #include "scene/recordfields.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,13 @@ QString openFailedText(const QString &path, const SceneReadResult &result)
         break;
     }
     return ErrorText::tr("ファイル「%1」を開けませんでした。\r\n%2").arg(path, reason);
+}
+
+QString unusableFileNameText(const QByteArray &name)
+{
+    return ErrorText::tr("ファイル「%1」を開けませんでした。\r\n%2")
+        .arg(printableBytes(name),
+             ErrorText::tr("名前が UTF-8 ではありません。名前を UTF-8 に変えてから開いてください。"));
 }
 
 QString saveFailedText(const QString &path, const SceneWriteResult &result)

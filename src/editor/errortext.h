@@ -10,6 +10,8 @@
 // The main window's messages about scene files, in the program's Japanese. Paths are shown as the
 // user typed or chose them.
 QString openFailedText(const QString &path, const SceneReadResult &result);
+// A file named on the command line by bytes that are not UTF-8, which cannot be opened under them.
+QString unusableFileNameText(const QByteArray &name);
 QString saveFailedText(const QString &path, const SceneWriteResult &result);
 // Why the VRML file could not be written.
 QString exportFailedText(const FileWriteResult &result);

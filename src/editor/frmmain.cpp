@@ -651,10 +651,12 @@ void frmMain::addExternalFiles(const QStringList &paths)
     insertAfterCurrent(SceneDrop::externalFileRecords(paths, SceneDocument.path(), DefaultRecord), StepKind::Add);
 }
 
-void frmMain::startUp(const QString &file)
+void frmMain::startUp(const QString &file, const QByteArray &unusableFile)
 {
     offerRecovery();
-    if (!file.isEmpty() && mayDiscard())
+    if (!unusableFile.isEmpty())
+        m_prompts.message(this, unusableFileNameText(unusableFile), Prompts::Icon::Critical);
+    else if (!file.isEmpty() && mayDiscard())
         openFile(file);
 }
 

@@ -86,8 +86,9 @@ public:
     // Writes the recovery copy now when the scene has changed since the last one.
     void writeRecoveryCopy() { m_autosave.writeNow(); }
     // What follows the window's first showing: the recovery copies on offer, then the file named on
-    // the command line (empty for none), opened as Open opens it.
-    void startUp(const QString &file);
+    // the command line (empty for none), opened as Open opens it; a file named there by bytes that
+    // are not UTF-8 (unusableFile) is named in a message instead, and no other file is opened.
+    void startUp(const QString &file, const QByteArray &unusableFile = QByteArray());
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

@@ -287,19 +287,19 @@ MeshWriteResult writeWithAssimp(MeshScene &&scene, const QString &path, MeshForm
     if (!blob)
         return {QStringLiteral("%1: cannot be written: %2").arg(path, QString::fromUtf8(exporter.GetErrorString()))};
 
+    // The second files (.mtl) and the main one take their names together, the main one last.
+    QList<FilePart> parts;
     for (const aiExportDataBlob *extra = blob->next; extra; extra = extra->next) {
         const QString name = QFileInfo(QString::fromUtf8(extra->name.C_Str())).fileName();
-        const QString file = QDir(folder).filePath(name);
-        const FileWriteResult written = writeFileAtomically(
-            file, QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size)));
-        if (!written.ok())
-            return {QStringLiteral("%1: %2").arg(file, written.detail)};
+        parts.append({QDir(folder).filePath(name),
+                      QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size))});
     }
     QByteArray main = QByteArray::fromRawData(static_cast<const char *>(blob->data), qsizetype(blob->size));
     if (format == MeshFormat::X3d)
         main = withoutEmptyTextures(main);
-    const FileWriteResult written = writeFileAtomically(path, main);
+    parts.append({path, main});
+    const FileWriteResult written = writeFilesAtomically(parts);
     if (!written.ok())
-        return {QStringLiteral("%1: %2").arg(path, written.detail)};
+        return {QStringLiteral("%1: %2").arg(written.path, written.detail)};
     return {};
 }

@@ -1,6 +1,8 @@
 #include "export/componentgraph.h"
 
+#include "files/sceneproblem.h"
 #include "files/vrmlwriter.h"
+#include "scene/recordfields.h"
 #include "vrml/vrmlloader.h"
 #include "vrml/vrmlsplit.h"
 
@@ -11,8 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-const QByteArray kHeader = "#VRML V2.0 utf8\r\n";
 
 QString nodeName(int index)
 {
@@ -30,43 +30,83 @@ QString commentOnLine(const QList<QByteArray> &lines, int line)
     return QString::fromUtf8(text.mid(1)).trimmed();
 }
 
-// The graph of what was read; without a root when it could not be read.
-ComponentGraph graphOf(VrmlLoadResult &&loaded, const QString &folder)
+// The graph of what was read; without a root when it could not be read. A file that was refused
+// is told by its detail (the last of its warnings says the same): its warnings are not kept.
+ComponentGraph graphOf(VrmlLoadResult &&loaded, const QString &folder, const QStringList &warnings)
 {
     ComponentGraph graph;
     graph.folder = folder;
-    // A file that was refused is told by its detail (the last of its warnings says the same).
-    if (loaded.ok()) {
-        for (const VrmlWarning &warning : loaded.warnings)
-            graph.warnings << warning.toString();
-    }
+    if (loaded.ok())
+        graph.warnings = warnings;
     graph.detail = std::move(loaded.detail);
     graph.root = std::move(loaded.root);
     return graph;
 }
 
+QStringList warningTexts(const VrmlWarnings &warnings)
+{
+    QStringList texts;
+    for (const VrmlWarning &warning : warnings)
+        texts << warning.toString();
+    return texts;
+}
+
 } // namespace
+
+QStringList sceneWarningTexts(const Scene &scene, const QByteArray &text, const VrmlLineMap &lines, const QString &name,
+                              const VrmlWarnings &warnings)
+{
+    QStringList texts;
+    std::optional<QList<TopLevelNode>> split;
+    for (const VrmlWarning &warning : warnings) {
+        // A warning of what was met after reading tells its top-level node by index.
+        int nodeLine = warning.nodeLine;
+        if (nodeLine <= 0 && warning.topLevel >= 0) {
+            if (!split)
+                split = splitTopLevel(text).value_or(QList<TopLevelNode>());
+            if (warning.topLevel < split->size())
+                nodeLine = split->at(warning.topLevel).line;
+        }
+        const bool inText = warning.file == name;
+        const SceneProblemPlace place =
+            sceneProblemPlace(scene, lines,
+                              {inText, warning.line, nodeLine, warning.depth,
+                               warning.problem == VrmlProblem::MissingFile || warning.problem == VrmlProblem::BadFile});
+        if (!place.ok()) {
+            texts << (inText ? QStringLiteral("%1: %2").arg(name, warning.text) : warning.toString());
+            continue;
+        }
+        const QString &component = scene[size_t(place.component)].Name;
+        QString who = component.isEmpty() ? QStringLiteral("component %1").arg(place.component)
+                                          : QStringLiteral("component %1 (%2)").arg(place.component).arg(component);
+        who.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!place.group.isEmpty())
+            who += QStringLiteral(", ") + recordGroupName(place.group) +
+                   (place.paramKey.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(place.paramKey));
+        texts << QStringLiteral("%1: %2: %3").arg(name, who, inText ? warning.text : warning.toString());
+    }
+    return texts;
+}
 
 ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QString &folder)
 {
-    // The text is the writer's, record by record, so that the line where each record starts is known.
-    QByteArray text = kHeader;
-    std::vector<int> firstLine; // per written record
+    VrmlLineMap lines;
+    const QByteArray text = VrmlText(scene, &lines);
+    // One name per record that writes anything, in scene order.
+    std::vector<int> nameIndex(scene.size(), -1);
     QStringList names;
-    int line = 2;
     for (size_t i = 0; i < scene.size(); ++i) {
-        const QByteArray piece = VrmlText(Scene{scene[i]}).mid(kHeader.size());
-        if (piece.isEmpty())
-            continue; // a record that writes nothing
-        firstLine.push_back(line);
-        line += int(piece.count('\n'));
-        text += piece;
+        if (!writesRecord(scene[i]))
+            continue;
+        nameIndex[i] = int(names.size());
         // An unnamed component is named as the preview's messages name it, in the program's language.
         names << (scene[i].Name.isEmpty() ? QCoreApplication::translate("ComponentGraph", "部品 %1").arg(i + 1)
                                           : scene[i].Name);
     }
 
-    ComponentGraph graph = graphOf(loadVrmlText(text, name, folder), folder);
+    VrmlLoadResult loaded = loadVrmlText(text, name, folder);
+    const QStringList warnings = sceneWarningTexts(scene, text, lines, name, loaded.warnings);
+    ComponentGraph graph = graphOf(std::move(loaded), folder, warnings);
     if (!graph.ok())
         return graph;
     const int children = graph.root->getNumChildren();
@@ -76,8 +116,8 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
     // belongs to the record whose lines it starts in.
     if (const auto split = splitTopLevel(text); split && split->size() == children) {
         for (int c = 0; c < children; ++c) {
-            const auto after = std::upper_bound(firstLine.begin(), firstLine.end(), split->at(c).line);
-            graph.componentOf[size_t(c)] = int(std::max<std::ptrdiff_t>(after - firstLine.begin() - 1, 0));
+            const int record = lines.at(split->at(c).line).component;
+            graph.componentOf[size_t(c)] = record >= 0 ? std::max(nameIndex[size_t(record)], 0) : 0;
         }
         graph.names = names;
     } else if (children == names.size()) {
@@ -96,7 +136,10 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
 
 ComponentGraph vrmlComponents(const QString &path)
 {
-    ComponentGraph graph = graphOf(loadVrml(path), QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+    VrmlLoadResult loaded = loadVrml(path);
+    const QStringList warnings = warningTexts(loaded.warnings);
+    ComponentGraph graph =
+        graphOf(std::move(loaded), QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath(), warnings);
     if (!graph.ok())
         return graph;
     const int children = graph.root->getNumChildren();

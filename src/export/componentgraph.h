@@ -1,7 +1,9 @@
 #pragma once
 
+#include "files/vrmlwriter.h"
 #include "scene/geometryrecord.h"
 #include "vrml/coinref.h"
+#include "vrml/vrmlwarning.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,3 +33,10 @@ ComponentGraph sceneComponents(const Scene &scene, const QString &name, const QS
 // A VRML file and what it inlines; each top-level node is a component, named by its DEF name, by
 // the comment line right before it ("# name", as Plovera writes it), or else "node N" (N from 1).
 ComponentGraph vrmlComponents(const QString &path);
+
+// The warnings of a read of text, the VRML written from scene (VrmlText, which told lines), read
+// under name: a problem of the scene's own names its component and property, as the scene file's
+// English texts do ("a.qln: component 1 (部品 2), Position: bad value for field …"), instead of a
+// line of text the user never wrote; every other one is as the reader tells it.
+QStringList sceneWarningTexts(const Scene &scene, const QByteArray &text, const VrmlLineMap &lines, const QString &name,
+                              const VrmlWarnings &warnings);

@@ -430,16 +430,16 @@ MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary)
     const size_t dataSize = writer.dataSize();
 
     if (!binary) {
+        // The .bin and the .gltf take their names together, the .gltf last.
+        QList<FilePart> parts;
         if (dataSize > 0) {
             QByteArray data(qsizetype(dataSize), Qt::Uninitialized);
             writer.fill(data.data());
-            const QString binPath = QDir(folder).filePath(binName);
-            const FileWriteResult written = writeFileAtomically(binPath, data);
-            if (!written.ok())
-                return {QStringLiteral("%1: %2").arg(binPath, written.detail)};
+            parts.append({QDir(folder).filePath(binName), std::move(data)});
         }
-        const FileWriteResult written = writeFileAtomically(path, json);
-        return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
+        parts.append({path, std::move(json)});
+        const FileWriteResult written = writeFilesAtomically(parts);
+        return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(written.path, written.detail)};
     }
 
     // Header, the JSON chunk (padded with spaces), the binary chunk (padded with zeros).

@@ -27,8 +27,9 @@ struct MeshExportResult
 // Writes the scene to path in format. Relative addresses of textures and inlined files resolve
 // against folder (the scene file's folder); name stands for the scene in messages and names the
 // scene in the output. Texture addresses in the output are relative to the output's folder where
-// they can be. Every file is written whole or not at all (see writeFileAtomically); a format of
-// two files (.gltf with .bin, .obj with .mtl) writes the main file last.
+// they can be. Every file is written whole or not at all (see writeFileAtomically); the files of a
+// format of two (.gltf with .bin, .obj with .mtl) are both written before either takes its name, so
+// a failure leaves both old files as they were.
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,
                              MeshFormat format, const MeshExportOptions &options = {});
 

@@ -55,6 +55,16 @@ const OutputFormat &outputFormatOf(MeshFormat format)
     Q_UNREACHABLE(); // eachMeshFormatOnce()
 }
 
+QStringList outputFiles(const QString &path, const OutputFormat &format)
+{
+    if (!format.second)
+        return {path};
+    const QFileInfo file(path);
+    const QString second = file.completeBaseName() + QLatin1Char('.') + QLatin1StringView(format.second);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return {path, slash < 0 ? second : path.left(slash + 1) + second};
+}
+
 QStringList outputSuffixes()
 {
     QStringList suffixes;

@@ -42,6 +42,8 @@ struct OutputFormat
                                     // context); nullptr when the dialog does not offer the format
     const char *drawingFunction;    // the converter's drawing module's function that writes it (extern "C",
                                     // see convert/drawing.h); nullptr when the converter writes it itself
+    const char *second = nullptr;   // the suffix of a second file written beside it, named after it
+                                    // ("bin" beside a .gltf); nullptr for a format of one file
 
     // Made by the drawing module: the converter needs Coin and OpenGL for it.
     constexpr bool drawn() const { return drawingFunction != nullptr; }
@@ -57,9 +59,9 @@ inline constexpr OutputFormat kOutputFormats[] = {
     {"json", OutputKind::JsonScene, std::nullopt,           nullptr,                                                      nullptr},
     {"png",  OutputKind::Picture,   std::nullopt,           nullptr,                                                      "plovera_draw_picture"},
     {"glb",  OutputKind::Meshes,    MeshFormat::Glb,        QT_TRANSLATE_NOOP("MeshExport", "glTFバイナリ(*.glb)"),            "plovera_write_meshes"},
-    {"gltf", OutputKind::Meshes,    MeshFormat::Gltf,       QT_TRANSLATE_NOOP("MeshExport", "glTFファイル(*.gltf)"),           "plovera_write_meshes"},
+    {"gltf", OutputKind::Meshes,    MeshFormat::Gltf,       QT_TRANSLATE_NOOP("MeshExport", "glTFファイル(*.gltf)"),           "plovera_write_meshes", "bin"},
     {"stl",  OutputKind::Meshes,    MeshFormat::Stl,        QT_TRANSLATE_NOOP("MeshExport", "STLファイル(*.stl)"),             "plovera_write_meshes"},
-    {"obj",  OutputKind::Meshes,    MeshFormat::Obj,        QT_TRANSLATE_NOOP("MeshExport", "OBJファイル(*.obj)"),             "plovera_write_meshes"},
+    {"obj",  OutputKind::Meshes,    MeshFormat::Obj,        QT_TRANSLATE_NOOP("MeshExport", "OBJファイル(*.obj)"),             "plovera_write_meshes", "mtl"},
     {"x3d",  OutputKind::Meshes,    MeshFormat::X3d,        QT_TRANSLATE_NOOP("MeshExport", "X3Dファイル(*.x3d)"),             "plovera_write_meshes"},
     {"ply",  OutputKind::Meshes,    MeshFormat::Ply,        QT_TRANSLATE_NOOP("MeshExport", "PLYファイル(*.ply)"),             "plovera_write_meshes"},
     {"wrl",  OutputKind::Meshes,    MeshFormat::VrmlMeshes, QT_TRANSLATE_NOOP("MeshExport", "メッシュのVRMLファイル(*.wrl)"), "plovera_write_meshes"},
@@ -72,6 +74,10 @@ const OutputFormat *outputFormatOfPath(const QString &path);
 
 // The row of a mesh format.
 const OutputFormat &outputFormatOf(MeshFormat format);
+
+// Every file an output of the format at path is made of: path, and for a format of two files the
+// second one beside it, named after it ("a.gltf" → "a.bin").
+QStringList outputFiles(const QString &path, const OutputFormat &format);
 
 // Every suffix of the table once, in its order.
 QStringList outputSuffixes();

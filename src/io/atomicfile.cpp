@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,8 +153,27 @@ FileWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes
         path, [&bytes](FileSink &sink) { return sink.write(bytes.constData(), bytes.size()); }, links, durability);
 }
 
-FileWriteResult writeFileAtomically(const QString &path, const std::function<bool(FileSink &)> &fill, LinkPolicy links,
-                                    Durability durability)
+namespace {
+
+// A file written under a temporary name beside the name it is to take.
+struct PendingFile
+{
+    QByteArray target;    // the name it takes, links resolved as the policy says
+    QByteArray temporary; // empty until the new file is made, and again once it took the name or went
+};
+
+void dropTemporary(PendingFile &file)
+{
+    if (!file.temporary.isEmpty())
+        ::unlink(file.temporary.constData());
+    file.temporary.clear();
+}
+
+// Writes the new file of path under a temporary name in its folder: complete, flushed (and synced
+// for Durability::Synced), with the permissions of the file it is to replace. On failure nothing
+// is left behind and the old file is untouched.
+FileWriteResult writeTemporary(const QString &path, const std::function<bool(FileSink &)> &fill, LinkPolicy links,
+                               Durability durability, PendingFile &file)
 {
     QByteArray target = QFile::encodeName(path);
     if (target.isEmpty())
@@ -181,11 +201,12 @@ FileWriteResult writeFileAtomically(const QString &path, const std::function<boo
         return failed(errno);
     }
 
-    const QByteArray folder = folderOf(target);
-    QByteArray temporary = folder + "/." + nameOf(target).left(96) + ".XXXXXX";
+    QByteArray temporary = folderOf(target) + "/." + nameOf(target).left(96) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return failed(errno);
+    file.target = target;
+    file.temporary = temporary;
 
     DescriptorSink sink(fd);
     int error = 0;
@@ -197,19 +218,68 @@ FileWriteResult writeFileAtomically(const QString &path, const std::function<boo
         error = errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
     if (error != 0) {
-        ::unlink(temporary.constData());
+        dropTemporary(file);
         return failed(error);
     }
+    return FileWriteResult();
+}
 
+// The new file takes its name.
+FileWriteResult takeName(PendingFile &file, Durability durability)
+{
+    if (::rename(file.temporary.constData(), file.target.constData()) != 0) {
+        const int error = errno;
+        dropTemporary(file);
+        return failed(error);
+    }
+    file.temporary.clear();
     if (durability == Durability::Synced) {
         // The rename itself reaches the disk with the folder's entry.
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::open(folderOf(file.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
+        }
+    }
+    return FileWriteResult();
+}
+
+} // namespace
+
+FileWriteResult writeFileAtomically(const QString &path, const std::function<bool(FileSink &)> &fill, LinkPolicy links,
+                                    Durability durability)
+{
+    PendingFile file;
+    const FileWriteResult written = writeTemporary(path, fill, links, durability, file);
+    return written.ok() ? takeName(file, durability) : written;
+}
+
+FileWriteResult writeFilesAtomically(const QList<FilePart> &parts, LinkPolicy links, Durability durability)
+{
+    std::vector<PendingFile> files(size_t(parts.size()));
+    const auto dropAll = [&files] {
+        for (PendingFile &file : files)
+            dropTemporary(file);
+    };
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray &bytes = parts.at(i).bytes;
+        FileWriteResult written = writeTemporary(
+            parts.at(i).path, [&bytes](FileSink &sink) { return sink.write(bytes.constData(), bytes.size()); }, links,
+            durability, files[size_t(i)]);
+        if (!written.ok()) {
+            dropAll();
+            written.path = parts.at(i).path;
+            return written;
+        }
+    }
+    // Every part is complete: only renames in their own folders are left, which need no space.
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        FileWriteResult taken = takeName(files[size_t(i)], durability);
+        if (!taken.ok()) {
+            dropAll();
+            taken.path = parts.at(i).path;
+            return taken;
         }
     }
     return FileWriteResult();

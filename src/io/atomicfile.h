@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,6 +25,7 @@ struct FileWriteResult
 {
     int systemError = 0; // the errno of the step that failed; 0 when the file was written
     QString detail;      // why, in English words ("no space left on the device"); empty on success
+    QString path{};      // of a write of several files: the one that failed
     bool ok() const { return systemError == 0; }
 };
 
@@ -53,6 +55,21 @@ constexpr qsizetype kFilePiece = qsizetype(1) << 20;
 // is ECANCELED ("cancelled") unless a write failed first.
 FileWriteResult writeFileAtomically(const QString &path, const std::function<bool(FileSink &)> &fill,
                                     LinkPolicy links = LinkPolicy::Follow, Durability durability = Durability::Synced);
+
+// One file of an output made of several.
+struct FilePart
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// Writes the files of one output (a .gltf and its .bin, an .obj and its .mtl) as
+// writeFileAtomically writes one: each is written whole under a new name in its folder first, and
+// only when all of them are do they take their names, in the order given. On any failure while
+// writing, every file that was there stays byte for byte and no new file is left; the result names
+// the file that failed.
+FileWriteResult writeFilesAtomically(const QList<FilePart> &parts, LinkPolicy links = LinkPolicy::Follow,
+                                     Durability durability = Durability::Synced);
 
 // The English words for a system error code ("no space left on the device").
 QString systemErrorText(int error);

@@ -1,5 +1,8 @@
 #include "platform/prompts.h"
 
+#include "scene/filenames.h"
+
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -78,9 +81,34 @@ void QtPrompts::detailedMessage(QWidget *parent, const QString &text, Icon icon,
     box.exec();
 }
 
+namespace {
+
+// The context of these texts in the translations.
+struct PromptsText
+{
+    Q_DECLARE_TR_FUNCTIONS(PromptsText)
+};
+
+// A dialog of the desktop's may show a file whose name is not UTF-8, and answer with a name that
+// reaches another file (or none): such an answer is refused, naming the file.
+QString reachableAnswer(Prompts &prompts, QWidget *parent, const QString &path)
+{
+    const QByteArray meant = unreachableFileLike(path);
+    if (meant.isEmpty())
+        return path;
+    prompts.message(parent,
+                    PromptsText::tr("「%1」は名前が UTF-8 ではないため使えません。名前を UTF-8 に変えてください。")
+                        .arg(printableBytes(meant)),
+                    Prompts::Icon::Warning);
+    return QString();
+}
+
+} // namespace
+
 QString QtPrompts::openFileName(QWidget *parent, const FileDialogSetup &dialog)
 {
-    return QFileDialog::getOpenFileName(parent, dialog.title, dialog.folder, dialog.filter);
+    return reachableAnswer(*this, parent,
+                           QFileDialog::getOpenFileName(parent, dialog.title, dialog.folder, dialog.filter));
 }
 
 QString QtPrompts::saveFileName(QWidget *parent, const FileDialogSetup &setup, QString *selectedFilter)
@@ -102,5 +130,5 @@ QString QtPrompts::saveFileName(QWidget *parent, const FileDialogSetup &setup, Q
         return QString();
     if (selectedFilter)
         *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().constFirst();
+    return reachableAnswer(*this, parent, dialog.selectedFiles().constFirst());
 }

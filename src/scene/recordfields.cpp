@@ -33,3 +33,12 @@ QString recordGroupLabel(const QString &group)
     }
     return group;
 }
+
+QString recordGroupName(const QString &group)
+{
+    for (const RecordField &field : recordFields()) {
+        if (field.group ? group == QLatin1StringView(field.group) : group == QLatin1StringView(field.key))
+            return QString::fromLatin1(field.name).section(QLatin1Char('.'), 0, 0);
+    }
+    return group;
+}

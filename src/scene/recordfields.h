@@ -76,3 +76,7 @@ QString recordFieldLabel(const QString &name);
 // member of the component by its key ("shapeParams" → "形"); the text itself for one the table does
 // not hold.
 QString recordGroupLabel(const QString &group);
+
+// How the scene file's English texts name a group of fields or a member by its key ("position" →
+// "Position", "shapeParams" → "ShapeParams"); the text itself for one the table does not hold.
+QString recordGroupName(const QString &group);
