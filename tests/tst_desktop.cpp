@@ -879,8 +879,7 @@ void tst_Desktop::copiesThatCannotBeReadOrKept()
     QCoreApplication::processEvents();
     QCOMPARE(jsonSceneText(window.sceneDocument()), jsonSceneText(left));
     QVERIFY(window.isModified());
-    const QString cannotKeep =
-        u"保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、保存されていない変更は失われます。"_s;
+    const QString cannotKeep = u"復元用のコピーを残せません。予期せず終了すると、保存していない変更は失われます。"_s;
     if (!readOnly) {
         QCOMPARE(m_prompts->kinds(), QStringList{u"question"_s});
         QVERIFY(!QFileInfo::exists(good));

@@ -481,8 +481,7 @@ void tst_Preview::previewFileFolder()
         QString expected; // where preview.wrl goes
     };
     const QList<Case> cases{
-        {path(u"scene"_s), path(u"scene/preview.wrl"_s)},
-        {QString(), path(u"program/preview.wrl"_s)},
+        {path(u"scene"_s), path(u"scene/preview.wrl"_s)},     {QString(), path(u"program/preview.wrl"_s)},
         {path(u"file"_s), path(u"program/preview.wrl"_s)},    // not a folder that can be written
         {path(u"missing"_s), path(u"program/preview.wrl"_s)}, // the scene's folder is gone
         {path(u"taken"_s), path(u"program/preview.wrl"_s)},   // a folder has the preview file's name

@@ -623,8 +623,8 @@
         <translation>Unsaved changes were found. Restore them?</translation>
     </message>
     <message>
-        <source>保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、保存されていない変更は失われます。</source>
-        <translation>No copy of unsaved changes can be kept. If the program ends unexpectedly, unsaved changes are lost.</translation>
+        <source>復元用のコピーを残せません。予期せず終了すると、保存していない変更は失われます。</source>
+        <translation>No recovery copy can be kept: if the program ends unexpectedly, unsaved changes are lost.</translation>
     </message>
 </context>
 <context>

@@ -51,10 +51,8 @@ void SceneAutosave::warnOnce(const QString &detail)
     m_warned = true;
     // Said once the window is up, and not from inside whatever wrote the copy (a timer, a signal).
     QTimer::singleShot(0, this, [this, detail] {
-        m_prompts.detailedMessage(m_window,
-                                  tr("保存されていない変更のコピーを残せません。プログラムが予期せず終了すると、"
-                                     "保存されていない変更は失われます。"),
-                                  Prompts::Icon::Warning, detail);
+        const QString text = tr("復元用のコピーを残せません。予期せず終了すると、保存していない変更は失われます。");
+        m_prompts.detailedMessage(m_window, text, Prompts::Icon::Warning, detail);
     });
 }
 
