@@ -474,6 +474,30 @@ void tst_Render::camerasAndLights_data()
         << kHeader + "NavigationInfo{headlight TRUE} DirectionalLight{direction 0 0 1} " + white << u"bright"_s;
     QTest::newRow("NavigationInfo of an inlined file does not count")
         << kHeader + "Inline{url \"dark.wrl\"} " + white << u"bright"_s;
+    // Only lights that are drawn replace the headlight.
+    QTest::newRow("a light in a Switch that chooses nothing")
+        << kHeader + "Switch{choice DirectionalLight{direction 0 0 1}} " + white << u"bright"_s;
+    QTest::newRow("a light in the Switch's choice")
+        << kHeader + "Switch{whichChoice 0 choice DirectionalLight{direction 0 0 1}} " + white << u"dark"_s;
+    QTest::newRow("a light switched off")
+        << kHeader + "DirectionalLight{on FALSE direction 0 0 1} " + white << u"bright"_s;
+    // A point or spot light lights the whole world, placed by the transforms above it; a directional
+    // light only its own group.
+    QTest::newRow("a point light inside a Transform")
+        << kHeader + "NavigationInfo{headlight FALSE} Transform{translation 0 0 2 children PointLight{}} " + white
+        << u"bright"_s;
+    QTest::newRow("a spot light inside a turned Transform")
+        << kHeader +
+               "NavigationInfo{headlight FALSE} Transform{translation 0 0 5 rotation 0 1 0 3.14159 children "
+               "SpotLight{direction 0 0 1 cutOffAngle 1}} " +
+               white
+        << u"bright"_s;
+    QTest::newRow("a point light placed away from the shape's front")
+        << kHeader + "NavigationInfo{headlight FALSE} Transform{translation 0 0 -5 children PointLight{}} " + white
+        << u"dark"_s;
+    QTest::newRow("a directional light inside a group lights only that group")
+        << kHeader + "NavigationInfo{headlight FALSE} Group{children DirectionalLight{direction 0 0 -1}} " + white
+        << u"dark"_s;
 }
 
 void tst_Render::camerasAndLights()

@@ -6,9 +6,11 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoRenderManager.h>
+#include <Inventor/VRMLnodes/SoVRMLDirectionalLight.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLLight.h>
 #include <Inventor/VRMLnodes/SoVRMLNavigationInfo.h>
+#include <Inventor/VRMLnodes/SoVRMLSwitch.h>
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -27,10 +29,12 @@
 #include <Inventor/nodes/SoIndexedLineSet.h>
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoLineSet.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoPickStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoText2.h>
+#include <Inventor/nodes/SoTransformSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
 
 #include <QtGui/qopengl.h>
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,7 +56,22 @@ struct FileView
     SbMatrix viewpointMatrix = SbMatrix::identity(); // from the Viewpoint's space to the scene's
     SoVRMLNavigationInfo *navigation = nullptr;
     bool lights = false;
+    // The point and spot lights that are drawn, each with the matrix from its space to the scene's:
+    // in VRML they light the whole world, not only their own group.
+    std::vector<PlacedLight> worldLights;
 };
+
+// The children of a group that are drawn: a Switch's chosen one; every other group's all (an LOD's
+// level is chosen only as a frame is drawn, by the distance: each level counts).
+std::pair<int, int> drawnChildren(SoGroup *group)
+{
+    const int count = group->getNumChildren();
+    if (group->isOfType(SoVRMLSwitch::getClassTypeId())) {
+        const int chosen = static_cast<SoVRMLSwitch *>(group)->whichChoice.getValue();
+        return chosen >= 0 && chosen < count ? std::pair{chosen, chosen + 1} : std::pair{0, 0};
+    }
+    return {0, count};
+}
 
 } // namespace
 
@@ -91,7 +111,10 @@ private:
         } else if (node->isOfType(SoVRMLNavigationInfo::getClassTypeId())) {
             view.navigation = static_cast<SoVRMLNavigationInfo *>(node);
         } else if (node->isOfType(SoVRMLLight::getClassTypeId())) {
-            view.lights = bool(static_cast<SoVRMLLight *>(node)->on.getValue());
+            auto *light = static_cast<SoVRMLLight *>(node);
+            view.lights = bool(light->on.getValue());
+            if (view.lights && !node->isOfType(SoVRMLDirectionalLight::getClassTypeId()))
+                view.worldLights.push_back({light, SbMatrix::identity()});
         } else if (node->isOfType(SoGroup::getClassTypeId()) && !node->isOfType(SoVRMLInline::getClassTypeId())) {
             const uint32_t id = node->getNodeId();
             for (const QHash<SoNode *, Known> *known : {&m_seen, &m_known}) {
@@ -110,7 +133,9 @@ private:
     FileView groupFacts(SoGroup *group)
     {
         FileView view;
-        // The first of each in file order: children in order, each with what is below it.
+        // The first of each in file order: children in order, each with what is below it. Lights
+        // count only where they are drawn.
+        const auto [first, end] = drawnChildren(group);
         for (int i = 0, count = group->getNumChildren(); i < count; ++i) {
             const FileView child = facts(group->getChild(i));
             if (!view.viewpoint && child.viewpoint) {
@@ -119,15 +144,20 @@ private:
             }
             if (!view.navigation)
                 view.navigation = child.navigation;
-            view.lights |= child.lights;
+            if (i >= first && i < end) {
+                view.lights |= child.lights;
+                view.worldLights.insert(view.worldLights.end(), child.worldLights.begin(), child.worldLights.end());
+            }
         }
-        if (view.viewpoint && group->isOfType(SoVRMLTransform::getClassTypeId())) {
+        if ((view.viewpoint || !view.worldLights.empty()) && group->isOfType(SoVRMLTransform::getClassTypeId())) {
             const auto *transform = static_cast<SoVRMLTransform *>(group);
             SbMatrix local;
             local.setTransform(transform->translation.getValue(), transform->rotation.getValue(),
                                transform->scale.getValue(), transform->scaleOrientation.getValue(),
                                transform->center.getValue());
             view.viewpointMatrix.multRight(local);
+            for (PlacedLight &light : view.worldLights)
+                light.matrix.multRight(local);
         }
         return view;
     }
@@ -194,6 +224,8 @@ SceneView::SceneView() : m_viewFacts(std::make_unique<ViewFactsCache>())
     m_top->addChild(complexity);
     m_top->addChild(m_headlight);
     m_top->addChild(m_camera);
+    m_worldLights = new SoGroup;
+    m_top->addChild(m_worldLights);
     m_top->addChild(m_content);
     m_decorations = new SoGroup;
     m_top->addChild(m_decorations);
@@ -246,10 +278,56 @@ void SceneView::setScene(const CoinRef<SoSeparator> &scene, const SbViewportRegi
     const bool headlight = file.navigation ? bool(file.navigation->headlight.getValue()) : !file.lights;
     if (m_headlight->on.getValue() != headlight)
         m_headlight->on = headlight;
+    placeWorldLights(file.worldLights);
     if (m_axesShown)
         buildAxes();
     if (fit || !m_fitted)
         fitAll(viewport);
+}
+
+// Coin scopes every light to its group, as Inventor does; a VRML point or spot light lights the whole
+// world. Each one drawn is copied, placed by the transforms above it, in front of the scene, and the
+// file's own is kept dark while a frame is drawn (see WorldLightsMoved), so that it lights once.
+void SceneView::placeWorldLights(const std::vector<PlacedLight> &lights)
+{
+    const bool same =
+        lights.size() == m_placedLights.size() && std::equal(lights.begin(), lights.end(), m_placedLights.begin(),
+                                                             [](const PlacedLight &a, const PlacedLight &b) {
+                                                                 return a.light == b.light && a.matrix == b.matrix;
+                                                             });
+    if (same)
+        return;
+    m_worldLights->removeAllChildren();
+    m_worldLightOriginals.clear();
+    for (const PlacedLight &light : lights) {
+        auto *placed = new SoTransformSeparator;
+        auto *matrix = new SoMatrixTransform;
+        matrix->matrix = light.matrix;
+        placed->addChild(matrix);
+        placed->addChild(static_cast<SoNode *>(light.light->copy()));
+        m_worldLights->addChild(placed);
+        m_worldLightOriginals.emplace_back(light.light);
+    }
+    m_placedLights = lights;
+}
+
+SceneView::WorldLightsMoved::WorldLightsMoved(SceneView &view) : m_view(view)
+{
+    for (const CoinRef<SoVRMLLight> &light : m_view.m_worldLightOriginals) {
+        // Without notifying: nothing of the scene changes for its caches or its readers.
+        const SbBool notify = light->on.enableNotify(FALSE);
+        light->on.setValue(FALSE);
+        light->on.enableNotify(notify);
+    }
+}
+
+SceneView::WorldLightsMoved::~WorldLightsMoved()
+{
+    for (const CoinRef<SoVRMLLight> &light : m_view.m_worldLightOriginals) {
+        const SbBool notify = light->on.enableNotify(FALSE);
+        light->on.setValue(TRUE);
+        light->on.enableNotify(notify);
+    }
 }
 
 void SceneView::lookFrom(ViewDirection direction, const SbViewportRegion &viewport)
@@ -587,5 +665,6 @@ void SceneRenderer::render(SceneView &view, int width, int height)
     m_manager->setWindowSize(SbVec2s(short(width), short(height)));
     // Coin leaves depth testing to its host.
     glEnable(GL_DEPTH_TEST);
+    const SceneView::WorldLightsMoved moved(view);
     m_manager->render(TRUE, TRUE);
 }

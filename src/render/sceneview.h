@@ -4,6 +4,7 @@
 #include "vrml/coinref.h"
 
 #include <Inventor/SbBox3f.h>
+#include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec2s.h>
 #include <Inventor/SbXfBox3f.h>
 
@@ -20,7 +21,15 @@ class SoPath;
 class SoPerspectiveCamera;
 class SoRenderManager;
 class SoSeparator;
+class SoVRMLLight;
 class ViewFactsCache;
+
+// A light of the scene and the matrix from its space to the scene's.
+struct PlacedLight
+{
+    SoVRMLLight *light = nullptr;
+    SbMatrix matrix = SbMatrix::identity();
+};
 
 // What the viewer draws: a headlight, a camera and the scene read from a file. The camera belongs
 // to the view, not to the scene, so a new scene keeps the view unless asked to fit it.
@@ -76,8 +85,23 @@ public:
     SoPerspectiveCamera *camera() const;
     SoSeparator *top() const { return m_top.get(); }
 
+    // While it lives, the file's point and spot lights are dark: their copies in front of the scene
+    // light the world (a frame is drawn meanwhile).
+    class WorldLightsMoved
+    {
+    public:
+        explicit WorldLightsMoved(SceneView &view);
+        ~WorldLightsMoved();
+        WorldLightsMoved(const WorldLightsMoved &) = delete;
+        WorldLightsMoved &operator=(const WorldLightsMoved &) = delete;
+
+    private:
+        SceneView &m_view;
+    };
+
 private:
     void buildAxes();
+    void placeWorldLights(const std::vector<PlacedLight> &lights);
 
     CoinRef<SoSeparator> m_top;
     SoDirectionalLight *m_headlight = nullptr;
@@ -92,7 +116,10 @@ private:
     int m_framesToCache = 0;
     SoCoordinate3 *m_outlineCorners = nullptr;
     SoIndexedLineSet *m_outlineEdges = nullptr;
-    std::unique_ptr<ViewFactsCache> m_viewFacts; // what the scene asks of the view, kept between reads
+    std::unique_ptr<ViewFactsCache> m_viewFacts;             // what the scene asks of the view, kept between reads
+    SoGroup *m_worldLights = nullptr;                        // copies of the scene's point and spot lights
+    std::vector<PlacedLight> m_placedLights;                 // what they were copied from, and where
+    std::vector<CoinRef<SoVRMLLight>> m_worldLightOriginals; // held while their copies light
 };
 
 // Draws a view with Coin into the current OpenGL context (a widget's or a framebuffer object). Made and
