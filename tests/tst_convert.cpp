@@ -330,6 +330,12 @@ void tst_Convert::refuses_data()
         QTest::newRow(qPrintable(u"background "_s + bad))
             << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--background"_s, bad} << 2
             << u"plovera-convert: --background %1: expected R,G,B"_s.arg(bad) << u"@x.png"_s;
+    for (const QString &bad : {u"0"_s, u"17"_s, u"four"_s})
+        QTest::newRow(qPrintable(u"samples "_s + bad))
+            << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--samples"_s, bad} << 2
+            << u"plovera-convert: --samples %1: expected a number from 1 to 16"_s.arg(bad) << u"@x.png"_s;
+    QTest::newRow("samples of meshes") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--samples=4"_s} << 2
+                                       << u"plovera-convert: --samples applies only to a .png OUTPUT"_s << u"@x.glb"_s;
     QTest::newRow("axes of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--axes"_s} << 2
                                     << u"plovera-convert: --axes applies only to a .png OUTPUT"_s << u"@x.stl"_s;
     QTest::newRow("several without a folder") << QStringList{u"--to"_s, u"png"_s, u"@startup.qln"_s} << 2

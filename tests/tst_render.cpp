@@ -146,6 +146,7 @@ private slots:
     void camerasAndLights_data();
     void camerasAndLights();
     void drawsFilesOfOtherTools();
+    void smoothsEdgesWithSamples();
     void refusesInlineCycles();
     void rebuildsOnlyWhatChanged();
     void leavesOutABrokenComponent();
@@ -181,7 +182,10 @@ QString tst_Render::write(const QString &name, const QByteArray &text)
 
 QImage tst_Render::picture(const VrmlLoadResult &result, int width, int height)
 {
-    const OffscreenImage image = renderOffscreen(result.root, width, height);
+    // One sample per pixel: a shape a pixel wide keeps its own colour there.
+    PictureOptions options;
+    options.samples = 1;
+    const OffscreenImage image = renderOffscreen(result.root, width, height, options);
     if (!image.ok())
         qWarning("%s", qPrintable(image.detail));
     return image.image;
@@ -509,6 +513,39 @@ void tst_Render::camerasAndLights()
     QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
     const QImage image = picture(result);
     QCOMPARE(colourName(image.pixelColor(50, 50)), centre);
+}
+
+// A white square turned on black: with one sample its edge pixels are black or white; with four,
+// pixels the edge crosses are grey. The same samples make the same picture.
+void tst_Render::smoothsEdgesWithSamples()
+{
+    const VrmlLoadResult result = loadVrml(
+        write(u"turned.wrl"_s,
+              kHeader +
+                  "NavigationInfo{headlight FALSE} Transform{rotation 0 0 1 0.4 "
+                  "children " +
+                  QByteArray("Shape{appearance Appearance{material Material{diffuseColor 0 0 0 emissiveColor 1 1 1}} "
+                             "geometry Box{size 1 1 0.01}}") +
+                  "}"));
+    QVERIFY(result.ok());
+    const auto greys = [&](int samples) {
+        PictureOptions options;
+        options.samples = samples;
+        const OffscreenImage image = renderOffscreen(result.root, 100, 100, options);
+        int count = 0;
+        for (int y = 0; y < image.image.height(); ++y) {
+            for (int x = 0; x < image.image.width(); ++x) {
+                const int v = qGray(image.image.pixel(x, y));
+                count += v > 30 && v < 225;
+            }
+        }
+        return std::pair{count, image.image};
+    };
+    const auto [none, flat] = greys(1);
+    const auto [many, smooth] = greys(4);
+    QCOMPARE(none, 0);
+    QVERIFY2(many > 40, qPrintable(QString::number(many)));
+    QCOMPARE(greys(4).second, smooth);
 }
 
 void tst_Render::drawsFilesOfOtherTools()

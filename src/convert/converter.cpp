@@ -142,6 +142,7 @@ public:
             {"--detail", &Options::detail, "--detail needs low, normal or high"},
             {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
             {"--background", &Options::background, "--background needs R,G,B"},
+            {"--samples", &Options::samples, "--samples needs N"},
             {"--to", &Options::to, "--to needs FORMAT"},
             {"--out-dir", &Options::outDir, "--out-dir needs DIR"},
         };
@@ -194,7 +195,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, view, background, to, outDir;
+        QString size, detail, view, background, samples, to, outDir;
         bool meshes = false;
         bool axes = false;
     };
@@ -258,6 +259,16 @@ private:
             return status;
         if (!options.background.isEmpty() && !parseColour(options.background, request.background))
             return usage(QStringLiteral("--background %1: expected R,G,B, each from 0 to 1").arg(options.background));
+        if (const int status = pictureOnly(options.samples, "--samples"))
+            return status;
+        if (!options.samples.isEmpty()) {
+            bool number = false;
+            request.samples = options.samples.toInt(&number);
+            if (!number || request.samples < 1 || request.samples > kMaxSamples)
+                return usage(QStringLiteral("--samples %1: expected a number from 1 to %2")
+                                 .arg(options.samples)
+                                 .arg(kMaxSamples));
+        }
         if (const int status = pictureOnly(options.axes ? QStringLiteral("on") : QString(), "--axes"))
             return status;
         request.axes = options.axes;
@@ -381,6 +392,7 @@ private:
     }
 
     static constexpr int kMaxSide = 8192;
+    static constexpr int kMaxSamples = 16;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {

@@ -25,6 +25,8 @@ static const char kConvertUsage[] =
     "                    back, left, right, top, bottom or iso\n"
     "  --background R,G,B  the background colour, each from 0 to 1 (default 0,0,0)\n"
     "  --axes            draw a ground grid and the x, y and z axes\n"
+    "  --samples N       samples per pixel for smooth edges, 1 (none) to 16\n"
+    "                    (default 4; at most what the OpenGL driver offers)\n"
     "Meshes:\n"
     "  --meshes          write a .wrl OUTPUT as meshes instead of primitive shapes\n"
     "  --detail D        how finely meshes follow curved shapes: low, normal (default)\n"

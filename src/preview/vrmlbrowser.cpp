@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSurfaceFormat>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -26,6 +27,10 @@ SbViewportRegion viewportOf(const QWidget *widget)
 VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Smooth edges: four samples per pixel where the GL offers them, as pictures have.
+    QSurfaceFormat smooth = format();
+    smooth.setSamples(4);
+    setFormat(smooth);
     m_idleFrame.setSingleShot(true);
     m_idleFrame.setInterval(500); // longer than a pause in turning the view
     connect(&m_idleFrame, &QTimer::timeout, this, qOverload<>(&QWidget::update));

@@ -7,6 +7,8 @@
 
 #include <QOpenGLContext>
 
+#include <algorithm>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -98,11 +100,13 @@ F glFunction(const char *name)
     return reinterpret_cast<F>(eglGetProcAddress(name));
 }
 
-// A framebuffer object with a colour and a depth buffer, bound while it lives.
+// A framebuffer object with a colour and a depth buffer, bound while it lives. With more than one
+// sample per pixel its buffers are multisampled, and resolve() blends them into a plain colour
+// buffer of a second framebuffer, which is then bound for reading.
 class Framebuffer
 {
 public:
-    Framebuffer(int width, int height)
+    Framebuffer(int width, int height, int samples) : m_width(width), m_height(height)
     {
         genFramebuffers = glFunction<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
         bindFramebuffer = glFunction<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
@@ -111,32 +115,63 @@ public:
         bindRenderbuffer = glFunction<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
         deleteRenderbuffers = glFunction<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
         auto storage = glFunction<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+        auto storageMultisample =
+            glFunction<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>("glRenderbufferStorageMultisample");
         auto attach = glFunction<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
         auto status = glFunction<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+        blit = glFunction<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
         if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !storage || !attach || !status)
             return;
-        genFramebuffers(1, &m_framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        genRenderbuffers(2, m_renderbuffers);
+        GLint most = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        m_samples = storageMultisample && blit ? std::clamp(samples, 1, std::max(most, 1)) : 1;
+        const auto store = [&](GLenum format) {
+            if (m_samples > 1)
+                storageMultisample(GL_RENDERBUFFER, m_samples, format, width, height);
+            else
+                storage(GL_RENDERBUFFER, format, width, height);
+        };
+        genFramebuffers(2, m_framebuffers);
+        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[0]);
+        genRenderbuffers(3, m_renderbuffers);
         bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[0]);
-        storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        store(GL_RGBA8);
         attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[0]);
         bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[1]);
-        storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        store(GL_DEPTH_COMPONENT24);
         attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[1]);
         m_complete = status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (m_samples == 1 || !m_complete)
+            return;
+        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[1]);
+        bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[2]);
+        storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[2]);
+        m_complete = status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[0]);
     }
     ~Framebuffer()
     {
-        if (!m_framebuffer)
+        if (!m_framebuffers[0])
             return;
         bindFramebuffer(GL_FRAMEBUFFER, 0);
-        deleteRenderbuffers(2, m_renderbuffers);
-        deleteFramebuffers(1, &m_framebuffer);
+        deleteRenderbuffers(3, m_renderbuffers);
+        deleteFramebuffers(2, m_framebuffers);
     }
     Framebuffer(const Framebuffer &) = delete;
     Framebuffer &operator=(const Framebuffer &) = delete;
     bool complete() const { return m_complete; }
+
+    // Makes the drawn picture the one glReadPixels reads.
+    void resolve()
+    {
+        if (m_samples == 1)
+            return;
+        bindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffers[0]);
+        bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffers[1]);
+        blit(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[1]);
+    }
 
 private:
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
@@ -145,8 +180,12 @@ private:
     PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
     PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    GLuint m_framebuffer = 0;
-    GLuint m_renderbuffers[2] = {0, 0};
+    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_samples = 1;
+    GLuint m_framebuffers[2] = {0, 0};     // where the picture is drawn, and where it is resolved to
+    GLuint m_renderbuffers[3] = {0, 0, 0}; // colour and depth drawn, colour resolved
     bool m_complete = false;
 };
 
@@ -172,7 +211,7 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
         result.detail = QStringLiteral("cannot draw images here: the drawing context cannot be used");
         return result;
     }
-    Framebuffer framebuffer(width, height);
+    Framebuffer framebuffer(width, height, options.samples);
     if (!framebuffer.complete()) {
         result.detail =
             QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
@@ -190,6 +229,7 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
     view.setAxesShown(options.axes);
     m_renderer->setBackground(options.background[0], options.background[1], options.background[2]);
     m_renderer->render(view, width, height);
+    framebuffer.resolve();
     glFinish();
     QImage image(width, height, QImage::Format_RGBA8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -27,6 +27,7 @@ struct PictureOptions
     const SoPerspectiveCamera *camera = nullptr; // when set, the picture takes this camera's view
     float background[3] = {0, 0, 0};             // red, green, blue from 0 to 1
     bool axes = false;                           // the ground grid and the axes (SceneView::setAxesShown)
+    int samples = 4; // samples per pixel for smooth edges (1: none; at most what the GL offers)
 };
 
 // Draws scenes into images without any window: through Mesa's EGL surfaceless platform when it is
