@@ -45,6 +45,7 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
     std::copy(std::begin(request.background), std::end(request.background), options.background);
     options.axes = request.axes;
     options.samples = request.samples;
+    options.fileBackground = !request.backgroundGiven;
     const OffscreenImage picture = renderer().render(scene.root, request.width, request.height, options);
     if (!picture.ok()) {
         result.detail = picture.detail;

@@ -613,6 +613,14 @@ void tst_Convert::backgroundAndAxes()
     // The z axis is the blue one.
     const QImage axes = draw({u"--axes"_s, u"--view"_s, u"iso"_s});
     QVERIFY2(bluePixels(axes) > 10, qPrintable(QString::number(bluePixels(axes))));
+    // A file's Background fills the picture, unless a colour is asked for.
+    writeAllTo(resolve(u"@sky.wrl"_s), readAllOf(resolve(u"@red.wrl"_s)) + "Background{skyColor [0 0 1]}\n");
+    const Result sky = run({u"@sky.wrl"_s, u"@sky.png"_s, u"--size"_s, u"200x150"_s});
+    QCOMPARE(sky.exitCode, 0);
+    QCOMPARE(QImage(resolve(u"@sky.png"_s)).pixelColor(1, 1), QColor(Qt::blue));
+    const Result asked = run({u"@sky.wrl"_s, u"@sky.png"_s, u"--size"_s, u"200x150"_s, u"--background=1,1,1"_s});
+    QCOMPARE(asked.exitCode, 0);
+    QCOMPARE(QImage(resolve(u"@sky.png"_s)).pixelColor(1, 1), QColor(Qt::white));
 }
 
 void tst_Convert::convertsSeveralInOneRun_data()

@@ -147,6 +147,8 @@ private slots:
     void camerasAndLights();
     void drawsFilesOfOtherTools();
     void smoothsEdgesWithSamples();
+    void drawsTheBackgroundAndFog_data();
+    void drawsTheBackgroundAndFog();
     void refusesInlineCycles();
     void rebuildsOnlyWhatChanged();
     void leavesOutABrokenComponent();
@@ -513,6 +515,46 @@ void tst_Render::camerasAndLights()
     QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
     const QImage image = picture(result);
     QCOMPARE(colourName(image.pixelColor(50, 50)), centre);
+}
+
+void tst_Render::drawsTheBackgroundAndFog_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("fileBackground"); // false: the picture's own colour (black) was asked for
+    QTest::addColumn<QString>("top");         // the colours above the shape, at its centre and below it
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<QString>("bottom");
+    const QByteArray box = shape("1 1 1", "Box{size 1 1 1}");
+    const QByteArray sky = "Background{skyColor [0 0 1] groundColor [0 1 0]} ";
+    QTest::newRow("sky and ground") << kHeader + sky + box << true << u"blue"_s << u"bright"_s << u"green"_s;
+    QTest::newRow("inside a Transform, turned with the camera only")
+        << kHeader + "Transform{translation 0 50 0 children " + sky + "} " + box << true << u"blue"_s << u"bright"_s
+        << u"green"_s;
+    QTest::newRow("the colour asked for wins") << kHeader + sky + box << false << u"dark"_s << u"bright"_s << u"dark"_s;
+    QTest::newRow("fog") << kHeader + "Fog{color 1 0 0 visibilityRange 3} " + box << true << u"dark"_s << u"red"_s
+                         << u"dark"_s;
+    QTest::newRow("fog of no range is none")
+        << kHeader + "Fog{color 1 0 0 visibilityRange 0} " + box << true << u"dark"_s << u"bright"_s << u"dark"_s;
+}
+
+// Looked at from the front, 3 units away: the box fills the middle of the picture.
+void tst_Render::drawsTheBackgroundAndFog()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, fileBackground);
+    QFETCH(QString, top);
+    QFETCH(QString, centre);
+    QFETCH(QString, bottom);
+    const VrmlLoadResult result = loadVrml(write(u"world.wrl"_s, text + "Viewpoint{position 0 0 3}\n"));
+    QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
+    PictureOptions options;
+    options.samples = 1;
+    options.fileBackground = fileBackground;
+    const OffscreenImage image = renderOffscreen(result.root, 100, 100, options);
+    QVERIFY2(image.ok(), qPrintable(image.detail));
+    QCOMPARE(colourName(image.image.pixelColor(50, 3)), top);
+    QCOMPARE(colourName(image.image.pixelColor(50, 50)), centre);
+    QCOMPARE(colourName(image.image.pixelColor(50, 96)), bottom);
 }
 
 // A white square turned on black: with one sample its edge pixels are black or white; with four,

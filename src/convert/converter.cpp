@@ -259,6 +259,7 @@ private:
             return status;
         if (!options.background.isEmpty() && !parseColour(options.background, request.background))
             return usage(QStringLiteral("--background %1: expected R,G,B, each from 0 to 1").arg(options.background));
+        request.backgroundGiven = !options.background.isEmpty();
         if (const int status = pictureOnly(options.samples, "--samples"))
             return status;
         if (!options.samples.isEmpty()) {

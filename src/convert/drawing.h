@@ -25,6 +25,7 @@ struct DrawingRequest
     int height = 600;
     ViewDirection view = ViewDirection::Fit;
     float background[3] = {0, 0, 0};        // a picture's background: red, green, blue from 0 to 1
+    bool backgroundGiven = false;           // the colour was asked for: it wins over the file's Background
     bool axes = false;                      // a picture shows a ground grid and the axes
     int samples = 4;                        // a picture's samples per pixel (1: no smoothing of edges)
     MeshDetail detail = MeshDetail::Normal; // how finely meshes follow curved shapes

@@ -4,10 +4,17 @@
 #include "render/sceneview.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLBackground.h>
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/lists/SoPathList.h>
+#include <Inventor/nodes/SoGroup.h>
 
 #include <QOpenGLContext>
 
 #include <algorithm>
+#include <vector>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -189,6 +196,49 @@ private:
     bool m_complete = false;
 };
 
+// While it lives, every Background node that is a group's child in the scene stands aside for an
+// empty group, so that the picture shows the colour it was asked for.
+class BackgroundsSetAside
+{
+public:
+    explicit BackgroundsSetAside(SoNode *scene)
+    {
+        if (!scene)
+            return;
+        SoSearchAction search;
+        search.setType(SoVRMLBackground::getClassTypeId());
+        search.setInterest(SoSearchAction::ALL);
+        search.setSearchingAll(TRUE);
+        search.apply(scene);
+        const SoPathList &paths = search.getPaths();
+        for (int i = 0; i < paths.getLength(); ++i) {
+            const SoPath *path = paths[i];
+            if (path->getLength() < 2 || !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
+                continue;
+            auto *parent = static_cast<SoGroup *>(path->getNodeFromTail(1));
+            const int index = path->getIndexFromTail(0);
+            m_aside.push_back({CoinRef<SoGroup>(parent), index, CoinRef<SoNode>(path->getTail())});
+            parent->replaceChild(index, new SoVRMLGroup);
+        }
+    }
+    ~BackgroundsSetAside()
+    {
+        for (auto it = m_aside.rbegin(); it != m_aside.rend(); ++it)
+            it->parent->replaceChild(it->index, it->node.get());
+    }
+    BackgroundsSetAside(const BackgroundsSetAside &) = delete;
+    BackgroundsSetAside &operator=(const BackgroundsSetAside &) = delete;
+
+private:
+    struct Aside
+    {
+        CoinRef<SoGroup> parent;
+        int index = 0;
+        CoinRef<SoNode> node;
+    };
+    std::vector<Aside> m_aside;
+};
+
 } // namespace
 
 OffscreenRenderer::OffscreenRenderer() : m_context(std::make_unique<Context>()) {}
@@ -220,6 +270,7 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
     if (!m_renderer)
         m_renderer = std::make_unique<SceneRenderer>();
     const SbViewportRegion viewport{short(width), short(height)};
+    const BackgroundsSetAside setAside(options.fileBackground ? nullptr : scene.get());
     SceneView view;
     view.setScene(scene && options.topLevel == TopLevel::InBlocks ? inBlocks(scene.get()) : scene, viewport);
     if (options.camera)

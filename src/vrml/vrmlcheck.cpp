@@ -3,10 +3,13 @@
 #include "vrmlnodes.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLFog.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoMFInt32.h>
@@ -14,6 +17,7 @@
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFNode.h>
+#include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoGroup.h>
 
 #include <QHash>
@@ -417,5 +421,23 @@ void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warning
         warning.topLevel = i;
         warnings << warning;
         root->replaceChild(i, new SoVRMLGroup);
+    }
+}
+
+void leaveOutFogOfNoRange(SoNode *root)
+{
+    SoSearchAction search;
+    search.setType(SoVRMLFog::getClassTypeId());
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    const SoPathList &paths = search.getPaths();
+    for (int i = 0; i < paths.getLength(); ++i) {
+        const SoPath *path = paths[i];
+        const auto *fog = static_cast<const SoVRMLFog *>(path->getTail());
+        if (fog->visibilityRange.getValue() > 0 || path->getLength() < 2 ||
+            !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
+            continue;
+        static_cast<SoGroup *>(path->getNodeFromTail(1))->replaceChild(path->getIndexFromTail(0), new SoVRMLGroup);
     }
 }

@@ -197,6 +197,7 @@ private:
                 inTopLevel(from, at.top);
             }
             leaveOutUnbounded(root.get(), name, warnings);
+            leaveOutFogOfNoRange(root.get());
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();

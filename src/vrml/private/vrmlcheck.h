@@ -41,3 +41,7 @@ SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings)
 // of root whose bounds or size are not finite numbers, with a warning for file: a scale of 3e38
 // makes a shape wider than the largest float, which can neither be framed, drawn nor written.
 void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warnings);
+
+// A Fog of visibilityRange 0 is no fog in VRML, but all fog to Coin: it is left out (an empty group
+// in its place).
+void leaveOutFogOfNoRange(SoNode *root);
