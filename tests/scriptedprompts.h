@@ -118,6 +118,8 @@ public:
     QString lastPath;
     Scene lastScene;
 
+    int forgotten = 0;
+    void forgetShownScene() override { ++forgotten; }
     void createHidden() override { ++created; }
     bool isVisible() override { return visible; }
     void previewCommand(const Scene &scene, const QString &currentPath) override

@@ -514,15 +514,19 @@ void tst_Editor::newAndOpenShowTheSceneInAVisiblePreview()
     m_prompts->answers << path(u"three.qln"_s);
     m_window->mnuFileOpen->trigger();
     QCOMPARE(m_preview->commands, 0);
+    QCOMPARE(m_preview->forgotten, 0);
 
+    // A visible one forgets the scene it showed (shown again only when the new one can be read).
     m_preview->visible = true;
     m_window->mnuFileNew->trigger();
     QCOMPARE(m_preview->commands, 1);
+    QCOMPARE(m_preview->forgotten, 1);
     QVERIFY(m_preview->lastScene == startupScene());
     QVERIFY(m_preview->lastPath.isEmpty());
     m_prompts->answers << path(u"three.qln"_s);
     m_window->mnuFileOpen->trigger();
     QCOMPARE(m_preview->commands, 2);
+    QCOMPARE(m_preview->forgotten, 2);
     QVERIFY(m_preview->lastScene == three);
     QCOMPARE(m_preview->lastPath, path(u"three.qln"_s));
     // A file that cannot be opened changes nothing, the preview included.

@@ -223,6 +223,14 @@ void tst_Preview::keepsTheLastGoodSceneAndSaysWhy()
     write(u"scene.wrl"_s, kHeader + shape("1 0 0", "Cone{}"));
     m_browser->Navigate(file);
     QCOMPARE(m_browser->statusText(), QString());
+    // Told that the scene on view is not the one to show (another scene was opened), a read that
+    // fails leaves nothing on view.
+    m_browser->forgetScene();
+    m_browser->Navigate(write(u"opened.wrl"_s, "#VRML V1.0 ascii\nSeparator{}\n"));
+    QVERIFY(!m_browser->view().hasScene());
+    QVERIFY(!m_browser->refusal().isEmpty());
+    m_browser->Navigate(file);
+    QVERIFY(centre(*m_browser).red());
 }
 
 void tst_Preview::listsEveryWarning()

@@ -147,6 +147,8 @@ private slots:
     void camerasAndLights();
     void drawsFilesOfOtherTools();
     void smoothsEdgesWithSamples();
+    void drawsLinesAndPointsUnlit_data();
+    void drawsLinesAndPointsUnlit();
     void drawsTheBackgroundAndFog_data();
     void drawsTheBackgroundAndFog();
     void refusesInlineCycles();
@@ -264,6 +266,14 @@ void tst_Render::readsWhatItCan_data()
     row("too few heights",
         h + "Shape{geometry ElevationGrid{xDimension 100000 zDimension 100000 height [0 0]}} " + kBox,
         u"2 heights for a grid of 100000 x 100000"_s, Outcome::Drawn);
+    row("a built-in node renamed by its URN",
+        h +
+            "EXTERNPROTO T [exposedField SFVec3f translation exposedField MFNode children] [\"gone.wrl\" "
+            "\"urn:web3d:vrml97:node:Transform\"] T{translation 1 0 0 children [" +
+            kBox + "]}",
+        QString(), Outcome::Drawn);
+    row("a URN of no node", h + "EXTERNPROTO N [] \"urn:web3d:vrml97:node:Teapot\" N{} " + kBox,
+        u"\"urn:web3d:vrml97:node:Teapot\" names no VRML 97 node"_s, Outcome::Drawn);
     row("external prototype on the net", h + "EXTERNPROTO E [] \"http://example.com/e.wrl#E\" E{} " + kBox,
         u"\"http://example.com/e.wrl#E\" is not a local file"_s, Outcome::Drawn);
     row("scale past the largest float",
@@ -515,6 +525,48 @@ void tst_Render::camerasAndLights()
     QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
     const QImage image = picture(result);
     QCOMPARE(colourName(image.pixelColor(50, 50)), centre);
+}
+
+void tst_Render::drawsLinesAndPointsUnlit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("colour"); // of the pixels drawn
+    QTest::addColumn<QString>("warning");
+    const QByteArray points = "coord Coordinate{point [0 0 0, 0.5 0 0, -0.5 0 0, 0 0.5 0]}";
+    const QByteArray line = "coord Coordinate{point [-1 -1 0, 1 -1 0]} coordIndex [0 1 -1]";
+    QTest::newRow("points without a material")
+        << "Shape{geometry PointSet{" + points + "}}" << u"bright"_s << QString();
+    QTest::newRow("points with fewer colours than points")
+        << "Shape{geometry PointSet{" + points + " color Color{color [1 0 0]}}}" << u"bright"_s
+        << u"1 colors for 4 points, left out"_s;
+    QTest::newRow("points in the emissive colour")
+        << "Shape{appearance Appearance{material Material{emissiveColor 0 1 0}} geometry PointSet{" + points + "}}"
+        << u"green"_s << QString();
+    QTest::newRow("a line without a material")
+        << "Shape{geometry IndexedLineSet{" + line + "}}" << u"bright"_s << QString();
+    QTest::newRow("a line in the emissive colour")
+        << "Shape{appearance Appearance{material Material{diffuseColor 1 1 1 emissiveColor 1 0 0}} geometry "
+           "IndexedLineSet{" +
+               line + "}}"
+        << u"red"_s << QString();
+}
+
+// Lines and points are not lit: with no light at all they still show, in their emissive colour.
+void tst_Render::drawsLinesAndPointsUnlit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, colour);
+    QFETCH(QString, warning);
+    const VrmlLoadResult result =
+        loadVrml(write(u"lines.wrl"_s, kHeader + "NavigationInfo{headlight FALSE}\n" + text + "\n"));
+    QVERIFY(result.ok());
+    QCOMPARE(allText(result.warnings).contains(warning), true);
+    const QImage image = picture(result);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += colourName(image.pixelColor(x, y)) == colour;
+    QVERIFY2(drawn >= 4, qPrintable(QString::number(drawn)));
 }
 
 void tst_Render::drawsTheBackgroundAndFog_data()

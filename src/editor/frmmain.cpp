@@ -493,9 +493,12 @@ bool frmMain::openFile(const QString &path)
 
 void frmMain::showNewSceneInPreview()
 {
-    // A visible preview must not go on showing the scene that was replaced.
-    if (m_preview.isVisible())
+    // A visible preview must not go on showing the scene that was replaced, even when the new one
+    // cannot be read.
+    if (m_preview.isVisible()) {
+        m_preview.forgetShownScene();
         mnuViewPreview_Click();
+    }
 }
 
 void frmMain::openRecentFile(const QString &path)

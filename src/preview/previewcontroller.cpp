@@ -127,3 +127,9 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     };
     RefreshPreview(scene, folder, target);
 }
+
+void PreviewController::forgetShownScene()
+{
+    if (m_window)
+        m_window->WebBrowser1->forgetScene();
+}

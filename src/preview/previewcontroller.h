@@ -35,6 +35,7 @@ public:
     void liveDialogOpened() override { m_lastLiveFailure.clear(); }
     void showSelection(const QList<int> &components) override;
     void setPickHandler(std::function<void(int component, bool extend)> handler) override;
+    void forgetShownScene() override;
 
     frmPreview *window();
     // Set once the main window has begun to close: the preview window then closes for good.

@@ -35,6 +35,9 @@ public:
     virtual void showSelection(const QList<int> &components) = 0;
     // What a click on a shape does: handler gets the shape's component and whether Ctrl was held.
     virtual void setPickHandler(std::function<void(int component, bool extend)> handler) = 0;
+    // The scene shown is no longer the one open (New, Open): until a read of the next one
+    // succeeds, the view shows nothing rather than the scene that was replaced.
+    virtual void forgetShownScene() {}
 };
 
 // A main window without a preview window.

@@ -65,6 +65,13 @@ std::optional<QString> VrmlBrowser::LocationURL()
     return m_path.isEmpty() ? QString() : ToFileUrl(m_path);
 }
 
+void VrmlBrowser::forgetScene()
+{
+    m_view.setScene({}, viewportOf(this));
+    m_outlinesStale = true;
+    update();
+}
+
 void VrmlBrowser::fitAll()
 {
     m_view.fitAll(viewportOf(this));

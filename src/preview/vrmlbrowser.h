@@ -32,6 +32,8 @@ public:
     std::optional<QString> LocationURL() override;
 
     void fitAll();
+    // Shows nothing until the next read that succeeds: the scene on view is not the one to show.
+    void forgetScene();
     // One line: the first problem of the last read and how many more there are; empty when none.
     const QString &statusText() const { return m_status; }
     // Says text in the status line in place of warning, now and whenever a read of the file shown

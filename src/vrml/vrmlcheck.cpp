@@ -4,10 +4,15 @@
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLFog.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedLineSet.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/VRMLnodes/SoVRMLMaterial.h>
+#include <Inventor/VRMLnodes/SoVRMLPointSet.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoFieldData.h>
@@ -439,5 +444,46 @@ void leaveOutFogOfNoRange(SoNode *root)
             !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
             continue;
         static_cast<SoGroup *>(path->getNodeFromTail(1))->replaceChild(path->getIndexFromTail(0), new SoVRMLGroup);
+    }
+}
+
+void colourLinesAndPoints(SoNode *root)
+{
+    SoSearchAction search;
+    search.setType(SoVRMLShape::getClassTypeId());
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    const SoPathList &paths = search.getPaths();
+    QHash<SoNode *, SoNode *> made; // an appearance (or none) → the one lines and points take instead
+    for (int i = 0; i < paths.getLength(); ++i) {
+        auto *shape = static_cast<SoVRMLShape *>(paths[i]->getTail());
+        const SoNode *geometry = shape->geometry.getValue();
+        if (!geometry || !(geometry->isOfType(SoVRMLPointSet::getClassTypeId()) ||
+                           geometry->isOfType(SoVRMLIndexedLineSet::getClassTypeId())))
+            continue;
+        SoNode *appearance = shape->appearance.getValue();
+        SoNode *replacement = made.value(appearance);
+        if (!replacement) {
+            // Lines and points are not lit in VRML: they take the material's emissive colour, white
+            // without a material. Coin draws them in the diffuse colour.
+            auto *lines = new SoVRMLAppearance;
+            auto *material = new SoVRMLMaterial;
+            SbColor colour(1, 1, 1);
+            if (appearance && appearance->isOfType(SoVRMLAppearance::getClassTypeId())) {
+                const SoNode *given = static_cast<SoVRMLAppearance *>(appearance)->material.getValue();
+                if (given && given->isOfType(SoVRMLMaterial::getClassTypeId())) {
+                    const auto *m = static_cast<const SoVRMLMaterial *>(given);
+                    colour = m->emissiveColor.getValue();
+                    material->transparency = m->transparency.getValue();
+                }
+            }
+            material->diffuseColor = colour;
+            material->emissiveColor = colour;
+            lines->material = material;
+            replacement = lines;
+            made.insert(appearance, replacement);
+        }
+        shape->appearance = replacement;
     }
 }

@@ -198,6 +198,7 @@ private:
             }
             leaveOutUnbounded(root.get(), name, warnings);
             leaveOutFogOfNoRange(root.get());
+            colourLinesAndPoints(root.get());
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();

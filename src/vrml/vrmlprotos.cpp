@@ -2,6 +2,7 @@
 
 #include "vrml/vrmlsetup.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 using namespace VrmlSyntax;
@@ -207,6 +208,17 @@ void VrmlPreparer::parseExternProto(Scope &scope, bool fileLevel)
     VrmlLibrary::Export found;
     for (const Token &t : urls) {
         const QString url = unquoted(m_lex.text(t));
+        // "urn:web3d:vrml97:node:Transform" names the built-in node: the usual way to rename one.
+        static const QRegularExpression builtIn(QStringLiteral("^urn:web3d:(?:vrml97|x3d):node:(\\w+)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch match = builtIn.match(url); match.hasMatch()) {
+            if (std::shared_ptr<const VrmlNodeType> node = vrml97Type(match.captured(1).toLatin1())) {
+                declareBuiltIn(scope, keyword, name, std::move(node), end, fileLevel);
+                return;
+            }
+            reasons << QStringLiteral("\"%1\" names no VRML 97 node").arg(url);
+            continue;
+        }
         const QString address = url.section(QLatin1Char('#'), 0, 0);
         const QByteArray wanted = url.section(QLatin1Char('#'), 1).toUtf8();
         const QString path = resolveAddress(address, m_context.folder);
@@ -260,6 +272,27 @@ void VrmlPreparer::parseExternProto(Scope &scope, bool fileLevel)
     }
     m_out.substitute(keyword.start, end, text);
     auto type = std::make_shared<VrmlNodeType>(*found.type);
+    type->name = name;
+    declare(scope, name, type);
+    if (fileLevel) {
+        VrmlLibrary &own = *m_out.library;
+        own.exports.insert(name, {type, int(own.chunks.size() - 1)});
+        if (own.firstName.isEmpty())
+            own.firstName = name;
+    }
+}
+
+void VrmlPreparer::declareBuiltIn(Scope &scope, const Token &keyword, const QByteArray &name,
+                                  std::shared_ptr<const VrmlNodeType> node, qsizetype end, bool fileLevel)
+{
+    blank(keyword.start, end);
+    if (m_declared.contains(name)) {
+        warn(keyword, QStringLiteral("prototype \"%1\" declared again, the second one left out").arg(shown(name)));
+        return;
+    }
+    m_declared.insert(name);
+    // Its instances are written as the built-in node (its emitted name).
+    auto type = std::make_shared<VrmlNodeType>(*node);
     type->name = name;
     declare(scope, name, type);
     if (fileLevel) {

@@ -45,3 +45,8 @@ void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warning
 // A Fog of visibilityRange 0 is no fog in VRML, but all fog to Coin: it is left out (an empty group
 // in its place).
 void leaveOutFogOfNoRange(SoNode *root);
+
+// Lines and points are drawn in their material's emissive colour, unlit, and white without a
+// material, as VRML has it (Coin draws them in the diffuse colour, or lit): each such Shape takes
+// an appearance of its own that says so.
+void colourLinesAndPoints(SoNode *root);
