@@ -26,7 +26,7 @@ struct PictureOptions
     ViewDirection view = ViewDirection::Fit;
     const SoPerspectiveCamera *camera = nullptr; // when set, the picture takes this camera's view
     float background[3] = {0, 0, 0};             // red, green, blue from 0 to 1
-    bool fileBackground = true; // the file's first Background draws over it (false: the colour alone)
+    bool fileBackground = true;                  // the file's first Background draws over it (false: the colour alone)
     bool axes = false;                           // the ground grid and the axes (SceneView::setAxesShown)
     int samples = 4; // samples per pixel for smooth edges (1: none; at most what the GL offers)
 };
