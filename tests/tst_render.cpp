@@ -1,4 +1,5 @@
 #include "files/vrmlwriter.h"
+#include "gzip.h"
 #include "render/offscreen.h"
 #include "render/sceneblocks.h"
 #include "render/sceneview.h"
@@ -27,7 +28,6 @@
 #include <memory>
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,21 +41,6 @@ QString allText(const VrmlWarnings &warnings)
     for (const VrmlWarning &w : warnings)
         lines << w.toString();
     return lines.join(u'\n');
-}
-
-QByteArray gzip(const QByteArray &bytes)
-{
-    QByteArray out(qsizetype(compressBound(uLong(bytes.size()))) + 32, Qt::Uninitialized);
-    z_stream s{};
-    deflateInit2(&s, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    s.avail_in = uInt(bytes.size());
-    s.next_out = reinterpret_cast<Bytef *>(out.data());
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.truncate(qsizetype(s.total_out));
-    deflateEnd(&s);
-    return out;
 }
 
 QByteArray nested(int levels, const QByteArray &inside)

@@ -213,6 +213,9 @@ public:
         const SoPathList &paths = search.getPaths();
         for (int i = 0; i < paths.getLength(); ++i) {
             const SoPath *path = paths[i];
+            // A Background below an inline is a hidden child, which the path's tail does not reach.
+            if (!path->getTail()->isOfType(SoVRMLBackground::getClassTypeId()))
+                continue;
             if (path->getLength() < 2 || !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
                 continue;
             auto *parent = static_cast<SoGroup *>(path->getNodeFromTail(1));

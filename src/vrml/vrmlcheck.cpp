@@ -429,35 +429,58 @@ void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warning
     }
 }
 
-void leaveOutFogOfNoRange(SoNode *root)
+namespace {
+
+// A node the search found, with the group that holds it and its place there (no group: a node field
+// holds it).
+struct Found
+{
+    SoNode *node = nullptr;
+    SoGroup *parent = nullptr;
+    int index = 0;
+};
+
+// Every node of the type below root, in unchosen choices too, but not in inlined files.
+std::vector<Found> nodesOfType(SoNode *root, SoType type)
 {
     SoSearchAction search;
-    search.setType(SoVRMLFog::getClassTypeId());
+    search.setType(type);
     search.setInterest(SoSearchAction::ALL);
     search.setSearchingAll(TRUE);
     search.apply(root);
     const SoPathList &paths = search.getPaths();
+    std::vector<Found> found;
     for (int i = 0; i < paths.getLength(); ++i) {
         const SoPath *path = paths[i];
-        const auto *fog = static_cast<const SoVRMLFog *>(path->getTail());
-        if (fog->visibilityRange.getValue() > 0 || path->getLength() < 2 ||
-            !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
+        // Below an inline (a hidden child, which the path's tail does not reach): the inlined file
+        // was seen to when it was read.
+        if (!path->getTail()->isOfType(type))
             continue;
-        static_cast<SoGroup *>(path->getNodeFromTail(1))->replaceChild(path->getIndexFromTail(0), new SoVRMLGroup);
+        Found f{path->getTail()};
+        if (path->getLength() > 1 && path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId())) {
+            f.parent = static_cast<SoGroup *>(path->getNodeFromTail(1));
+            f.index = path->getIndexFromTail(0);
+        }
+        found.push_back(f);
+    }
+    return found;
+}
+
+} // namespace
+
+void leaveOutFogOfNoRange(SoNode *root)
+{
+    for (const Found &f : nodesOfType(root, SoVRMLFog::getClassTypeId())) {
+        if (f.parent && static_cast<const SoVRMLFog *>(f.node)->visibilityRange.getValue() <= 0)
+            f.parent->replaceChild(f.index, new SoVRMLGroup);
     }
 }
 
 void colourLinesAndPoints(SoNode *root)
 {
-    SoSearchAction search;
-    search.setType(SoVRMLShape::getClassTypeId());
-    search.setInterest(SoSearchAction::ALL);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    const SoPathList &paths = search.getPaths();
     QHash<SoNode *, SoNode *> made; // an appearance (or none) → the one lines and points take instead
-    for (int i = 0; i < paths.getLength(); ++i) {
-        auto *shape = static_cast<SoVRMLShape *>(paths[i]->getTail());
+    for (const Found &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
+        auto *shape = static_cast<SoVRMLShape *>(f.node);
         const SoNode *geometry = shape->geometry.getValue();
         if (!geometry || !(geometry->isOfType(SoVRMLPointSet::getClassTypeId()) ||
                            geometry->isOfType(SoVRMLIndexedLineSet::getClassTypeId())))

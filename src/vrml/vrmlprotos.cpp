@@ -271,12 +271,19 @@ void VrmlPreparer::parseExternProto(Scope &scope, bool fileLevel)
             m_out.library->chunks.append(chunk);
     }
     m_out.substitute(keyword.start, end, text);
-    auto type = std::make_shared<VrmlNodeType>(*found.type);
-    type->name = name;
-    declare(scope, name, type);
+    declareAlias(scope, name, *found.type, fileLevel);
+}
+
+// Declares name as a copy of type; at a file's top level a file that names this one in its own
+// EXTERNPROTO can use it too.
+void VrmlPreparer::declareAlias(Scope &scope, const QByteArray &name, const VrmlNodeType &type, bool fileLevel)
+{
+    auto alias = std::make_shared<VrmlNodeType>(type);
+    alias->name = name;
+    declare(scope, name, alias);
     if (fileLevel) {
         VrmlLibrary &own = *m_out.library;
-        own.exports.insert(name, {type, int(own.chunks.size() - 1)});
+        own.exports.insert(name, {alias, int(own.chunks.size() - 1)});
         if (own.firstName.isEmpty())
             own.firstName = name;
     }
@@ -292,15 +299,7 @@ void VrmlPreparer::declareBuiltIn(Scope &scope, const Token &keyword, const QByt
     }
     m_declared.insert(name);
     // Its instances are written as the built-in node (its emitted name).
-    auto type = std::make_shared<VrmlNodeType>(*node);
-    type->name = name;
-    declare(scope, name, type);
-    if (fileLevel) {
-        VrmlLibrary &own = *m_out.library;
-        own.exports.insert(name, {type, int(own.chunks.size() - 1)});
-        if (own.firstName.isEmpty())
-            own.firstName = name;
-    }
+    declareAlias(scope, name, *node, fileLevel);
 }
 
 void VrmlPreparer::declareMissing(Scope &scope, const QByteArray &name)

@@ -159,6 +159,7 @@ private:
     void parseProto(Scope &scope, bool fileLevel);
     void parseExternProto(Scope &scope, bool fileLevel);
     void declareMissing(Scope &scope, const QByteArray &name);
+    void declareAlias(Scope &scope, const QByteArray &name, const VrmlNodeType &type, bool fileLevel);
     // An EXTERNPROTO that names a built-in node by its URN: name stands for that node.
     void declareBuiltIn(Scope &scope, const Token &keyword, const QByteArray &name,
                         std::shared_ptr<const VrmlNodeType> node, qsizetype end, bool fileLevel);
