@@ -5,6 +5,7 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "formats/modelformats.h"
 #include "formats/outputformats.h"
 #include "io/atomicfile.h"
 #include "io/regularfile.h"
@@ -203,7 +204,7 @@ private:
     // One conversion, checked and ready to run.
     struct Job
     {
-        const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML
+        const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML; nullptr for a model
         const OutputFormat *out = nullptr; // nullptr for standard output
         bool toStdout = false;
         DrawingRequest request;
@@ -214,8 +215,15 @@ private:
     {
         job.in = inputFormatOfPath(input);
         job.toStdout = output == QLatin1String("-");
-        if (!isInput(job.in))
-            return usage(QStringLiteral("%1: INPUT must end in .qln, .json, .wrl, .wrz or .wrl.gz").arg(input));
+        // Another program's model is read through assimp by the drawing module: it becomes VRML of its
+        // meshes (.wrl), a picture of them or other meshes.
+        const bool model = !isInput(job.in) && isModelPath(input);
+        if (model)
+            job.in = nullptr;
+        if (!isInput(job.in) && !model)
+            return usage(QStringLiteral("%1: INPUT must end in .qln, .json, .wrl, .wrz or .wrl.gz, or be a model "
+                                        "(.stl, .obj, .gltf, .glb, .ply, .3mf, .dae, .fbx, .3ds, …)")
+                             .arg(input));
         // --meshes asks for the meshes of the OUTPUT's suffix (.wrl: VRML of IndexedFaceSets alone).
         if (options.meshes) {
             const std::optional<MeshFormat> mesh = job.toStdout ? std::nullopt : meshFormatOfPath(output);
@@ -224,6 +232,8 @@ private:
             job.out = &outputFormatOf(*mesh);
         } else if (!job.toStdout) {
             job.out = outputFormatOfPath(output);
+            if (model && is(job.out, OutputKind::Vrml))
+                job.out = &outputFormatOf(MeshFormat::VrmlMeshes);
         }
         const bool toMeshes = is(job.out, OutputKind::Meshes);
         if (!options.detail.isEmpty() && !toMeshes)
@@ -232,6 +242,7 @@ private:
         request.input = input;
         request.output = output;
         request.format = job.out;
+        request.model = model;
         if (!options.detail.isEmpty() && !parseName(options.detail, kMeshDetailNames, &request.detail))
             return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
         if (!job.out && !job.toStdout)
@@ -240,6 +251,10 @@ private:
         if (is(job.in, OutputKind::Vrml) && !(job.out && job.out->drawn()))
             return usage(
                 QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
+        if (model && !(job.out && job.out->drawn()))
+            return usage(
+                QStringLiteral("%1: a model can only be written as VRML (.wrl), drawn (.png) or written as meshes")
+                    .arg(input));
         const bool toPicture = is(job.out, OutputKind::Picture);
         const auto pictureOnly = [&](const QString &value, const char *name) {
             return !value.isEmpty() && !toPicture
@@ -283,7 +298,7 @@ private:
         const QString &input = request.input;
         const QString &output = request.output;
         const bool drawn = job.out && job.out->drawn();
-        if (is(job.in, OutputKind::Vrml))
+        if (is(job.in, OutputKind::Vrml) || request.model)
             return draw(request);
         if (is(job.in, OutputKind::Scene) && (job.toStdout || is(job.out, OutputKind::Vrml)))
             return sceneFileToVrml(input, output);
