@@ -10,7 +10,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -73,6 +75,8 @@ private slots:
     void convertsModels();
     void refusesBrokenModels_data();
     void refusesBrokenModels();
+    void thumbnailerAsAFileManagerRunsIt_data();
+    void thumbnailerAsAFileManagerRunsIt();
 
 private:
     struct Result
@@ -299,6 +303,15 @@ void tst_Convert::refuses_data()
     QTest::addColumn<QString>("message"); // the start of standard error, after resolving "@name"
     QTest::addColumn<QString>("output");  // a file that must not exist afterwards
 
+    QTest::newRow("thumbnail of no picture")
+        << QStringList{u"--thumbnail"_s, u"128"_s, u"@startup.qln"_s, u"@x.wrl"_s} << 2
+        << u"plovera-convert: --thumbnail applies only to a .png OUTPUT"_s << u"@x.wrl"_s;
+    QTest::newRow("thumbnail of no size")
+        << QStringList{u"--thumbnail"_s, u"0"_s, u"@startup.qln"_s, u"@x.png"_s} << 2
+        << u"plovera-convert: --thumbnail 0: expected a number from 1 to 1024"_s << u"@x.png"_s;
+    QTest::newRow("thumbnail with a size")
+        << QStringList{u"--thumbnail=64"_s, u"--size"_s, u"10x10"_s, u"@startup.qln"_s, u"@x.png"_s} << 2
+        << u"plovera-convert: --thumbnail and --size exclude each other"_s << u"@x.png"_s;
     QTest::newRow("no arguments") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s << QString();
     QTest::newRow("three files") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"@y.wrl"_s} << 2
                                  << u"plovera-convert: expected INPUT and OUTPUT"_s << u"@x.wrl"_s;
@@ -1213,6 +1226,81 @@ void tst_Convert::refusesBrokenModels()
     // Nothing beside it either: no image, no second file.
     const QStringList left = QDir(m_dir.path()).entryList({u"x.*"_s, u"x_*"_s, u"pastend_*"_s}, QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+}
+
+void tst_Convert::thumbnailerAsAFileManagerRunsIt_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("scene file") << u"@startup.qln"_s << true;
+    QTest::newRow("VRML") << u"@cubes.wrl"_s << true;
+    QTest::newRow("1000 components") << u"@thousand.qln"_s << true;
+    QTest::newRow("too large") << u"@large.wrl"_s << false;
+}
+
+// The thumbnailer entry as a file manager reads it, its command line run with %s %i %o.
+void tst_Convert::thumbnailerAsAFileManagerRunsIt()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, drawn);
+    if (!QFile::exists(resolve(u"@thousand.qln"_s))) {
+        Scene thousand;
+        for (int i = 0; i < 1000; ++i) {
+            GeometryRecord r = startupScene().front();
+            r.Name = u"部品 %1"_s.arg(i + 1);
+            r.ShapeKind = std::int16_t(i % 4);
+            r.ShapeParams = DefaultShapeParams(r.ShapeKind);
+            // A wall of 32 by 32 places, one metre apart, facing the camera.
+            r.Position.X = SettingValue(QString::number(i % 32));
+            r.Position.Y = SettingValue(QString::number(i / 32));
+            thousand.push_back(r);
+        }
+        QVERIFY(SaveSceneFile(resolve(u"@thousand.qln"_s), thousand, Unencodable::Refuse).ok());
+        writeAllTo(resolve(u"@large.wrl"_s),
+                   "#VRML V2.0 utf8\n#" + QByteArray(9 << 20, 'x') + "\nShape{geometry Box{}}\n");
+    }
+    const QByteArray entry = readAllOf(QStringLiteral(PLOVERA_TEST_DATA "/../../data/plovera.thumbnailer"));
+    const QList<QByteArray> lines = entry.trimmed().split('\n');
+    QCOMPARE(lines.value(0), QByteArray("[Thumbnailer Entry]"));
+    QMap<QByteArray, QByteArray> keys;
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype equals = line.indexOf('=');
+        QVERIFY2(equals > 0, line.constData());
+        keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    QCOMPARE(keys.keys(), (QList<QByteArray>{"Exec", "MimeType", "TryExec"}));
+    QCOMPARE(keys.value("TryExec"), QByteArray("plovera-convert"));
+    QCOMPARE(keys.value("MimeType").split(';'), (QList<QByteArray>{"application/x-plovera-scene", "model/vrml", ""}));
+    // The scene type is the one the package declares.
+    QVERIFY(readAllOf(QStringLiteral(PLOVERA_TEST_DATA "/../../data/plovera-mime.xml"))
+                .contains("type=\"application/x-plovera-scene\""));
+
+    const QString output = m_dir.filePath(u"thumbnail.png"_s);
+    QFile::remove(output);
+    QStringList command = QString::fromUtf8(keys.value("Exec")).split(u' ');
+    QCOMPARE(command.takeFirst(), u"plovera-convert"_s);
+    for (QString &arg : command)
+        arg.replace(u"%s"_s, u"128"_s).replace(u"%i"_s, resolve(input)).replace(u"%o"_s, output);
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = runProcess(command);
+    QVERIFY2(clock.elapsed() < 60000, "a thumbnail must not keep a file manager waiting");
+    if (!drawn) {
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err),
+                 u"plovera-convert: %1: larger than 8 MiB: no thumbnail is drawn\n"_s.arg(resolve(input)));
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage picture(output);
+    QCOMPARE(picture.size(), QSize(128, 128));
+    // Something is drawn: a good part of the picture is not the background.
+    int shown = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            shown += picture.pixel(x, y) != picture.pixel(0, 0) ? 1 : 0;
+    QVERIFY2(shown > 128 * 128 / 20, qPrintable(QString::number(shown)));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

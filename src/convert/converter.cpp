@@ -144,6 +144,7 @@ public:
             {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
             {"--background", &Options::background, "--background needs R,G,B"},
             {"--samples", &Options::samples, "--samples needs N"},
+            {"--thumbnail", &Options::thumbnail, "--thumbnail needs SIZE"},
             {"--to", &Options::to, "--to needs FORMAT"},
             {"--out-dir", &Options::outDir, "--out-dir needs DIR"},
         };
@@ -196,7 +197,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, view, background, samples, to, outDir;
+        QString size, detail, view, background, samples, to, outDir, thumbnail;
         bool meshes = false;
         bool axes = false;
     };
@@ -207,6 +208,7 @@ private:
         const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML; nullptr for a model
         const OutputFormat *out = nullptr; // nullptr for standard output
         bool toStdout = false;
+        bool thumbnail = false; // a file manager's: none for a large input
         DrawingRequest request;
     };
 
@@ -265,6 +267,20 @@ private:
             return status;
         if (!options.size.isEmpty() && !parseSize(options.size, &request.width, &request.height))
             return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(options.size).arg(kMaxSide));
+        if (const int status = pictureOnly(options.thumbnail, "--thumbnail"))
+            return status;
+        if (!options.thumbnail.isEmpty()) {
+            bool number = false;
+            const int side = options.thumbnail.toInt(&number);
+            if (!options.size.isEmpty())
+                return usage(QStringLiteral("--thumbnail and --size exclude each other"));
+            if (!number || side < 1 || side > kMaxThumbnail)
+                return usage(QStringLiteral("--thumbnail %1: expected a number from 1 to %2")
+                                 .arg(options.thumbnail)
+                                 .arg(kMaxThumbnail));
+            request.width = request.height = side;
+            job.thumbnail = true;
+        }
         if (const int status = pictureOnly(options.view, "--view"))
             return status;
         if (!options.view.isEmpty() && !parseName(options.view, kViewDirectionNames, &request.view))
@@ -298,6 +314,12 @@ private:
         const QString &input = request.input;
         const QString &output = request.output;
         const bool drawn = job.out && job.out->drawn();
+        // A file manager asks for thumbnails as it lists a folder: a large file gets none rather
+        // than a slow one.
+        if (job.thumbnail && QFileInfo(input).size() > kMaxThumbnailInputBytes)
+            return failure(
+                input,
+                QStringLiteral("larger than %1: no thumbnail is drawn").arg(byteSizeText(kMaxThumbnailInputBytes)));
         if (is(job.in, OutputKind::Vrml) || request.model)
             return draw(request);
         if (is(job.in, OutputKind::Scene) && (job.toStdout || is(job.out, OutputKind::Vrml)))
@@ -409,6 +431,8 @@ private:
 
     static constexpr int kMaxSide = 8192;
     static constexpr int kMaxSamples = 16;
+    static constexpr int kMaxThumbnail = 1024;
+    static constexpr qint64 kMaxThumbnailInputBytes = qint64(8) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {
