@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,20 +39,26 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
     VrmlLineMap lines;
     QByteArray text = request.scene ? VrmlText(*request.scene, &lines) : QByteArray();
     // A model is drawn as the VRML of its meshes, its embedded images written out for the while.
-    QTemporaryDir images;
+    std::optional<QTemporaryDir> images;
     ModelMeshes model;
     if (request.model) {
-        model = readModel(request.input, images.path());
+        images.emplace();
+        if (!images->isValid()) {
+            result.detail =
+                QStringLiteral("%1: cannot make a temporary folder: %2").arg(request.input, images->errorString());
+            return;
+        }
+        model = readModel(request.input, images->path());
         if (!model.ok()) {
             result.detail = model.detail;
             return;
         }
-        text = vrmlMeshText(model.meshes, images.path());
+        text = vrmlMeshText(model.meshes, images->path());
         model.meshes.components.clear();
     }
     const VrmlLoadResult scene =
         request.scene || request.model
-            ? loadVrmlText(text, request.input, request.model ? images.path() : folderOf(request))
+            ? loadVrmlText(text, request.input, request.model ? images->path() : folderOf(request))
             : loadVrml(request.input);
     if (!scene.ok()) {
         result.detail = scene.detail; // it names the file and the line

@@ -132,8 +132,9 @@ private:
         part.indices.reserve(std::size_t(mesh.mNumFaces) * 3);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace &face = mesh.mFaces[f];
-            if (face.mNumIndices != 3)
-                continue;
+            if (face.mNumIndices != 3 || face.mIndices[0] >= mesh.mNumVertices ||
+                face.mIndices[1] >= mesh.mNumVertices || face.mIndices[2] >= mesh.mNumVertices)
+                continue; // assimp's validation refuses such a face; none reaches the arrays anyway
             if (mirrored)
                 part.indices.insert(part.indices.end(), {face.mIndices[0], face.mIndices[2], face.mIndices[1]});
             else
