@@ -3,15 +3,19 @@
 #include "convert/drawing.h"
 #include "export/componentgraph.h"
 #include "export/meshexport.h"
+#include "export/vrmlmeshwriter.h"
 #include "files/vrmlwriter.h"
+#include "import/modelimport.h"
 #include "io/atomicfile.h"
 #include "render/offscreen.h"
 #include "vrml/vrmlloader.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -33,9 +37,29 @@ OffscreenRenderer &renderer()
 extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
 {
     VrmlLineMap lines;
-    const QByteArray text = request.scene ? VrmlText(*request.scene, &lines) : QByteArray();
+    QByteArray text = request.scene ? VrmlText(*request.scene, &lines) : QByteArray();
+    // A model is drawn as the VRML of its meshes, its embedded images written out for the while.
+    std::optional<QTemporaryDir> images;
+    ModelMeshes model;
+    if (request.model) {
+        images.emplace();
+        if (!images->isValid()) {
+            result.detail =
+                QStringLiteral("%1: cannot make a temporary folder: %2").arg(request.input, images->errorString());
+            return;
+        }
+        model = readModel(request.input, images->path());
+        if (!model.ok()) {
+            result.detail = model.detail;
+            return;
+        }
+        text = vrmlMeshText(model.meshes, images->path());
+        model.meshes.components.clear();
+    }
     const VrmlLoadResult scene =
-        request.scene ? loadVrmlText(text, request.input, folderOf(request)) : loadVrml(request.input);
+        request.scene || request.model
+            ? loadVrmlText(text, request.input, request.model ? images->path() : folderOf(request))
+            : loadVrml(request.input);
     if (!scene.ok()) {
         result.detail = scene.detail; // it names the file and the line
         return;
@@ -64,7 +88,9 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         return;
     }
     // What was left out of a picture that was drawn: in a scene, by component and property.
-    if (request.scene) {
+    if (request.model) {
+        result.warnings = model.meshes.warnings;
+    } else if (request.scene) {
         result.warnings = sceneWarningTexts(*request.scene, text, lines, request.input, scene.warnings);
     } else {
         for (const VrmlWarning &warning : scene.warnings)
@@ -79,6 +105,12 @@ extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request
         return;
     }
     const MeshFormat format = *request.format->mesh;
+    if (request.model) {
+        const ModelWriteResult written = writeModelMeshes(request.input, request.output, format);
+        result.detail = written.detail;
+        result.warnings = written.warnings;
+        return;
+    }
     const MeshExportOptions options{request.detail};
     const MeshExportResult exported =
         request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, format, options)

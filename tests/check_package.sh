@@ -28,6 +28,7 @@ for file in \
   usr/bin/plovera usr/bin/plovera-convert \
   usr/lib/plovera/plovera-convert-module.so usr/lib/plovera/plovera-convert-drawing.so \
   usr/share/applications/plovera.desktop usr/share/mime/packages/plovera.xml \
+  usr/share/thumbnailers/plovera.thumbnailer \
   usr/share/icons/hicolor/scalable/apps/plovera.svg \
   usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/plovera.png \
   usr/share/man/man1/plovera.1.gz usr/share/man/man1/plovera-convert.1.gz; do
@@ -43,6 +44,7 @@ grep -q '^Categories=Graphics;3DGraphics;$' "$root/usr/share/applications/plover
 grep -q '^Name\[ja\]=' "$root/usr/share/applications/plovera.desktop" || fail "Japanese name"
 grep -q 'type="application/x-plovera-scene"' "$root/usr/share/mime/packages/plovera.xml" || fail "mime type"
 grep -q '<glob pattern="\*.qln"/>' "$root/usr/share/mime/packages/plovera.xml" || fail "mime glob"
+grep -q '^Exec=plovera-convert --thumbnail %s %i %o$' "$root/usr/share/thumbnailers/plovera.thumbnailer" || fail "thumbnailer"
 gzip -dc "$root/usr/share/man/man1/plovera.1.gz" | grep -q '^\.TH PLOVERA 1' || fail "man page"
 
 # The installed converter, run from the unpacked tree: the build's copies of its modules are out of

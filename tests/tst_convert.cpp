@@ -10,12 +10,16 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +70,13 @@ private slots:
     void writesMeshes();
     void meshesWarnOfWhatIsLeftOut_data();
     void meshesWarnOfWhatIsLeftOut();
+
+    void convertsModels_data();
+    void convertsModels();
+    void refusesBrokenModels_data();
+    void refusesBrokenModels();
+    void thumbnailerAsAFileManagerRunsIt_data();
+    void thumbnailerAsAFileManagerRunsIt();
 
 private:
     struct Result
@@ -143,6 +154,47 @@ void tst_Convert::initTestCase()
     writeAllTo(m_dir.filePath(u"twelve.json"_s), jsonSceneText(twelve));
     writeAllTo(m_dir.filePath(u"untextured.json"_s),
                readAllOf(m_dir.filePath(u"textured.json"_s)).replace("green", "missing"));
+
+    // Other programs' models: a red unit cube as OBJ with its MTL, a text STL triangle.
+    QByteArray cube = "mtllib cube.mtl\nusemtl red\n";
+    for (const char *v : {"0 0 0", "1 0 0", "1 1 0", "0 1 0", "0 0 1", "1 0 1", "1 1 1", "0 1 1"})
+        cube += "v " + QByteArray(v) + '\n';
+    cube += "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
+    writeAllTo(m_dir.filePath(u"cube.obj"_s), cube);
+    writeAllTo(m_dir.filePath(u"cube.mtl"_s), "newmtl red\nKd 1 0 0\n");
+    writeAllTo(m_dir.filePath(u"tri.stl"_s),
+               "solid tri\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+               "vertex 0 1 0\nendloop\nendfacet\nendsolid tri\n");
+    // Broken ones: a face past the vertices, a binary STL cut short, a zip that holds no 3MF.
+    writeAllTo(m_dir.filePath(u"pastend.obj"_s), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    QByteArray stl(80, ' ');
+    const quint32 claimed = 1000;
+    stl.append(reinterpret_cast<const char *>(&claimed), 4).append(60, '\0');
+    writeAllTo(m_dir.filePath(u"cut.stl"_s), stl);
+    writeAllTo(m_dir.filePath(u"empty.3mf"_s), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    // 100,000 triangles placed by 500 nodes: fifty million, in a file of 600 kB.
+    QByteArray bin(36, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(bin.data(), corners, sizeof corners);
+    for (int i = 0; i < 100000; ++i)
+        bin.append("\0\0\1\0\2\0", 6);
+    writeAllTo(m_dir.filePath(u"many.bin"_s), bin);
+    QByteArray nodes;
+    for (int i = 0; i < 500; ++i)
+        nodes += (i ? ",{\"mesh\":0}" : "{\"mesh\":0}");
+    QByteArray indexList;
+    for (int i = 0; i < 500; ++i)
+        indexList += (i ? "," : "") + QByteArray::number(i);
+    writeAllTo(m_dir.filePath(u"many.gltf"_s),
+               "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + indexList + "]}],\"nodes\":[" +
+                   nodes +
+                   "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+                   "\"buffers\":[{\"uri\":\"many.bin\",\"byteLength\":" +
+                   QByteArray::number(bin.size()) +
+                   "}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,\"byteOffset\":36,"
+                   "\"byteLength\":600000}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,"
+                   "\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]},{\"bufferView\":1,\"componentType\":5123,"
+                   "\"count\":300000,\"type\":\"SCALAR\"}]}");
 }
 
 QString tst_Convert::resolve(const QString &arg) const
@@ -251,6 +303,15 @@ void tst_Convert::refuses_data()
     QTest::addColumn<QString>("message"); // the start of standard error, after resolving "@name"
     QTest::addColumn<QString>("output");  // a file that must not exist afterwards
 
+    QTest::newRow("thumbnail of no picture")
+        << QStringList{u"--thumbnail"_s, u"128"_s, u"@startup.qln"_s, u"@x.wrl"_s} << 2
+        << u"plovera-convert: --thumbnail applies only to a .png OUTPUT"_s << u"@x.wrl"_s;
+    QTest::newRow("thumbnail of no size")
+        << QStringList{u"--thumbnail"_s, u"0"_s, u"@startup.qln"_s, u"@x.png"_s} << 2
+        << u"plovera-convert: --thumbnail 0: expected a number from 1 to 1024"_s << u"@x.png"_s;
+    QTest::newRow("thumbnail with a size")
+        << QStringList{u"--thumbnail=64"_s, u"--size"_s, u"10x10"_s, u"@startup.qln"_s, u"@x.png"_s} << 2
+        << u"plovera-convert: --thumbnail and --size exclude each other"_s << u"@x.png"_s;
     QTest::newRow("no arguments") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s << QString();
     QTest::newRow("three files") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"@y.wrl"_s} << 2
                                  << u"plovera-convert: expected INPUT and OUTPUT"_s << u"@x.wrl"_s;
@@ -278,7 +339,8 @@ void tst_Convert::refuses_data()
         << u"@x.txt"_s;
     QTest::newRow("unknown input") << QStringList{u"@startup.txt"_s, u"@x.wrl"_s} << 2
                                    << u"plovera-convert: @startup.txt: INPUT must end in .qln, .json, .wrl, .wrz or "
-                                      ".wrl.gz\n"_s
+                                      ".wrl.gz, or be a model (.stl, .obj, .gltf, .glb, .ply, .3mf, .dae, .fbx, .3ds, "
+                                      "…)\n"_s
                                    << u"@x.wrl"_s;
     QTest::newRow("not a scene file") << QStringList{u"@text.qln"_s, u"@x.wrl"_s} << 1
                                       << u"plovera-convert: @text.qln: not a Plovera scene file: the array has 28526 "
@@ -1073,6 +1135,172 @@ void tst_Convert::meshesWarnOfWhatIsLeftOut()
     const QByteArray output = readAllOf(resolve(arguments.at(1)));
     QVERIFY(output.contains(contains));
     QVERIFY(!output.contains(lacks));
+}
+
+void tst_Convert::convertsModels_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("starts");   // what the output starts with
+    QTest::addColumn<QByteArray>("contains"); // and holds
+    QTest::newRow("obj to VRML") << QStringList{u"@cube.obj"_s, u"@cube.wrl"_s} << QByteArray("#VRML V2.0 utf8")
+                                 << QByteArray("diffuseColor 1 0 0");
+    QTest::newRow("obj to meshes of VRML") << QStringList{u"--meshes"_s, u"@cube.obj"_s, u"@cube2.wrl"_s}
+                                           << QByteArray("#VRML V2.0 utf8") << QByteArray("IndexedFaceSet");
+    QTest::newRow("obj to glb") << QStringList{u"@cube.obj"_s, u"@cube.glb"_s} << QByteArray("glTF")
+                                << QByteArray("\"baseColorFactor\":[1,0,0,1]");
+    QTest::newRow("obj to png") << QStringList{u"@cube.obj"_s, u"@cube.png"_s, u"--size"_s, u"64x48"_s}
+                                << QByteArray("\x89PNG") << QByteArray("IDAT");
+    QTest::newRow("stl to obj") << QStringList{u"@tri.stl"_s, u"@tri.obj"_s} << QByteArray("#") << QByteArray("\nf ");
+    QTest::newRow("stl to VRML") << QStringList{u"@tri.stl"_s, u"@tri.wrl"_s} << QByteArray("#VRML V2.0 utf8")
+                                 << QByteArray("coordIndex");
+    QTest::newRow("batch") << QStringList{u"--to"_s, u"wrl"_s, u"--out-dir"_s, u"@models"_s, u"@cube.obj"_s}
+                           << QByteArray("#VRML V2.0 utf8") << QByteArray("diffuseColor 1 0 0");
+}
+
+// A model becomes the VRML of its meshes, and through it any drawn output.
+void tst_Convert::convertsModels()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, starts);
+    QFETCH(QByteArray, contains);
+    const Result r = run(arguments);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QString output = resolve(u"@models/cube.wrl"_s);
+    if (!arguments.contains(u"--to"_s))
+        for (const QString &arg : arguments)
+            if (arg.startsWith(u'@'))
+                output = resolve(arg); // the last file named
+    const QByteArray bytes = readAllOf(output);
+    QVERIFY2(bytes.startsWith(starts), bytes.left(40).constData());
+    QVERIFY2(bytes.contains(contains), bytes.left(400).constData());
+    if (output.endsWith(u".png"_s)) {
+        // The cube fills the middle of the picture in its material's red.
+        const QColor middle = QImage(output).pixelColor(32, 24);
+        QVERIFY2(middle.red() > 100 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
+    }
+}
+
+void tst_Convert::refusesBrokenModels_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // how standard error starts, after resolving "@name"
+    for (const char *output : {"x.wrl", "x.png", "x.glb"}) {
+        const QString out = u"@"_s + QLatin1StringView(output);
+        QTest::newRow(qPrintable(u"face past the vertices to "_s + out))
+            << QStringList{u"@pastend.obj"_s, out} << 1 << u"plovera-convert: @pastend.obj: "_s;
+        QTest::newRow(qPrintable(u"cut STL to "_s + out))
+            << QStringList{u"@cut.stl"_s, out} << 1 << u"plovera-convert: @cut.stl: "_s;
+        QTest::newRow(qPrintable(u"zip of no 3MF to "_s + out))
+            << QStringList{u"@empty.3mf"_s, out} << 1 << u"plovera-convert: @empty.3mf: "_s;
+        QTest::newRow(qPrintable(u"fifty million triangles to "_s + out))
+            << QStringList{u"@many.gltf"_s, out} << 1
+            << u"plovera-convert: @many.gltf: more than 2,000,000 triangles, the most a model may have\n"_s;
+    }
+    QTest::newRow("missing model") << QStringList{u"@missing.obj"_s, u"@x.wrl"_s} << 1
+                                   << u"plovera-convert: @missing.obj: file not found\n"_s;
+    QTest::newRow("model to a scene file")
+        << QStringList{u"@cube.obj"_s, u"@x.qln"_s} << 2
+        << u"plovera-convert: @cube.obj: a model can only be written as VRML (.wrl), drawn (.png) or written as "
+           "meshes\n"_s;
+    QTest::newRow("model to standard output")
+        << QStringList{u"@cube.obj"_s, u"-"_s} << 2 << u"plovera-convert: @cube.obj: a model can only be written"_s;
+}
+
+// A model that cannot be read is one line and no output at all.
+void tst_Convert::refusesBrokenModels()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    const QString output = resolve(arguments.last());
+    QFile::remove(output);
+    const Result r = run(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    err.replace(arguments.first(), resolve(arguments.first()));
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(err), r.err.constData());
+    QCOMPARE(r.err.count('\n'), exitCode == 2 ? 2 : 1); // wrong usage says where the help is
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFile::exists(output));
+    // Nothing beside it either: no image, no second file.
+    const QStringList left = QDir(m_dir.path()).entryList({u"x.*"_s, u"x_*"_s, u"pastend_*"_s}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+}
+
+void tst_Convert::thumbnailerAsAFileManagerRunsIt_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("scene file") << u"@startup.qln"_s << true;
+    QTest::newRow("VRML") << u"@cubes.wrl"_s << true;
+    QTest::newRow("1000 components") << u"@thousand.qln"_s << true;
+    QTest::newRow("too large") << u"@large.wrl"_s << false;
+}
+
+// The thumbnailer entry as a file manager reads it, its command line run with %s %i %o.
+void tst_Convert::thumbnailerAsAFileManagerRunsIt()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, drawn);
+    if (!QFile::exists(resolve(u"@thousand.qln"_s))) {
+        Scene thousand;
+        for (int i = 0; i < 1000; ++i) {
+            GeometryRecord r = startupScene().front();
+            r.Name = u"部品 %1"_s.arg(i + 1);
+            r.ShapeKind = std::int16_t(i % 4);
+            r.ShapeParams = DefaultShapeParams(r.ShapeKind);
+            // A wall of 32 by 32 places, one metre apart, facing the camera.
+            r.Position.X = SettingValue(QString::number(i % 32));
+            r.Position.Y = SettingValue(QString::number(i / 32));
+            thousand.push_back(r);
+        }
+        QVERIFY(SaveSceneFile(resolve(u"@thousand.qln"_s), thousand, Unencodable::Refuse).ok());
+        writeAllTo(resolve(u"@large.wrl"_s),
+                   "#VRML V2.0 utf8\n#" + QByteArray(9 << 20, 'x') + "\nShape{geometry Box{}}\n");
+    }
+    const QByteArray entry = readAllOf(QStringLiteral(PLOVERA_TEST_DATA "/../../data/plovera.thumbnailer"));
+    const QList<QByteArray> lines = entry.trimmed().split('\n');
+    QCOMPARE(lines.value(0), QByteArray("[Thumbnailer Entry]"));
+    QMap<QByteArray, QByteArray> keys;
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype equals = line.indexOf('=');
+        QVERIFY2(equals > 0, line.constData());
+        keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    QCOMPARE(keys.keys(), (QList<QByteArray>{"Exec", "MimeType", "TryExec"}));
+    QCOMPARE(keys.value("TryExec"), QByteArray("plovera-convert"));
+    QCOMPARE(keys.value("MimeType").split(';'), (QList<QByteArray>{"application/x-plovera-scene", "model/vrml", ""}));
+    // The scene type is the one the package declares.
+    QVERIFY(readAllOf(QStringLiteral(PLOVERA_TEST_DATA "/../../data/plovera-mime.xml"))
+                .contains("type=\"application/x-plovera-scene\""));
+
+    const QString output = m_dir.filePath(u"thumbnail.png"_s);
+    QFile::remove(output);
+    QStringList command = QString::fromUtf8(keys.value("Exec")).split(u' ');
+    QCOMPARE(command.takeFirst(), u"plovera-convert"_s);
+    for (QString &arg : command)
+        arg.replace(u"%s"_s, u"128"_s).replace(u"%i"_s, resolve(input)).replace(u"%o"_s, output);
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = runProcess(command);
+    QVERIFY2(clock.elapsed() < 60000, "a thumbnail must not keep a file manager waiting");
+    if (!drawn) {
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err),
+                 u"plovera-convert: %1: larger than 8 MiB: no thumbnail is drawn\n"_s.arg(resolve(input)));
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage picture(output);
+    QCOMPARE(picture.size(), QSize(128, 128));
+    // Something is drawn: a good part of the picture is not the background.
+    int shown = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            shown += picture.pixel(x, y) != picture.pixel(0, 0) ? 1 : 0;
+    QVERIFY2(shown > 128 * 128 / 20, qPrintable(QString::number(shown)));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

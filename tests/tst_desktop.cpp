@@ -170,6 +170,7 @@ private slots:
 
     void drops_data();
     void drops();
+    void modelDroppedOnTheList();
 
     void recentFilesAcrossRuns();
     void aMissingRecentFileIsNamedAndLeavesTheList();
@@ -520,6 +521,39 @@ void tst_Desktop::drops_data()
         << QStringList{u"chair.wrl"_s, u"a.qln"_s} << false << QString() << false << none << true << u"a.qln"_s << none;
     QTest::newRow("another kind of file")
         << QStringList{u"notes.txt"_s} << true << QString() << false << none << false << QString() << none;
+}
+
+// A model dropped on the component list is imported: its VRML written beside the scene, one step.
+void tst_Desktop::modelDroppedOnTheList()
+{
+    QDir().mkpath(path(u"models"_s));
+    QDir().mkpath(path(u"scenes"_s));
+    writeAllTo(path(u"models/chair.stl"_s),
+               "solid chair\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+               "vertex 0 1 0\nendloop\nendfacet\nendsolid chair\n");
+    frmMain &window = newWindow();
+    QVERIFY(window.openFile(sceneFile(u"scenes/a.qln"_s, {u"開いた"_s})));
+    const int steps = window.undoHistory().count();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path(u"models/chair.stl"_s))});
+    for (QWidget *target : {static_cast<QWidget *>(window.lstProperty), static_cast<QWidget *>(window.lstGeometry)}) {
+        const QPoint at = target->mapTo(&window, target->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        // Only the component list takes a model.
+        QCOMPARE(drop.isAccepted(), target == window.lstGeometry);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(m_prompts->kinds(), QStringList{u"message"_s});
+    QCOMPARE(window.undoHistory().count(), steps + 1);
+    QCOMPARE(window.sceneDocument().size(), size_t(2));
+    QCOMPARE(window.sceneDocument().at(1).ShapeKind, ShapeKind::External);
+    QCOMPARE(window.sceneDocument().at(1).ShapeParams, u"chair.wrl"_s);
+    QVERIFY(readAllOf(path(u"scenes/chair.wrl"_s)).contains("IndexedFaceSet"));
 }
 
 void tst_Desktop::drops()

@@ -91,6 +91,7 @@ private slots:
     void exportFailureShowsTheSystemText();
     void meshExport_data();
     void meshExport();
+    void importModels();
     void fullDiskLosesNothing();
     void afterEditRefreshesAVisiblePreview();
     void shapeDialogKeys();
@@ -714,6 +715,64 @@ void tst_Editor::exportWritesTheStartupScene()
     m_prompts->answers << u""_s; // cancelled: nothing happens
     m_window->mnuFileMakeVRML->trigger();
     QCOMPARE(m_prompts->kinds(), (QStringList{u"save"_s, u"save"_s}));
+}
+
+// Import writes a model's VRML beside the scene under a name of its own and adds it in one step;
+// undone, the file stays. A model that cannot be read is one message and nothing added.
+void tst_Editor::importModels()
+{
+    useScene(startupScene());
+    QDir().mkpath(path(u"models"_s));
+    writeAllTo(path(u"models/chair.obj"_s), "mtllib chair.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeAllTo(path(u"models/chair.mtl"_s), "newmtl red\nKd 1 0 0\n");
+    writeAllTo(path(u"models/broken.obj"_s), "v 0 0 0\nf 1 2 3\n");
+    writeAllTo(path(u"chair.wrl"_s), "not mine");
+
+    m_prompts->answers << path(u"models/chair.obj"_s);
+    m_window->mnuGeometryImport->trigger();
+    QCOMPARE(m_window->mnuGeometryImport->text(), u"読み込み(&I)..."_s);
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    QVERIFY(m_prompts->shown.at(0).filter.startsWith(u"3Dモデル(*.stl *.obj *.gltf *.glb *.ply *.3mf"_s));
+    const QString written = path(u"chair (2).wrl"_s);
+    QCOMPARE(m_prompts->shown.at(1).icon, Prompts::Icon::Information);
+    QCOMPARE(m_prompts->shown.at(1).text,
+             u"モデルをVRMLファイルに書き出して部品にしました。\nchair.obj → %1"_s.arg(written));
+    QCOMPARE(readAllOf(path(u"chair.wrl"_s)), QByteArray("not mine"));
+    QVERIFY(readAllOf(written).contains("diffuseColor 1 0 0"));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(2));
+    const GeometryRecord &added = m_window->sceneDocument().at(1);
+    QCOMPARE(added.ShapeKind, ShapeKind::External);
+    QCOMPARE(added.ShapeParams, u"chair (2).wrl"_s);
+    QCOMPARE(added.Name, u"chair (2)"_s);
+    QCOMPARE(m_window->mnuEditUndo->text(), u"元に戻す(&U): 「chair (2)」の読み込み"_s);
+
+    m_window->mnuEditUndo->trigger();
+    QCOMPARE(m_window->sceneDocument().size(), size_t(1));
+    QVERIFY(QFile::exists(written));
+
+    m_prompts->shown.clear();
+    m_prompts->answers << path(u"models/broken.obj"_s);
+    m_window->mnuGeometryImport->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.at(1).icon, Prompts::Icon::Critical);
+    QVERIFY2(
+        m_prompts->shown.at(1).text.startsWith(u"モデルを読み込めません。\n%1: "_s.arg(path(u"models/broken.obj"_s))),
+        qPrintable(m_prompts->shown.at(1).text));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(1));
+    QVERIFY(!m_window->mnuEditRedo->text().contains(u"broken"_s));
+
+    // An untitled scene asks where the VRML goes; the component names it by its whole path.
+    m_window->mnuFileNew->trigger();
+    m_prompts->shown.clear();
+    QDir().mkpath(path(u"elsewhere"_s));
+    m_prompts->answers << path(u"models/chair.obj"_s) << path(u"elsewhere/mine.wrl"_s);
+    m_window->mnuGeometryImport->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"save"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.at(1).title, u"読み込んだモデルの保存先"_s);
+    QVERIFY(m_prompts->shown.at(1).folder.endsWith(u"/chair.wrl"_s));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(2));
+    QCOMPARE(m_window->sceneDocument().at(1).ShapeParams, path(u"elsewhere/mine.wrl"_s));
+    QVERIFY(readAllOf(path(u"elsewhere/mine.wrl"_s)).startsWith("#VRML V2.0 utf8"));
 }
 
 void tst_Editor::exportFailureShowsTheSystemText()

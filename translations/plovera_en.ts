@@ -214,6 +214,41 @@
     </message>
 </context>
 <context>
+    <name>ModelImportCommand</name>
+    <message>
+        <source>3Dモデル(%1);;すべてのファイル(*)</source>
+        <translation>3D Models (%1);;All Files (*)</translation>
+    </message>
+    <message>
+        <source>モデルの読み込み</source>
+        <translation>Import a Model</translation>
+    </message>
+    <message>
+        <source>読み込んだモデルの保存先</source>
+        <translation>Save the Imported Model As</translation>
+    </message>
+    <message>
+        <source>VRMLファイル(*.wrl)</source>
+        <translation>VRML Files (*.wrl)</translation>
+    </message>
+    <message>
+        <source>モデルを読み込めません。
+%1</source>
+        <translation>The model cannot be imported.
+%1</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message>
+        <source>モデルをVRMLファイルに書き出して部品にしました。
+%1</source>
+        <translation>The models were written as VRML files and added as components:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>PreviewProblem</name>
     <message>
         <source>数値ではありません</source>
@@ -669,6 +704,10 @@
         <source>%1を下へ移動</source>
         <translation>Move %1 Down</translation>
     </message>
+    <message>
+        <source>%1の読み込み</source>
+        <translation>Import of %1</translation>
+    </message>
 </context>
 <context>
     <name>ShapeParams</name>
@@ -864,6 +903,10 @@
     <message>
         <source>削除(&amp;D)</source>
         <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>読み込み(&amp;I)...</source>
+        <translation>&amp;Import...</translation>
     </message>
     <message>
         <source>密着させて追加(&amp;A)</source>

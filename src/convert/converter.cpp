@@ -5,6 +5,7 @@
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
+#include "formats/modelformats.h"
 #include "formats/outputformats.h"
 #include "io/atomicfile.h"
 #include "io/regularfile.h"
@@ -143,6 +144,7 @@ public:
             {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
             {"--background", &Options::background, "--background needs R,G,B"},
             {"--samples", &Options::samples, "--samples needs N"},
+            {"--thumbnail", &Options::thumbnail, "--thumbnail needs SIZE"},
             {"--to", &Options::to, "--to needs FORMAT"},
             {"--out-dir", &Options::outDir, "--out-dir needs DIR"},
         };
@@ -195,7 +197,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, view, background, samples, to, outDir;
+        QString size, detail, view, background, samples, to, outDir, thumbnail;
         bool meshes = false;
         bool axes = false;
     };
@@ -203,9 +205,10 @@ private:
     // One conversion, checked and ready to run.
     struct Job
     {
-        const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML
+        const OutputFormat *in = nullptr;  // a scene file, a JSON scene or VRML; nullptr for a model
         const OutputFormat *out = nullptr; // nullptr for standard output
         bool toStdout = false;
+        bool thumbnail = false; // a file manager's: none for a large input
         DrawingRequest request;
     };
 
@@ -214,8 +217,15 @@ private:
     {
         job.in = inputFormatOfPath(input);
         job.toStdout = output == QLatin1String("-");
-        if (!isInput(job.in))
-            return usage(QStringLiteral("%1: INPUT must end in .qln, .json, .wrl, .wrz or .wrl.gz").arg(input));
+        // Another program's model is read through assimp by the drawing module: it becomes VRML of its
+        // meshes (.wrl), a picture of them or other meshes.
+        const bool model = !isInput(job.in) && isModelPath(input);
+        if (model)
+            job.in = nullptr;
+        if (!isInput(job.in) && !model)
+            return usage(QStringLiteral("%1: INPUT must end in .qln, .json, .wrl, .wrz or .wrl.gz, or be a model "
+                                        "(.stl, .obj, .gltf, .glb, .ply, .3mf, .dae, .fbx, .3ds, …)")
+                             .arg(input));
         // --meshes asks for the meshes of the OUTPUT's suffix (.wrl: VRML of IndexedFaceSets alone).
         if (options.meshes) {
             const std::optional<MeshFormat> mesh = job.toStdout ? std::nullopt : meshFormatOfPath(output);
@@ -224,6 +234,8 @@ private:
             job.out = &outputFormatOf(*mesh);
         } else if (!job.toStdout) {
             job.out = outputFormatOfPath(output);
+            if (model && is(job.out, OutputKind::Vrml))
+                job.out = &outputFormatOf(MeshFormat::VrmlMeshes);
         }
         const bool toMeshes = is(job.out, OutputKind::Meshes);
         if (!options.detail.isEmpty() && !toMeshes)
@@ -232,6 +244,7 @@ private:
         request.input = input;
         request.output = output;
         request.format = job.out;
+        request.model = model;
         if (!options.detail.isEmpty() && !parseName(options.detail, kMeshDetailNames, &request.detail))
             return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
         if (!job.out && !job.toStdout)
@@ -240,6 +253,10 @@ private:
         if (is(job.in, OutputKind::Vrml) && !(job.out && job.out->drawn()))
             return usage(
                 QStringLiteral("%1: a VRML file can only be drawn (OUTPUT .png) or written as meshes").arg(input));
+        if (model && !(job.out && job.out->drawn()))
+            return usage(
+                QStringLiteral("%1: a model can only be written as VRML (.wrl), drawn (.png) or written as meshes")
+                    .arg(input));
         const bool toPicture = is(job.out, OutputKind::Picture);
         const auto pictureOnly = [&](const QString &value, const char *name) {
             return !value.isEmpty() && !toPicture
@@ -250,6 +267,20 @@ private:
             return status;
         if (!options.size.isEmpty() && !parseSize(options.size, &request.width, &request.height))
             return usage(QStringLiteral("--size %1: expected WxH, each from 1 to %2").arg(options.size).arg(kMaxSide));
+        if (const int status = pictureOnly(options.thumbnail, "--thumbnail"))
+            return status;
+        if (!options.thumbnail.isEmpty()) {
+            bool number = false;
+            const int side = options.thumbnail.toInt(&number);
+            if (!options.size.isEmpty())
+                return usage(QStringLiteral("--thumbnail and --size exclude each other"));
+            if (!number || side < 1 || side > kMaxThumbnail)
+                return usage(QStringLiteral("--thumbnail %1: expected a number from 1 to %2")
+                                 .arg(options.thumbnail)
+                                 .arg(kMaxThumbnail));
+            request.width = request.height = side;
+            job.thumbnail = true;
+        }
         if (const int status = pictureOnly(options.view, "--view"))
             return status;
         if (!options.view.isEmpty() && !parseName(options.view, kViewDirectionNames, &request.view))
@@ -283,7 +314,13 @@ private:
         const QString &input = request.input;
         const QString &output = request.output;
         const bool drawn = job.out && job.out->drawn();
-        if (is(job.in, OutputKind::Vrml))
+        // A file manager asks for thumbnails as it lists a folder: a large file gets none rather
+        // than a slow one.
+        if (job.thumbnail && QFileInfo(input).size() > kMaxThumbnailInputBytes)
+            return failure(
+                input,
+                QStringLiteral("larger than %1: no thumbnail is drawn").arg(byteSizeText(kMaxThumbnailInputBytes)));
+        if (is(job.in, OutputKind::Vrml) || request.model)
             return draw(request);
         if (is(job.in, OutputKind::Scene) && (job.toStdout || is(job.out, OutputKind::Vrml)))
             return sceneFileToVrml(input, output);
@@ -394,6 +431,8 @@ private:
 
     static constexpr int kMaxSide = 8192;
     static constexpr int kMaxSamples = 16;
+    static constexpr int kMaxThumbnail = 1024;
+    static constexpr qint64 kMaxThumbnailInputBytes = qint64(8) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)
     {

@@ -19,6 +19,7 @@ struct DrawingRequest
     const Scene *scene = nullptr;         // the scene, or nullptr to read the VRML file at input
     QString input;                        // the input file: it names the scene in messages and outputs, and
                                           // relative addresses resolve against its folder
+    bool model = false;                   // the input is another program's model, read through assimp
     QString output;                       // the file to write (with its second file, for formats of two)
     const OutputFormat *format = nullptr; // its row of the table: what is written there
     int width = 800;                      // a picture's size

@@ -44,7 +44,7 @@ constexpr int kRenamedOneByOne = 256;
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings),
-      m_meshExport(prompts, m_settings),
+      m_meshExport(prompts, m_settings), m_modelImport(prompts, m_settings),
       m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview()),
       m_autosave(SceneDocument, prompts, this)
 {
@@ -62,7 +62,8 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QW
                                                                 if (mayDiscard())
                                                                     openFile(path);
                                                             },
-                                                            std::bind_front(&frmMain::addExternalFiles, this)});
+                                                            std::bind_front(&frmMain::addExternalFiles, this),
+                                                            std::bind_front(&frmMain::importModels, this)});
 
     // Start-up.
     InitDefaultRecord(DefaultRecord);
@@ -652,6 +653,18 @@ void frmMain::dropEvent(QDropEvent *event)
 void frmMain::addExternalFiles(const QStringList &paths)
 {
     insertAfterCurrent(SceneDrop::externalFileRecords(paths, SceneDocument.path(), DefaultRecord), StepKind::Add);
+}
+
+void frmMain::mnuGeometryImport_Click()
+{
+    const QStringList written = m_modelImport.ask(this, SceneDocument.path());
+    insertAfterCurrent(SceneDrop::externalFileRecords(written, SceneDocument.path(), DefaultRecord), StepKind::Import);
+}
+
+void frmMain::importModels(const QStringList &paths)
+{
+    const QStringList written = m_modelImport.run(this, paths, SceneDocument.path());
+    insertAfterCurrent(SceneDrop::externalFileRecords(written, SceneDocument.path(), DefaultRecord), StepKind::Import);
 }
 
 void frmMain::startUp(const QString &file, const QByteArray &unusableFile)

@@ -3,6 +3,7 @@
 
 #include "editor/editorsettings.h"
 #include "editor/meshexportcommand.h"
+#include "editor/modelimportcommand.h"
 #include "editor/propertyeditor.h"
 #include "editor/sceneautosave.h"
 #include "editor/scenedoc.h"
@@ -118,6 +119,7 @@ public:
     QAction *mnuViewPreview = nullptr;
     QAction *mnuGeometryAdd = nullptr;
     QAction *mnuGeometryDel = nullptr;
+    QAction *mnuGeometryImport = nullptr;
     QAction *mnuGeometryAdd2 = nullptr;
     QAction *mnuHelpVerinfo = nullptr;
 
@@ -145,6 +147,9 @@ public slots:
     void mnuViewPreview_Click();
     void mnuGeometryAdd_Click();
     void mnuGeometryDel_Click();
+    // Other programs' models as external-file components, in one step.
+    void mnuGeometryImport_Click();
+    void importModels(const QStringList &paths);
     void mnuHelpVerinfo_Click();
     // Double-click or Enter on a property row: edits that property of the selected component.
     void lstProperty_DblClick();
@@ -200,6 +205,7 @@ private:
     PreviewPort &m_preview;
     EditorSettings m_settings;
     MeshExportCommand m_meshExport;
+    ModelImportCommand m_modelImport;
     std::function<void(QDialog &)> m_dialogHook;
     PropertyEditor m_propertyEditor;
 

@@ -75,6 +75,7 @@ void frmMain::createMenus()
     QMenu *mnuGeometry = menuBar()->addMenu(tr("部品(&G)"));
     mnuGeometryAdd = item(mnuGeometry, tr("追加(&A)"), &frmMain::mnuGeometryAdd_Click);
     mnuGeometryDel = item(mnuGeometry, tr("削除(&D)"), &frmMain::mnuGeometryDel_Click);
+    mnuGeometryImport = item(mnuGeometry, tr("読み込み(&I)..."), &frmMain::mnuGeometryImport_Click);
     mnuGeometry->addSeparator();
     mnuGeometryAdd2 = mnuGeometry->addAction(tr("密着させて追加(&A)"));
     mnuGeometryAdd2->setEnabled(false);

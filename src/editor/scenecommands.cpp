@@ -275,6 +275,8 @@ QString componentsStepText(StepKind kind, const GeometryRecord &first, int count
         return SceneCommands::tr("%1を上へ移動").arg(what);
     case StepKind::MoveDown:
         return SceneCommands::tr("%1を下へ移動").arg(what);
+    case StepKind::Import:
+        return SceneCommands::tr("%1の読み込み").arg(what);
     }
     return what;
 }

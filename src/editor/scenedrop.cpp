@@ -1,5 +1,7 @@
 #include "editor/scenedrop.h"
 
+#include "formats/modelformats.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -38,10 +40,13 @@ SceneDrop::Target SceneDrop::targetAt(const QMimeData *data, const QPoint &pos) 
     const QStringList files = localFiles(data);
     const QRect list(m_list->mapTo(m_window, QPoint(0, 0)), m_list->size());
     if (list.contains(pos)) {
-        for (const QString &file : files)
+        for (const QString &file : files) {
             if (hasSuffix(file, QLatin1StringView("wrl")))
                 target.vrml << file;
-        if (!target.vrml.isEmpty())
+            else if (isModelPath(file))
+                target.models << file;
+        }
+        if (!target.vrml.isEmpty() || !target.models.isEmpty())
             return target;
     }
     for (const QString &file : files) {
@@ -55,9 +60,10 @@ SceneDrop::Target SceneDrop::targetAt(const QMimeData *data, const QPoint &pos) 
 
 void SceneDrop::dragEnter(QDragEnterEvent *event) const
 {
-    // Accepted while a scene file or a VRML file is carried; where it may land is up to each move.
+    // Accepted while a scene file, a VRML file or a model is carried; where it may land is up to each move.
     for (const QString &file : localFiles(event->mimeData())) {
-        if (hasSuffix(file, QLatin1StringView("qln")) || hasSuffix(file, QLatin1StringView("wrl"))) {
+        if (hasSuffix(file, QLatin1StringView("qln")) || hasSuffix(file, QLatin1StringView("wrl")) ||
+            isModelPath(file)) {
             event->acceptProposedAction();
             return;
         }
@@ -87,7 +93,9 @@ void SceneDrop::drop(QDropEvent *event) const
         [actions = m_actions, target] {
             if (!target.vrml.isEmpty())
                 actions.addVrml(target.vrml);
-            else
+            if (!target.models.isEmpty() && actions.importModels)
+                actions.importModels(target.models);
+            if (target.vrml.isEmpty() && target.models.isEmpty())
                 actions.openScene(target.scene);
         },
         Qt::QueuedConnection);

@@ -14,15 +14,17 @@ class QPoint;
 class QWidget;
 
 // Files dropped on the main window: a scene file dropped anywhere opens as Open does; VRML files
-// dropped on the component list become external-file components. The window hands its drag events
+// dropped on the component list become external-file components, and so do other programs' models
+// (STL, OBJ, glTF, …) through the VRML of their meshes. The window hands its drag events
 // here.
 class SceneDrop
 {
 public:
     struct Actions
     {
-        std::function<void(const QString &)> openScene;   // after the drag has ended
-        std::function<void(const QStringList &)> addVrml; // after the drag has ended
+        std::function<void(const QString &)> openScene;        // after the drag has ended
+        std::function<void(const QStringList &)> addVrml;      // after the drag has ended
+        std::function<void(const QStringList &)> importModels; // other programs' models, after the drag
     };
     // window: the widget that takes the drops; list: the component list inside it.
     SceneDrop(QWidget *window, QWidget *list, Actions actions);
@@ -42,7 +44,8 @@ private:
     {
         QString scene;
         QStringList vrml;
-        bool isEmpty() const { return scene.isEmpty() && vrml.isEmpty(); }
+        QStringList models;
+        bool isEmpty() const { return scene.isEmpty() && vrml.isEmpty() && models.isEmpty(); }
     };
     Target targetAt(const QMimeData *data, const QPoint &pos) const;
 
