@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -30,6 +31,7 @@
 
 #include <tiny_gltf.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -374,6 +376,8 @@ private slots:
     void cubeCornersSurvive();
     void closedShapesAreWatertight_data();
     void closedShapesAreWatertight();
+    void stlNormalsFollowTheWinding();
+    void x3dNamesEachNodeOnce();
     void detailChangesTheTessellation();
     void recordsKeepTheirOwnNodes();
     void namesComponentsOfVrmlFiles_data();
@@ -598,6 +602,87 @@ void tst_MeshExport::closedShapesAreWatertight()
                                 .arg(std::get<2>(edge.first))));
     }
     QVERIFY2(volume > 0, qPrintable(u"volume %1"_s.arg(volume)));
+}
+
+// Every facet's stored normal is the one its corners' winding gives, read from the bytes (a reader
+// may recompute it): slicers and CAD programs trust the stored one.
+void tst_MeshExport::stlNormalsFollowTheWinding()
+{
+    Scene scene = tableScene();
+    scene.pop_back(); // the inlined file: four primitives
+    const QString path = exported(scene, MeshFormat::Stl, u"normals"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray bytes = readAllOf(path);
+    QVERIFY(bytes.size() >= 84);
+    QVERIFY2(!bytes.startsWith("solid"), "a binary STL that readers take for text");
+    quint32 facets = 0;
+    std::memcpy(&facets, bytes.constData() + 80, 4);
+    QCOMPARE(bytes.size(), 84 + qsizetype(facets) * 50);
+    const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
+    QVERIFY(source.ok());
+    int triangles = 0;
+    for (const Facts &f : coinFacts(source.root.get()))
+        triangles += f.triangles;
+    QCOMPARE(int(facets), triangles);
+    int wrong = 0;
+    QString first;
+    for (quint32 f = 0; f < facets; ++f) {
+        float v[12];
+        std::memcpy(v, bytes.constData() + 84 + 50 * qsizetype(f), sizeof v);
+        const QVector3D stored(v[0], v[1], v[2]);
+        const QVector3D a(v[3], v[4], v[5]), b(v[6], v[7], v[8]), c(v[9], v[10], v[11]);
+        const QVector3D winding = QVector3D::crossProduct(b - a, c - a).normalized();
+        if (!near(stored, winding, 1e-4f) || std::abs(stored.length() - 1) > 1e-4f) {
+            if (!wrong++)
+                first = u"facet %1: stored %2, winding %3"_s.arg(f).arg(describe(stored), describe(winding));
+        }
+    }
+    QVERIFY2(wrong == 0, qPrintable(u"%1 of %2 normals wrong; %3"_s.arg(wrong).arg(facets).arg(first)));
+}
+
+// DEF is an XML ID: each once in the file, and a USE names a DEF before it. Components of one name,
+// one named like a shape's DEF, and parts that look alike (their Appearance shared) are all there.
+void tst_MeshExport::x3dNamesEachNodeOnce()
+{
+    Scene scene = tableScene();
+    const Scene twice = scene;
+    scene.insert(scene.end(), twice.begin(), twice.end());
+    GeometryRecord lookalike = record(u"box_IDX_1"_s, ShapeKind::Box, u"size 1 1 1"_s, {});
+    colour(lookalike, 0, 0, 1); // as the ball
+    scene.push_back(lookalike);
+    const QString path = exported(scene, MeshFormat::X3d, u"out/names"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray bytes = readAllOf(path);
+    QVERIFY(bytes.startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.3//EN\""));
+    QXmlStreamReader xml(bytes);
+    QSet<QString> defs;
+    int shapes = 0;
+    int uses = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"X3D"_s) {
+            QCOMPARE(a.value(u"profile"_s), u"Interchange"_s);
+            QCOMPARE(a.value(u"version"_s), u"3.3"_s);
+        }
+        shapes += xml.name() == u"Shape"_s ? 1 : 0;
+        if (a.hasAttribute(u"DEF"_s)) {
+            const QString def = a.value(u"DEF"_s).toString();
+            QVERIFY2(!defs.contains(def), qPrintable(def + u" twice"_s));
+            static const QRegularExpression id(u"^[\\p{L}_][\\p{L}\\p{Nd}_.-]*$"_s);
+            QVERIFY2(id.match(def).hasMatch(), qPrintable(def + u" is no XML ID"_s));
+            defs.insert(def);
+        }
+        if (a.hasAttribute(u"USE"_s)) {
+            ++uses;
+            QVERIFY2(defs.contains(a.value(u"USE"_s).toString()), qPrintable(a.value(u"USE"_s).toString()));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(shapes, 11);
+    QCOMPARE(uses, 6); // the five of the second copy and the look-alike
 }
 
 void tst_MeshExport::detailChangesTheTessellation()

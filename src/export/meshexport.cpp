@@ -3,8 +3,10 @@
 #include "export/assimpwriter.h"
 #include "export/componentgraph.h"
 #include "export/gltfwriter.h"
+#include "export/stlwriter.h"
 #include "export/tessellate.h"
 #include "export/vrmlmeshwriter.h"
+#include "export/x3dwriter.h"
 #include "io/atomicfile.h"
 
 #include <QFileInfo>
@@ -22,6 +24,21 @@ float complexityOf(MeshDetail detail)
         break;
     }
     return 0.5f; // Coin's own default
+}
+
+MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format)
+{
+    switch (format) {
+    case MeshFormat::Glb:
+    case MeshFormat::Gltf:
+        return writeGltf(std::move(meshes), path, format == MeshFormat::Glb);
+    case MeshFormat::Stl:
+        return writeStl(std::move(meshes), path);
+    case MeshFormat::X3d:
+        return writeX3d(std::move(meshes), path);
+    default:
+        return writeWithAssimp(std::move(meshes), path, format);
+    }
 }
 
 MeshExportResult write(ComponentGraph &&graph, const QString &name, const QString &path, MeshFormat format,
@@ -46,10 +63,7 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
             result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
         return result;
     }
-    const MeshWriteResult written = format == MeshFormat::Glb || format == MeshFormat::Gltf
-                                        ? writeGltf(std::move(meshes), path, format == MeshFormat::Glb)
-                                        : writeWithAssimp(std::move(meshes), path, format);
-    result.detail = written.detail;
+    result.detail = writeMeshes(std::move(meshes), path, format).detail;
     return result;
 }
 
