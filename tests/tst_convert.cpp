@@ -5,6 +5,7 @@
 #include "files/vrmlwriter.h"
 #include "formats/outputformats.h"
 #include "fulldisk.h"
+#include "gltfvalidator.h"
 #include "gzip.h"
 #include "testutil.h"
 
@@ -77,6 +78,7 @@ private:
     Result run(const QList<QByteArray> &arguments);
     Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
+    void verifyValidGltf(const QStringList &files);
     QTemporaryDir m_dir;
 };
 
@@ -1023,6 +1025,20 @@ void tst_Convert::writesMeshes()
         QVERIFY2(bytes.size() > 100, qPrintable(files[i]));
         QVERIFY2(bytes.startsWith(starts[i]), bytes.left(40).constData());
     }
+    verifyValidGltf(files);
+}
+
+// The glTF files among files pass the Khronos validator without an error or a warning.
+void tst_Convert::verifyValidGltf(const QStringList &files)
+{
+    QStringList gltf;
+    for (const QString &file : files)
+        if (file.endsWith(u".glb"_s, Qt::CaseInsensitive) || file.endsWith(u".gltf"_s, Qt::CaseInsensitive))
+            gltf << resolve(file);
+    if (gltf.isEmpty())
+        return;
+    const QString problems = gltfValidatorProblems(gltf);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void tst_Convert::meshesWarnOfWhatIsLeftOut_data()
@@ -1056,6 +1072,7 @@ void tst_Convert::meshesWarnOfWhatIsLeftOut()
     for (const QString &name : {u"@untextured.json"_s, u"@tex/missing.png"_s, u"@bad.wrl"_s})
         err.replace(name, resolve(name));
     QCOMPARE(QString::fromUtf8(r.err), err);
+    verifyValidGltf({arguments.at(1)});
     const QByteArray output = readAllOf(resolve(arguments.at(1)));
     QVERIFY(output.contains(contains));
     QVERIFY(!output.contains(lacks));

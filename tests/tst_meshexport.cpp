@@ -2,6 +2,7 @@
 #include "export/textureaddress.h"
 #include "files/vrmlwriter.h"
 #include "fulldisk.h"
+#include "gltfvalidator.h"
 #include "testutil.h"
 #include "vrml/vrmlloader.h"
 
@@ -344,6 +345,17 @@ QList<Facts> vrmlFacts(const QString &path)
     return facts;
 }
 
+bool isGltf(MeshFormat format)
+{
+    return format == MeshFormat::Glb || format == MeshFormat::Gltf;
+}
+
+#define VERIFY_VALID_GLTF(path)                                                                                        \
+    do {                                                                                                               \
+        const QString problems = gltfValidatorProblems({path});                                                        \
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));                                                            \
+    } while (false)
+
 QString suffixOf(MeshFormat format)
 {
     for (const MeshFormatInfo &info : meshFormats())
@@ -421,7 +433,14 @@ QString tst_MeshExport::exported(const Scene &scene, MeshFormat format, const QS
     const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, format, options);
     if (!result.ok() || !result.warnings.isEmpty())
         qWarning("%s %s", qPrintable(result.detail), qPrintable(result.warnings.join(u'\n')));
-    return result.ok() ? path : QString();
+    if (!result.ok())
+        return QString();
+    // Every glTF written passes the Khronos validator without an error or a warning.
+    if (const QString problems = isGltf(format) ? gltfValidatorProblems({path}) : QString(); !problems.isEmpty()) {
+        qWarning("%s", qPrintable(problems));
+        return QString();
+    }
+    return path;
 }
 
 void tst_MeshExport::readsBackPerComponent_data()
@@ -744,6 +763,7 @@ void tst_MeshExport::namesComponentsOfVrmlFiles()
     const QString output = m_dir.filePath(u"out/named.gltf"_s);
     const MeshExportResult result = exportVrmlFile(input, output, MeshFormat::Gltf);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    VERIFY_VALID_GLTF(output);
     QStringList found;
     for (const Facts &f : tinyGltfFacts(output))
         found << f.name;
@@ -871,6 +891,8 @@ void tst_MeshExport::unboundedShapesAreLeftOut()
     const QString path = m_dir.filePath(u"out/huge."_s + suffixOf(format));
     const MeshExportResult result = exportScene({huge, box}, u"scene.qln"_s, m_dir.path(), path, format);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    if (isGltf(format))
+        VERIFY_VALID_GLTF(path);
     QCOMPARE(result.warnings.size(), 1);
     QVERIFY2(result.warnings[0].contains(u"beyond the range of numbers"_s), qPrintable(result.warnings[0]));
     const QByteArray bytes = readAllOf(path).toLower();
@@ -897,6 +919,7 @@ void tst_MeshExport::shapesWithoutTrianglesMakeNoMesh()
     const QString path = m_dir.filePath(u"out/empty-shapes.gltf"_s);
     const MeshExportResult result = exportVrmlFile(input, path, MeshFormat::Gltf);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    VERIFY_VALID_GLTF(path);
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string error, warning;
