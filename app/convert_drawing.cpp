@@ -77,7 +77,7 @@ extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request
         return;
     }
     const MeshFormat format = *request.format->mesh;
-    const MeshExportOptions options{request.detail};
+    const MeshExportOptions options{request.detail, request.unit};
     const MeshExportResult exported =
         request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, format, options)
                       : exportVrmlFile(request.input, request.output, format, options);

@@ -16,7 +16,7 @@ debs=("$work"/package/*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 fonts-ipafont-gothic fonts-dejavu-core \
+for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 libzip4 fonts-ipafont-gothic fonts-dejavu-core \
               qt6-translations-l10n qt6-qpa-plugins; do
   [[ ",$depends," == *", $needed"[\ ,\(]* || ",$depends," == *",$needed"[\ ,\(]* ]] || fail "Depends lacks $needed: $depends"
 done
@@ -49,7 +49,7 @@ gzip -dc "$root/usr/share/man/man1/plovera.1.gz" | grep -q '^\.TH PLOVERA 1' || 
 # reach, so that a module loaded from the build would show in the loader's list.
 converter=$root/usr/bin/plovera-convert
 "$converter" --version | grep -q '^Plovera Version ' || fail "--version"
-for output in out.wrl out.stl; do
+for output in out.wrl out.stl out.3mf; do
   LD_DEBUG=files DISPLAY= "$converter" "$data/startup.qln" "$work/$output" 2>"$work/$output.log" ||
     { cat "$work/$output.log"; fail "plovera-convert to $output"; }
   [ -s "$work/$output" ] || fail "nothing written to $output"

@@ -275,8 +275,8 @@ void tst_Convert::refuses_data()
                                                     << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
     QTest::newRow("unknown output")
         << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2
-        << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, .x3d or "
-           ".ply, or be -\n"_s
+        << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .3mf, .obj, "
+           ".x3d or .ply, or be -\n"_s
         << u"@x.txt"_s;
     QTest::newRow("unknown input") << QStringList{u"@startup.txt"_s, u"@x.wrl"_s} << 2
                                    << u"plovera-convert: @startup.txt: INPUT must end in .qln, .json, .wrl, .wrz or "
@@ -314,6 +314,10 @@ void tst_Convert::refuses_data()
                                          << u"plovera-convert: --meshes applies only to a .wrl OUTPUT"_s << u"@x.png"_s;
     QTest::newRow("unknown detail") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--detail"_s, u"fine"_s} << 2
                                     << u"plovera-convert: --detail fine: expected low, normal or high"_s << u"@x.glb"_s;
+    QTest::newRow("unit of glTF") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--unit"_s, u"mm"_s} << 2
+                                  << u"plovera-convert: --unit applies only to a .3mf OUTPUT"_s << u"@x.glb"_s;
+    QTest::newRow("unknown unit") << QStringList{u"@startup.qln"_s, u"@x.3mf"_s, u"--unit=yard"_s} << 2
+                                  << u"plovera-convert: --unit yard: expected micron, millimeter"_s << u"@x.3mf"_s;
     QTest::newRow("detail of primitives") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--detail=low"_s} << 2
                                           << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
     QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
@@ -340,7 +344,8 @@ void tst_Convert::refuses_data()
                                               << u"plovera-convert: --out-dir needs --to FORMAT"_s << u"@out"_s;
     QTest::newRow("several of an unknown format")
         << QStringList{u"--to"_s, u"txt"_s, u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s} << 2
-        << u"plovera-convert: --to txt: expected wrl, qln, json, png, glb, gltf, stl, obj, x3d or ply\n"_s << u"@out"_s;
+        << u"plovera-convert: --to txt: expected wrl, qln, json, png, glb, gltf, stl, 3mf, obj, x3d or ply\n"_s
+        << u"@out"_s;
     QTest::newRow("several with no input") << QStringList{u"--to=png"_s, u"--out-dir=@out"_s} << 2
                                            << u"plovera-convert: expected INPUT files"_s << u"@out"_s;
     // Every input is checked before anything is written.
@@ -1005,6 +1010,9 @@ void tst_Convert::writesMeshes_data()
                                          << QStringList{u"@m.obj"_s, u"@m.mtl"_s} << QList<QByteArray>{"#", "#"};
     QTest::newRow("json to x3d") << QStringList{u"@textured.json"_s, u"@m.x3d"_s} << QStringList{u"@m.x3d"_s}
                                  << QList<QByteArray>{"<?xml"};
+    QTest::newRow("json to 3mf in inches")
+        << QStringList{u"@startup.json"_s, u"@m.3mf"_s, u"--unit"_s, u"in"_s} << QStringList{u"@m.3mf"_s}
+        << QList<QByteArray>{QByteArrayLiteral("PK\x03\x04")};
     QTest::newRow("qln to ply, fine") << QStringList{u"--detail"_s, u"high"_s, u"@startup.qln"_s, u"@m.ply"_s}
                                       << QStringList{u"@m.ply"_s} << QList<QByteArray>{"ply\n"};
     QTest::newRow("meshes as VRML") << QStringList{u"@startup.qln"_s, u"@m.wrl"_s, u"--meshes"_s}

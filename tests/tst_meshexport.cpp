@@ -32,6 +32,8 @@
 
 #include <tiny_gltf.h>
 
+#include <zip.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -40,6 +42,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(MeshFormat)
 Q_DECLARE_METATYPE(MeshDetail)
+Q_DECLARE_METATYPE(MeshUnit)
 Q_DECLARE_METATYPE(GeometryRecord)
 
 namespace {
@@ -356,6 +359,76 @@ bool isGltf(MeshFormat format)
         QVERIFY2(problems.isEmpty(), qPrintable(problems));                                                            \
     } while (false)
 
+// One file of a zip archive; empty when it is not there.
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            bytes.resize(qsizetype(stat.size));
+            if (zip_fread(file, bytes.data(), stat.size) != zip_int64_t(stat.size))
+                bytes.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return bytes;
+}
+
+// The model of a 3MF file read as XML: its unit, and per object its name, triangles, box and
+// colour (the displaycolor of its base material, "#RRGGBB[AA]").
+struct ThreeMfModel
+{
+    QString unit;
+    QList<Facts> objects;
+    QStringList colours;
+    bool ok = false;
+};
+
+ThreeMfModel threeMfModel(const QString &path)
+{
+    ThreeMfModel model;
+    QXmlStreamReader xml(zipEntry(path, "3D/3dmodel.model"));
+    QStringList bases;
+    QList<int> pindex;
+    QList<QVector3D> vertices;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"model"_s) {
+            model.unit = a.value(u"unit"_s).toString();
+        } else if (xml.name() == u"base"_s) {
+            bases << a.value(u"displaycolor"_s).toString();
+        } else if (xml.name() == u"object"_s) {
+            model.objects << Facts(a.value(u"name"_s).toString());
+            pindex << a.value(u"pindex"_s).toInt();
+            vertices.clear();
+        } else if (xml.name() == u"vertex"_s) {
+            vertices << QVector3D(a.value(u"x"_s).toFloat(), a.value(u"y"_s).toFloat(), a.value(u"z"_s).toFloat());
+            model.objects.last().include(vertices.last());
+        } else if (xml.name() == u"triangle"_s) {
+            ++model.objects.last().triangles;
+            for (const QString &v : {u"v1"_s, u"v2"_s, u"v3"_s})
+                if (a.value(v).toInt() >= vertices.size())
+                    return model;
+        }
+    }
+    if (xml.hasError()) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+        return model;
+    }
+    for (const int i : pindex)
+        model.colours << bases.value(i);
+    model.ok = true;
+    return model;
+}
+
 QString suffixOf(MeshFormat format)
 {
     for (const MeshFormatInfo &info : meshFormats())
@@ -390,6 +463,9 @@ private slots:
     void closedShapesAreWatertight();
     void stlNormalsFollowTheWinding();
     void x3dNamesEachNodeOnce();
+    void threeMfPackage();
+    void threeMfUnits_data();
+    void threeMfUnits();
     void detailChangesTheTessellation();
     void recordsKeepTheirOwnNodes();
     void namesComponentsOfVrmlFiles_data();
@@ -704,6 +780,81 @@ void tst_MeshExport::x3dNamesEachNodeOnce()
     QCOMPARE(uses, 6); // the five of the second copy and the look-alike
 }
 
+// A package a slicer opens: the parts and relationship of the package, one object per component
+// named after it with its colour, Z up, in millimetres; assimp reads the same objects back.
+void tst_MeshExport::threeMfPackage()
+{
+    const Scene scene = tableScene();
+    const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
+    QVERIFY(source.ok());
+    const QList<Facts> coin = coinFacts(source.root.get());
+    const QString path = exported(scene, MeshFormat::ThreeMf, u"out/print"_s);
+    QVERIFY(!path.isEmpty());
+
+    const QByteArray types = zipEntry(path, "[Content_Types].xml");
+    QVERIFY(
+        types.contains("Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\""));
+    QVERIFY(
+        types.contains("Extension=\"model\" ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\""));
+    const QByteArray rels = zipEntry(path, "_rels/.rels");
+    QVERIFY(rels.contains("Target=\"/3D/3dmodel.model\""));
+    QVERIFY(rels.contains("Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\""));
+
+    const ThreeMfModel model = threeMfModel(path);
+    QVERIFY(model.ok);
+    QCOMPARE(model.unit, u"millimeter"_s);
+    QCOMPARE(model.colours, (QStringList{u"#FF0000BF"_s, u"#0000FF"_s, u"#FFFF00"_s, u"#CCCCCC"_s, u"#FF0000"_s}));
+    QCOMPARE(model.objects.size(), coin.size());
+    for (qsizetype i = 0; i < coin.size(); ++i) {
+        const Facts &f = model.objects[i];
+        const Expected &e = kExpected[i];
+        QCOMPARE(f.triangles, coin[i].triangles);
+        // Y up is Z up: (x, y, z) is (x, -z, y).
+        const QVector3D min(e.min.x(), -e.max.z(), e.min.y());
+        const QVector3D max(e.max.x(), -e.min.z(), e.max.y());
+        QVERIFY2(near(f.min, min, e.tolerance) && near(f.max, max, e.tolerance),
+                 qPrintable(f.name + describe(f.min) + describe(f.max)));
+    }
+    QStringList names;
+    for (const Facts &f : model.objects)
+        names << f.name;
+    QCOMPARE(names, (QStringList{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s}));
+
+    // assimp 5.2 names its nodes after the objects' ids ("Object_2"), not their names.
+    const QList<Facts> read = assimpFacts(path);
+    QCOMPARE(read.size(), coin.size());
+    for (qsizetype i = 0; i < read.size(); ++i)
+        QCOMPARE(read[i].triangles, coin[i].triangles);
+}
+
+void tst_MeshExport::threeMfUnits_data()
+{
+    QTest::addColumn<MeshUnit>("unit");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("micron") << MeshUnit::Micron << u"micron"_s;
+    QTest::newRow("centimetre") << MeshUnit::Centimetre << u"centimeter"_s;
+    QTest::newRow("inch") << MeshUnit::Inch << u"inch"_s;
+    QTest::newRow("foot") << MeshUnit::Foot << u"foot"_s;
+    QTest::newRow("metre") << MeshUnit::Metre << u"meter"_s;
+}
+
+// The unit names what a scene unit is; the numbers stay the scene's.
+void tst_MeshExport::threeMfUnits()
+{
+    QFETCH(MeshUnit, unit);
+    QFETCH(QString, name);
+    MeshExportOptions options;
+    options.unit = unit;
+    const QString path =
+        exported({record(u"b"_s, ShapeKind::Box, u"size 2 4 6"_s, {})}, MeshFormat::ThreeMf, u"unit"_s, options);
+    QVERIFY(!path.isEmpty());
+    const ThreeMfModel model = threeMfModel(path);
+    QVERIFY(model.ok);
+    QCOMPARE(model.unit, name);
+    QCOMPARE(model.objects.size(), 1);
+    QVERIFY(near(model.objects[0].max, {1, 3, 2}, 1e-6f));
+}
+
 void tst_MeshExport::detailChangesTheTessellation()
 {
     const Scene sphere{record(u"s"_s, ShapeKind::Sphere, u"radius 1"_s, {})};
@@ -797,7 +948,8 @@ void tst_MeshExport::failedWriteLeavesNothing_data()
 {
     QTest::addColumn<MeshFormat>("format");
     QTest::addColumn<bool>("fullDisk"); // otherwise the output's folder is a regular file
-    for (MeshFormat format : {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Obj, MeshFormat::VrmlMeshes}) {
+    for (MeshFormat format :
+         {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Obj, MeshFormat::VrmlMeshes, MeshFormat::ThreeMf}) {
         QTest::newRow(qPrintable(suffixOf(format) + u", folder is a file"_s)) << format << false;
         QTest::newRow(qPrintable(suffixOf(format) + u", full disk"_s)) << format << true;
     }
@@ -876,6 +1028,7 @@ void tst_MeshExport::unboundedShapesAreLeftOut_data()
     QTest::newRow("x3d") << MeshFormat::X3d << u"xml"_s;
     QTest::newRow("wrl") << MeshFormat::VrmlMeshes << u"coin"_s;
     QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s;
+    QTest::newRow("3mf") << MeshFormat::ThreeMf << u"assimp"_s;
     QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s;
 }
 
@@ -895,8 +1048,9 @@ void tst_MeshExport::unboundedShapesAreLeftOut()
         VERIFY_VALID_GLTF(path);
     QCOMPARE(result.warnings.size(), 1);
     QVERIFY2(result.warnings[0].contains(u"beyond the range of numbers"_s), qPrintable(result.warnings[0]));
-    const QByteArray bytes = readAllOf(path).toLower();
-    QVERIFY(!bytes.contains("inf") && !bytes.contains("nan"));
+    const QByteArray bytes =
+        (format == MeshFormat::ThreeMf ? zipEntry(path, "3D/3dmodel.model") : readAllOf(path)).toLower();
+    QVERIFY(!bytes.isEmpty() && !bytes.contains("inf") && !bytes.contains("nan"));
     const QList<Facts> found = reader == u"tinygltf"_s ? tinyGltfFacts(path)
                                : reader == u"xml"_s    ? x3dFacts(path)
                                : reader == u"coin"_s   ? vrmlFacts(path)

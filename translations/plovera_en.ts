@@ -182,6 +182,10 @@
         <translation>STL (*.stl)</translation>
     </message>
     <message>
+        <source>3MFファイル(*.3mf)</source>
+        <translation>3MF for 3D printing (*.3mf)</translation>
+    </message>
+    <message>
         <source>OBJファイル(*.obj)</source>
         <translation>OBJ (*.obj)</translation>
     </message>

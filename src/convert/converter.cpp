@@ -140,6 +140,7 @@ public:
         static const Valued valued[] = {
             {"--size", &Options::size, "--size needs WxH"},
             {"--detail", &Options::detail, "--detail needs low, normal or high"},
+            {"--unit", &Options::unit, "--unit needs micron, millimeter, centimeter, inch, foot or meter"},
             {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
             {"--background", &Options::background, "--background needs R,G,B"},
             {"--to", &Options::to, "--to needs FORMAT"},
@@ -194,7 +195,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, view, background, to, outDir;
+        QString size, detail, unit, view, background, to, outDir;
         bool meshes = false;
         bool axes = false;
     };
@@ -233,6 +234,14 @@ private:
         request.format = job.out;
         if (!options.detail.isEmpty() && !parseName(options.detail, kMeshDetailNames, &request.detail))
             return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
+        if (!options.unit.isEmpty() && !(job.out && job.out->mesh == MeshFormat::ThreeMf))
+            return usage(QStringLiteral("--unit applies only to a .3mf OUTPUT"));
+        if (!options.unit.isEmpty() && !parseName(options.unit, kMeshUnitNames, &request.unit) &&
+            !parseName(options.unit, kMeshUnitShortNames, &request.unit))
+            return usage(
+                QStringLiteral("--unit %1: expected micron, millimeter, centimeter, inch, foot or meter (um, mm, cm, "
+                               "in, ft, m)")
+                    .arg(options.unit));
         if (!job.out && !job.toStdout)
             return usage(
                 QStringLiteral("%1: OUTPUT must end in %2, or be -").arg(output, outputList(QStringLiteral("."))));

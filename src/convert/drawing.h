@@ -27,6 +27,7 @@ struct DrawingRequest
     float background[3] = {0, 0, 0};        // a picture's background: red, green, blue from 0 to 1
     bool axes = false;                      // a picture shows a ground grid and the axes
     MeshDetail detail = MeshDetail::Normal; // how finely meshes follow curved shapes
+    MeshUnit unit = MeshUnit::Millimetre;   // what a scene unit is in a 3MF file
 };
 
 struct DrawingResult

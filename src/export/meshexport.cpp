@@ -5,6 +5,7 @@
 #include "export/gltfwriter.h"
 #include "export/stlwriter.h"
 #include "export/tessellate.h"
+#include "export/threemfwriter.h"
 #include "export/vrmlmeshwriter.h"
 #include "export/x3dwriter.h"
 #include "io/atomicfile.h"
@@ -26,7 +27,8 @@ float complexityOf(MeshDetail detail)
     return 0.5f; // Coin's own default
 }
 
-MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format)
+MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format,
+                            const MeshExportOptions &options)
 {
     switch (format) {
     case MeshFormat::Glb:
@@ -36,6 +38,8 @@ MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat 
         return writeStl(std::move(meshes), path);
     case MeshFormat::X3d:
         return writeX3d(std::move(meshes), path);
+    case MeshFormat::ThreeMf:
+        return writeThreeMf(std::move(meshes), path, options.unit);
     default:
         return writeWithAssimp(std::move(meshes), path, format);
     }
@@ -63,7 +67,7 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
             result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
         return result;
     }
-    result.detail = writeMeshes(std::move(meshes), path, format).detail;
+    result.detail = writeMeshes(std::move(meshes), path, format, options).detail;
     return result;
 }
 
