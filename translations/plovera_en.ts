@@ -202,6 +202,14 @@
         <translation>VRML of meshes (*.wrl)</translation>
     </message>
     <message>
+        <source>Web ページ (*.html)</source>
+        <translation>Web page (*.html)</translation>
+    </message>
+    <message>
+        <source>ドラッグで回転、ホイールで拡大・縮小、右ドラッグ (Shift+ドラッグ) で移動</source>
+        <translation>Drag to turn, wheel to zoom, right-drag (Shift+drag) to move</translation>
+    </message>
+    <message>
         <source>すべてのファイル(*)</source>
         <translation>All files (*)</translation>
     </message>

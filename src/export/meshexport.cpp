@@ -3,6 +3,7 @@
 #include "export/assimpwriter.h"
 #include "export/componentgraph.h"
 #include "export/gltfwriter.h"
+#include "export/htmlwriter.h"
 #include "export/stlwriter.h"
 #include "export/tessellate.h"
 #include "export/threemfwriter.h"
@@ -40,6 +41,8 @@ MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat 
         return writeX3d(std::move(meshes), path);
     case MeshFormat::ThreeMf:
         return writeThreeMf(std::move(meshes), path, options.unit);
+    case MeshFormat::WebPage:
+        return writeHtml(std::move(meshes), path);
     default:
         return writeWithAssimp(std::move(meshes), path, format);
     }

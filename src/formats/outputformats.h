@@ -19,7 +19,7 @@ enum class OutputKind {
     Meshes,    // triangle meshes for other programs (see export/meshexport.h)
 };
 
-enum class MeshFormat { Glb, Gltf, Stl, Obj, X3d, Ply, VrmlMeshes, ThreeMf };
+enum class MeshFormat { Glb, Gltf, Stl, Obj, X3d, Ply, VrmlMeshes, ThreeMf, WebPage };
 
 // How finely meshes follow curved shapes: Normal is Coin's default complexity.
 enum class MeshDetail { Low, Normal, High };
@@ -72,6 +72,7 @@ inline constexpr OutputFormat kOutputFormats[] = {
     {"x3d",  OutputKind::Meshes,    MeshFormat::X3d,        QT_TRANSLATE_NOOP("MeshExport", "X3Dファイル(*.x3d)"),             "plovera_write_meshes"},
     {"ply",  OutputKind::Meshes,    MeshFormat::Ply,        QT_TRANSLATE_NOOP("MeshExport", "PLYファイル(*.ply)"),             "plovera_write_meshes"},
     {"wrl",  OutputKind::Meshes,    MeshFormat::VrmlMeshes, QT_TRANSLATE_NOOP("MeshExport", "メッシュのVRMLファイル(*.wrl)"), "plovera_write_meshes"},
+    {"html", OutputKind::Meshes,    MeshFormat::WebPage,    QT_TRANSLATE_NOOP("MeshExport", "Web ページ (*.html)"),           "plovera_write_meshes"},
     // clang-format on
 };
 
