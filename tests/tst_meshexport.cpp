@@ -466,6 +466,7 @@ private slots:
     void threeMfPackage();
     void threeMfUnits_data();
     void threeMfUnits();
+    void webPageHoldsTheSceneAndItsImages();
     void detailChangesTheTessellation();
     void recordsKeepTheirOwnNodes();
     void namesComponentsOfVrmlFiles_data();
@@ -853,6 +854,56 @@ void tst_MeshExport::threeMfUnits()
     QCOMPARE(model.unit, name);
     QCOMPARE(model.objects.size(), 1);
     QVERIFY(near(model.objects[0].max, {1, 3, 2}, 1e-6f));
+}
+
+// The page stands alone: its glTF (which passes the validator) holds the components by name, their
+// colours and the texture's image itself; no address points outside the page.
+void tst_MeshExport::webPageHoldsTheSceneAndItsImages()
+{
+    const QString path = exported(tableScene(), MeshFormat::WebPage, u"out/page"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray html = readAllOf(path);
+    const QByteArray start = "<script id=\"plovera-scene\" type=\"application/octet-stream\">";
+    const qsizetype from = html.indexOf(start);
+    QVERIFY(from > 0);
+    const qsizetype to = html.indexOf("</script>", from);
+    QVERIFY(to > from);
+    const QByteArray glb = QByteArray::fromBase64(html.mid(from + start.size(), to - from - start.size()));
+    QVERIFY(glb.startsWith("glTF"));
+    const QString glbPath = m_dir.filePath(u"out/page-scene.glb"_s);
+    writeAllTo(glbPath, glb);
+    VERIFY_VALID_GLTF(glbPath);
+
+    const QList<Facts> found = tinyGltfFacts(glbPath);
+    QCOMPARE(found.size(), 5);
+    const QStringList names{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s};
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].name, names[i]);
+        QVERIFY2(near(found[i].colour, kExpected[i].colour, 1e-4f), qPrintable(found[i].name));
+        QCOMPARE(found[i].uvs, kExpected[i].textured);
+    }
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader([](tinygltf::Image *, int, std::string *, std::string *, int, int, const unsigned char *, int,
+                             void *) { return true; },
+                          nullptr);
+    tinygltf::Model model;
+    std::string error, warning;
+    QVERIFY2(loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                         reinterpret_cast<const unsigned char *>(glb.constData()),
+                                         unsigned(glb.size())),
+             error.c_str());
+    QCOMPARE(model.images.size(), size_t(1));
+    QCOMPARE(model.images[0].uri, std::string());
+    QCOMPARE(model.images[0].mimeType, std::string("image/png"));
+    // The image itself, in its view of the data.
+    const tinygltf::BufferView &view = model.bufferViews[size_t(model.images[0].bufferView)];
+    const std::vector<unsigned char> &data = model.buffers[size_t(view.buffer)].data;
+    const QImage image = QImage::fromData(data.data() + view.byteOffset, int(view.byteLength));
+    QCOMPARE(image.size(), QSize(4, 4));
+    QCOMPARE(image.pixel(1, 1), QColor(Qt::green).rgb());
+    QVERIFY(!html.contains("green.png"));
+    // The names in the list beside the view, as text.
+    QVERIFY(html.contains("<li>a &lt;b&gt; &amp; &quot;c&quot;</li>"));
 }
 
 void tst_MeshExport::detailChangesTheTessellation()
