@@ -3,6 +3,8 @@
 #include "io/atomicfile.h"
 #include "io/bytebuffer.h"
 
+#include <QScopeGuard>
+
 #include <zip.h>
 
 #include <algorithm>
@@ -81,44 +83,103 @@ void appendColour(ByteBuffer &out, const MeshMaterial &m)
     }
 }
 
-// The model part: base materials, then one object per component, then the build of them all.
-QByteArray modelXml(MeshScene &scene, MeshUnit unit)
+// The model part, made a piece at a time as the zip asks for it, so that no copy of the whole text
+// is held: the base materials, one object per component (its arrays let go once written), then
+// the build of them all.
+class ModelText : public FileSink
 {
-    ByteBuffer out(kFilePiece);
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"");
-    out.append(unitName(unit), qsizetype(std::strlen(unitName(unit))));
-    out.append(
-        "\" xml:lang=\"en-US\" xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
-        "<metadata name=\"Title\">");
-    appendEscaped(out, scene.name);
-    out.append("</metadata>\n<metadata name=\"Application\">Plovera</metadata>\n<resources>\n");
+public:
+    ModelText(MeshScene &scene, MeshUnit unit) : m_scene(scene), m_unit(unit) {}
 
-    // One base material for each part, in order; object ids follow the materials' id 1.
-    std::uint64_t parts = 0;
-    for (const MeshComponent &component : scene.components)
-        parts += component.parts.size();
-    if (parts > 0) {
-        out.append("<basematerials id=\"1\">\n");
-        for (const MeshComponent &component : scene.components)
+    // Up to size bytes of the text into data; 0 at its end.
+    qsizetype read(char *data, qsizetype size)
+    {
+        qsizetype done = 0;
+        while (done < size) {
+            if (m_at == m_piece.size()) {
+                m_piece.resize(0);
+                m_at = 0;
+                if (!next())
+                    break;
+                continue;
+            }
+            const qsizetype n = std::min(size - done, m_piece.size() - m_at);
+            std::memcpy(data + done, m_piece.constData() + m_at, size_t(n));
+            m_at += n;
+            done += n;
+        }
+        return done;
+    }
+
+    zip_error_t error;
+
+private:
+    bool write(const char *data, qsizetype size) override
+    {
+        m_piece.append(data, size);
+        return true;
+    }
+
+    // The next piece into m_piece: false after the last.
+    bool next()
+    {
+        ByteBuffer out(kFilePiece / 4, this);
+        if (m_stage == Stage::Head) {
+            head(out);
+            m_stage = Stage::Objects;
+        } else if (m_stage == Stage::Objects && m_component < m_scene.components.size()) {
+            object(out, m_scene.components[m_component++]);
+        } else if (m_stage == Stage::Objects) {
+            out.append("</resources>\n<build>\n");
+            for (std::uint64_t object = 2; object < m_id; ++object) {
+                out.append("<item objectid=\"");
+                appendNumber(out, object);
+                out.append("\"/>\n");
+            }
+            out.append("</build>\n</model>\n");
+            m_stage = Stage::End;
+        } else {
+            return false;
+        }
+        out.flush();
+        return true;
+    }
+
+    void head(ByteBuffer &out)
+    {
+        const char *unit = unitName(m_unit);
+        out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"");
+        out.append(unit, qsizetype(std::strlen(unit)));
+        out.append(
+            "\" xml:lang=\"en-US\" xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+            "<metadata name=\"Title\">");
+        appendEscaped(out, m_scene.name);
+        out.append("</metadata>\n<metadata name=\"Application\">Plovera</metadata>\n<resources>\n");
+        // One base material for each part, in order; object ids follow the materials' id 1.
+        bool any = false;
+        for (const MeshComponent &component : m_scene.components)
             for (const MeshPart &part : component.parts) {
+                if (!any)
+                    out.append("<basematerials id=\"1\">\n");
+                any = true;
                 out.append("<base name=\"");
                 appendEscaped(out, component.name);
                 out.append("\" displaycolor=\"");
                 appendColour(out, part.material);
                 out.append("\"/>\n");
             }
-        out.append("</basematerials>\n");
+        if (any)
+            out.append("</basematerials>\n");
     }
 
-    std::uint64_t base = 0;
-    std::uint64_t id = 2;
-    for (MeshComponent &component : scene.components) {
+    void object(ByteBuffer &out, MeshComponent &component)
+    {
         out.append("<object id=\"");
-        appendNumber(out, id++);
+        appendNumber(out, m_id++);
         out.append("\" type=\"model\" name=\"");
         appendEscaped(out, component.name);
         out.append("\" pid=\"1\" pindex=\"");
-        appendNumber(out, base);
+        appendNumber(out, m_base);
         out.append("\">\n<mesh>\n<vertices>\n");
         for (const MeshPart &part : component.parts) {
             const std::vector<float> &p = part.positions;
@@ -150,25 +211,51 @@ QByteArray modelXml(MeshScene &scene, MeshUnit unit)
                 appendNumber(out, first + index[i + 2]);
                 if (k > 0) { // the object's colour is its first part's
                     out.append("\" pid=\"1\" p1=\"");
-                    appendNumber(out, base + k);
+                    appendNumber(out, m_base + k);
                 }
                 out.append("\"/>\n");
             }
             first += part.vertexCount();
-            part = MeshPart(); // its arrays go as soon as they are written
         }
-        base += component.parts.size();
-        std::vector<MeshPart>().swap(component.parts);
+        m_base += component.parts.size();
+        std::vector<MeshPart>().swap(component.parts); // the arrays go as soon as they are written
         out.append("</triangles>\n</mesh>\n</object>\n");
     }
-    out.append("</resources>\n<build>\n");
-    for (std::uint64_t object = 2; object < id; ++object) {
-        out.append("<item objectid=\"");
-        appendNumber(out, object);
-        out.append("\"/>\n");
+
+    enum class Stage { Head, Objects, End };
+
+    MeshScene &m_scene;
+    MeshUnit m_unit;
+    Stage m_stage = Stage::Head;
+    size_t m_component = 0;
+    std::uint64_t m_id = 2;   // the next object's
+    std::uint64_t m_base = 0; // the next component's first base material
+    QByteArray m_piece;
+    qsizetype m_at = 0;
+};
+
+zip_int64_t modelSource(void *state, void *data, zip_uint64_t size, zip_source_cmd_t command)
+{
+    auto *model = static_cast<ModelText *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ:
+        return model->read(static_cast<char *>(data), qsizetype(std::min<zip_uint64_t>(size, zip_uint64_t(1) << 30)));
+    case ZIP_SOURCE_STAT:
+        zip_stat_init(static_cast<zip_stat_t *>(data)); // its size is known only at its end
+        return sizeof(zip_stat_t);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&model->error, data, size);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&model->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
     }
-    out.append("</build>\n</model>\n");
-    return out.take();
 }
 
 struct ZipArchiveClose
@@ -184,7 +271,9 @@ struct ZipSourceFree
 
 MeshWriteResult writeThreeMf(MeshScene &&scene, const QString &path, MeshUnit unit)
 {
-    const QByteArray model = modelXml(scene, unit);
+    ModelText model(scene, unit);
+    zip_error_init(&model.error);
+    const auto freeModelError = qScopeGuard([&model] { zip_error_fini(&model.error); });
 
     // The package is made in memory, then written as any file is.
     zip_error_t error;
@@ -206,15 +295,16 @@ MeshWriteResult writeThreeMf(MeshScene &&scene, const QString &path, MeshUnit un
     const struct
     {
         const char *name;
-        const char *data;
+        const char *data; // nullptr: the model
         size_t size;
     } files[] = {
         {"[Content_Types].xml", kContentTypes, sizeof kContentTypes - 1},
         {"_rels/.rels", kRelationships, sizeof kRelationships - 1},
-        {"3D/3dmodel.model", model.constData(), size_t(model.size())},
+        {"3D/3dmodel.model", nullptr, 0},
     };
     for (const auto &file : files) {
-        zip_source_t *data = zip_source_buffer(archive.get(), file.data, file.size, 0);
+        zip_source_t *data = file.data ? zip_source_buffer(archive.get(), file.data, file.size, 0)
+                                       : zip_source_function(archive.get(), modelSource, &model);
         const zip_int64_t index = data ? zip_file_add(archive.get(), file.name, data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             zip_source_free(data);
