@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The viewer script is about 650 KB; anything far larger is not it.
@@ -77,9 +79,7 @@ MeshWriteResult writeHtml(MeshScene &&scene, const QString &path)
     const QByteArray help = htmlText(QCoreApplication::translate(
         "MeshExport", "ドラッグで回転、ホイールで拡大・縮小、右ドラッグ (Shift+ドラッグ) で移動"));
 
-    QByteArray page;
-    page.reserve(glb.size() / 3 * 4 + viewer.bytes.size() + names.size() + 4096);
-    page +=
+    const QByteArray head =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<meta name=\"generator\" content=\"Plovera\">\n<title>" +
@@ -102,10 +102,20 @@ MeshWriteResult writeHtml(MeshScene &&scene, const QString &path)
         "<div id=\"side\"><h1>" +
         title + "</h1>\n<p id=\"help\">" + help + "</p>\n<ol id=\"parts\">\n" + names +
         "</ol></div>\n<script id=\"plovera-scene\" type=\"application/octet-stream\">";
-    page += glb.toBase64();
-    page += "</script>\n<script>\n";
-    page += asScriptElementText(viewer.bytes);
-    page += "\n</script>\n</body>\n</html>\n";
-    const FileWriteResult written = writeFileAtomically(path, page);
+    const QByteArray tail =
+        "</script>\n<script>\n" + asScriptElementText(viewer.bytes) + "\n</script>\n</body>\n</html>\n";
+    // The scene's base64 goes to the file a piece at a time: no second copy of the scene is held.
+    const FileWriteResult written = writeFileAtomically(path, [&](FileSink &sink) {
+        if (!sink.write(head.constData(), head.size()))
+            return false;
+        constexpr qsizetype kPiece = kFilePiece / 4 * 3; // whole groups of three bytes
+        for (qsizetype at = 0; at < glb.size(); at += kPiece) {
+            const QByteArray text =
+                QByteArray::fromRawData(glb.constData() + at, std::min(kPiece, glb.size() - at)).toBase64();
+            if (!sink.write(text.constData(), text.size()))
+                return false;
+        }
+        return sink.write(tail.constData(), tail.size());
+    });
     return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
 }
