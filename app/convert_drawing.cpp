@@ -105,13 +105,13 @@ extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request
         return;
     }
     const MeshFormat format = *request.format->mesh;
+    const MeshExportOptions options{request.detail, request.unit};
     if (request.model) {
-        const ModelWriteResult written = writeModelMeshes(request.input, request.output, format);
+        const ModelWriteResult written = writeModelMeshes(request.input, request.output, format, options);
         result.detail = written.detail;
         result.warnings = written.warnings;
         return;
     }
-    const MeshExportOptions options{request.detail};
     const MeshExportResult exported =
         request.scene ? exportScene(*request.scene, request.input, folderOf(request), request.output, format, options)
                       : exportVrmlFile(request.input, request.output, format, options);

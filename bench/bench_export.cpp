@@ -1,5 +1,6 @@
 // Mesh export of 1,000 and 32,767 mixed components (every shape kind, inlined files, textures,
-// transparency) to .glb and .stl: the time of each and the peak memory of the process meanwhile;
+// transparency) to .glb, .stl, .3mf and .html: the time of each and the peak memory of the process
+// meanwhile;
 // and 40,000 boxes of a VRML file, as 40,000 components and nested in groups of one component.
 #include "benchscene.h"
 #include "export/meshexport.h"
@@ -60,7 +61,8 @@ double peakMiB()
     return 0;
 }
 
-void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix)
+// minimum: the fewest bytes a component can take in the format (a box's 12 triangles).
+void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, int minimum)
 {
     const Scene scene = makeBenchScene(int(state.range(0)));
     const QString output = folder().filePath(QStringLiteral("bench.") + QLatin1String(suffix));
@@ -76,18 +78,31 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix)
         }
     }
     const qint64 bytes = QFileInfo(output).size();
-    if (bytes < state.range(0) * 12 * 50) // at least the 12 triangles of a box per component
+    if (bytes < state.range(0) * minimum)
         state.SkipWithError("the output is too small");
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = double(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb")
+BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 12 * 50)
     ->Arg(1000)
     ->Arg(32767)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl")
+BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl", 12 * 50)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Compressed: a box's triangles take a few hundred bytes.
+BENCHMARK_CAPTURE(BM_Export, 3mf, MeshFormat::ThreeMf, "3mf", 100)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 12 * 50)
     ->Arg(1000)
     ->Arg(32767)
     ->Iterations(3)

@@ -16,7 +16,7 @@ debs=("$work"/package/*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 fonts-ipafont-gothic fonts-dejavu-core \
+for needed in libqt6widgets6 libqt6opengl6 libcoin80c libassimp5 libzip4 fonts-ipafont-gothic fonts-dejavu-core \
               qt6-translations-l10n qt6-qpa-plugins; do
   [[ ",$depends," == *", $needed"[\ ,\(]* || ",$depends," == *",$needed"[\ ,\(]* ]] || fail "Depends lacks $needed: $depends"
 done
@@ -31,7 +31,7 @@ for file in \
   usr/share/thumbnailers/plovera.thumbnailer \
   usr/share/icons/hicolor/scalable/apps/plovera.svg \
   usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/plovera.png \
-  usr/share/man/man1/plovera.1.gz usr/share/man/man1/plovera-convert.1.gz; do
+  usr/share/man/man1/plovera.1.gz usr/share/man/man1/plovera-convert.1.gz usr/share/plovera/plovera-viewer.js; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
 [ -x "$root/usr/bin/plovera" ] && [ -x "$root/usr/bin/plovera-convert" ] || fail "programs not executable"
@@ -51,7 +51,7 @@ gzip -dc "$root/usr/share/man/man1/plovera.1.gz" | grep -q '^\.TH PLOVERA 1' || 
 # reach, so that a module loaded from the build would show in the loader's list.
 converter=$root/usr/bin/plovera-convert
 "$converter" --version | grep -q '^Plovera Version ' || fail "--version"
-for output in out.wrl out.stl; do
+for output in out.wrl out.stl out.3mf out.html; do
   LD_DEBUG=files DISPLAY= "$converter" "$data/startup.qln" "$work/$output" 2>"$work/$output.log" ||
     { cat "$work/$output.log"; fail "plovera-convert to $output"; }
   [ -s "$work/$output" ] || fail "nothing written to $output"
@@ -63,5 +63,7 @@ for output in out.wrl out.stl; do
   done <<<"$loaded"
 done
 grep -q 'plovera-convert-drawing' "$work/out.stl.log" || fail "the drawing module was not loaded for meshes"
+# The page carries the installed viewer script.
+grep -qF "$(head -c 200 "$root/usr/share/plovera/plovera-viewer.js")" "$work/out.html" || fail "the page lacks the viewer"
 ! grep -q 'plovera-convert-drawing' "$work/out.wrl.log" || fail "the drawing module was loaded for VRML"
 echo "package ok: $(basename "$deb")"

@@ -5,12 +5,14 @@
 #include "files/vrmlwriter.h"
 #include "formats/outputformats.h"
 #include "fulldisk.h"
+#include "gltfvalidator.h"
 #include "gzip.h"
 #include "testutil.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -19,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +74,8 @@ private slots:
     void writesMeshes();
     void meshesWarnOfWhatIsLeftOut_data();
     void meshesWarnOfWhatIsLeftOut();
+    void webPageShowsTheScene();
+    void webPageOfTheStartUpScene();
 
     void convertsModels_data();
     void convertsModels();
@@ -88,6 +94,7 @@ private:
     Result run(const QList<QByteArray> &arguments);
     Result runProcess(const QStringList &arguments);
     QString resolve(const QString &arg) const;
+    void verifyValidGltf(const QStringList &files);
     QTemporaryDir m_dir;
 };
 
@@ -334,8 +341,8 @@ void tst_Convert::refuses_data()
                                                     << u"plovera-convert: @broken.qln: the file ends"_s << u"@x.png"_s;
     QTest::newRow("unknown output")
         << QStringList{u"@startup.qln"_s, u"@x.txt"_s} << 2
-        << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .obj, .x3d or "
-           ".ply, or be -\n"_s
+        << u"plovera-convert: @x.txt: OUTPUT must end in .wrl, .qln, .json, .png, .glb, .gltf, .stl, .3mf, .obj, "
+           ".x3d, .ply or .html, or be -\n"_s
         << u"@x.txt"_s;
     QTest::newRow("unknown input") << QStringList{u"@startup.txt"_s, u"@x.wrl"_s} << 2
                                    << u"plovera-convert: @startup.txt: INPUT must end in .qln, .json, .wrl, .wrz or "
@@ -374,6 +381,10 @@ void tst_Convert::refuses_data()
                                          << u"plovera-convert: --meshes applies only to a .wrl OUTPUT"_s << u"@x.png"_s;
     QTest::newRow("unknown detail") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--detail"_s, u"fine"_s} << 2
                                     << u"plovera-convert: --detail fine: expected low, normal or high"_s << u"@x.glb"_s;
+    QTest::newRow("unit of glTF") << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--unit"_s, u"mm"_s} << 2
+                                  << u"plovera-convert: --unit applies only to a .3mf OUTPUT"_s << u"@x.glb"_s;
+    QTest::newRow("unknown unit") << QStringList{u"@startup.qln"_s, u"@x.3mf"_s, u"--unit=yard"_s} << 2
+                                  << u"plovera-convert: --unit yard: expected micron, millimeter"_s << u"@x.3mf"_s;
     QTest::newRow("detail of primitives") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"--detail=low"_s} << 2
                                           << u"plovera-convert: --detail applies only to meshes"_s << u"@x.wrl"_s;
     QTest::newRow("size of meshes") << QStringList{u"@startup.qln"_s, u"@x.stl"_s, u"--size"_s, u"10x10"_s} << 2
@@ -406,7 +417,8 @@ void tst_Convert::refuses_data()
                                               << u"plovera-convert: --out-dir needs --to FORMAT"_s << u"@out"_s;
     QTest::newRow("several of an unknown format")
         << QStringList{u"--to"_s, u"txt"_s, u"--out-dir"_s, u"@out"_s, u"@startup.qln"_s} << 2
-        << u"plovera-convert: --to txt: expected wrl, qln, json, png, glb, gltf, stl, obj, x3d or ply\n"_s << u"@out"_s;
+        << u"plovera-convert: --to txt: expected wrl, qln, json, png, glb, gltf, stl, 3mf, obj, x3d, ply or html\n"_s
+        << u"@out"_s;
     QTest::newRow("several with no input") << QStringList{u"--to=png"_s, u"--out-dir=@out"_s} << 2
                                            << u"plovera-convert: expected INPUT files"_s << u"@out"_s;
     // Every input is checked before anything is written.
@@ -1079,6 +1091,9 @@ void tst_Convert::writesMeshes_data()
                                          << QStringList{u"@m.obj"_s, u"@m.mtl"_s} << QList<QByteArray>{"#", "#"};
     QTest::newRow("json to x3d") << QStringList{u"@textured.json"_s, u"@m.x3d"_s} << QStringList{u"@m.x3d"_s}
                                  << QList<QByteArray>{"<?xml"};
+    QTest::newRow("json to 3mf in inches")
+        << QStringList{u"@startup.json"_s, u"@m.3mf"_s, u"--unit"_s, u"in"_s} << QStringList{u"@m.3mf"_s}
+        << QList<QByteArray>{QByteArrayLiteral("PK\x03\x04")};
     QTest::newRow("qln to ply, fine") << QStringList{u"--detail"_s, u"high"_s, u"@startup.qln"_s, u"@m.ply"_s}
                                       << QStringList{u"@m.ply"_s} << QList<QByteArray>{"ply\n"};
     QTest::newRow("meshes as VRML") << QStringList{u"@startup.qln"_s, u"@m.wrl"_s, u"--meshes"_s}
@@ -1099,6 +1114,20 @@ void tst_Convert::writesMeshes()
         QVERIFY2(bytes.size() > 100, qPrintable(files[i]));
         QVERIFY2(bytes.startsWith(starts[i]), bytes.left(40).constData());
     }
+    verifyValidGltf(files);
+}
+
+// The glTF files among files pass the Khronos validator without an error or a warning.
+void tst_Convert::verifyValidGltf(const QStringList &files)
+{
+    QStringList gltf;
+    for (const QString &file : files)
+        if (file.endsWith(u".glb"_s, Qt::CaseInsensitive) || file.endsWith(u".gltf"_s, Qt::CaseInsensitive))
+            gltf << resolve(file);
+    if (gltf.isEmpty())
+        return;
+    const QString problems = gltfValidatorProblems(gltf);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void tst_Convert::meshesWarnOfWhatIsLeftOut_data()
@@ -1132,6 +1161,7 @@ void tst_Convert::meshesWarnOfWhatIsLeftOut()
     for (const QString &name : {u"@untextured.json"_s, u"@tex/missing.png"_s, u"@bad.wrl"_s})
         err.replace(name, resolve(name));
     QCOMPARE(QString::fromUtf8(r.err), err);
+    verifyValidGltf({arguments.at(1)});
     const QByteArray output = readAllOf(resolve(arguments.at(1)));
     QVERIFY(output.contains(contains));
     QVERIFY(!output.contains(lacks));
@@ -1301,6 +1331,96 @@ void tst_Convert::thumbnailerAsAFileManagerRunsIt()
         for (int x = 0; x < picture.width(); ++x)
             shown += picture.pixel(x, y) != picture.pixel(0, 0) ? 1 : 0;
     QVERIFY2(shown > 128 * 128 / 20, qPrintable(QString::number(shown)));
+}
+
+namespace {
+
+// What a pixel shows: the black background, one of the three shapes (by its strongest colour), or
+// something between (an edge).
+char pixelKind(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    if (std::max({r, g, b}) < 24)
+        return '.';
+    if (r > 2 * std::max(g, b))
+        return 'r';
+    if (g > 2 * std::max(r, b))
+        return 'g';
+    if (b > 2 * std::max(r, g))
+        return 'b';
+    return '?';
+}
+
+} // namespace
+
+// The page in a real browser (Debian's Chromium, headless, driven by web/check-page.cjs): it draws
+// the scene where the converter's own picture of the same view has it, says nothing on the console
+// and asks for nothing from anywhere.
+void tst_Convert::webPageShowsTheScene()
+{
+    writeAllTo(m_dir.filePath(u"rgb.wrl"_s),
+               "#VRML V2.0 utf8\n"
+               "DEF red Transform { translation -2 0 0 children Shape { appearance Appearance {"
+               " material Material { diffuseColor 1 0 0 } } geometry Box {} } }\n"
+               "DEF green Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } }"
+               " geometry Sphere {} }\n"
+               "DEF blue Transform { translation 2 0 0 children Shape { appearance Appearance {"
+               " material Material { diffuseColor 0 0 1 } } geometry Cone {} } }\n");
+    const Result page = runProcess({u"@rgb.wrl"_s, u"@rgb.html"_s});
+    QVERIFY2(page.exitCode == 0, page.err.constData());
+    const Result picture = runProcess({u"@rgb.wrl"_s, u"@rgb.png"_s, u"--size"_s, u"640x480"_s});
+    QVERIFY2(picture.exitCode == 0, picture.err.constData());
+    const QByteArray html = readAllOf(resolve(u"@rgb.html"_s));
+    QVERIFY(html.contains("<li>red</li>\n<li>green</li>\n<li>blue</li>"));
+
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start(QStringLiteral(PLOVERA_NODE), {QStringLiteral(PLOVERA_CHECK_PAGE), resolve(u"@rgb.html"_s),
+                                                 resolve(u"@shot.png"_s), u"640"_s, u"480"_s});
+    QVERIFY(browser.waitForFinished(300000));
+    const QString said = QString::fromUtf8(browser.readAll());
+    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.startsWith(u"view 0 0 640 480\n"_s), qPrintable(said));
+
+    const QImage shot(resolve(u"@shot.png"_s));
+    const QImage drawn(resolve(u"@rgb.png"_s));
+    QCOMPARE(drawn.size(), QSize(640, 480));
+    QVERIFY(shot.width() >= 640 && shot.height() == 480);
+    // The middles of the box, the ball and the cone, and the background around them.
+    for (const auto &[x, y, kind] : {std::tuple{154, 240, 'r'}, std::tuple{320, 240, 'g'}, std::tuple{468, 280, 'b'},
+                                     std::tuple{20, 20, '.'}, std::tuple{320, 60, '.'}, std::tuple{620, 460, '.'}}) {
+        QCOMPARE(pixelKind(drawn.pixel(x, y)), kind);
+        QCOMPARE(pixelKind(shot.pixel(x, y)), kind);
+    }
+    // Everywhere else the two agree but for the odd pixel on an edge.
+    int points = 0;
+    int differ = 0;
+    for (int y = 4; y < 480; y += 8)
+        for (int x = 4; x < 640; x += 8) {
+            ++points;
+            differ += pixelKind(drawn.pixel(x, y)) != pixelKind(shot.pixel(x, y)) ? 1 : 0;
+        }
+    QVERIFY2(differ * 100 <= points, qPrintable(u"%1 of %2 points differ"_s.arg(differ).arg(points)));
+}
+
+// The start-up scene's page: small but for the viewer, its components listed by name, the names
+// as text (markup in a name stays text).
+void tst_Convert::webPageOfTheStartUpScene()
+{
+    const Result r = run({u"@startup.qln"_s, u"@start.html"_s});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QByteArray html = readAllOf(resolve(u"@start.html"_s));
+    const qint64 viewer = QFileInfo(QStringLiteral(PLOVERA_VIEWER_SCRIPT)).size();
+    QVERIFY(viewer > 100000);
+    QVERIFY2(html.size() - viewer < 1024 * 1024, qPrintable(QString::number(html.size() - viewer)));
+    QVERIFY(html.startsWith("<!DOCTYPE html>\n"));
+    QVERIFY(html.contains("<title>startup</title>"));
+    QVERIFY(html.contains("<li>部品 1</li>"));
+    QCOMPARE(html.count("</script>"), 2); // the scene's and the viewer's, nothing ends early
+
+    writeAllTo(m_dir.filePath(u"markup.json"_s), readFixture(u"startup.json"_s).replace("部品 1", "<b>&amp;</b>"));
+    QCOMPARE(run({u"@markup.json"_s, u"@markup.html"_s}).exitCode, 0);
+    QVERIFY(readAllOf(resolve(u"@markup.html"_s)).contains("<li>&lt;b&gt;&amp;amp;&lt;/b&gt;</li>"));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

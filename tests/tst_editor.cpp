@@ -805,6 +805,11 @@ void tst_Editor::meshExport_data()
         << u"a"_s << stl << false << QStringList{u"a.stl"_s} << QByteArray() << QString();
     QTest::newRow("an unknown suffix: the filter's")
         << u"a.v2"_s << obj << false << QStringList{u"a.v2.mtl"_s, u"a.v2.obj"_s} << QByteArray("# ") << QString();
+    QTest::newRow("3mf for printing") << u"p.3mf"_s << QString() << false << QStringList{u"p.3mf"_s}
+                                      << QByteArray("PK\x03\x04") << QString();
+    QTest::newRow("web page by its filter")
+        << u"scene"_s << u"Web ページ (*.html)"_s << false << QStringList{u"scene.html"_s}
+        << QByteArray("<!DOCTYPE html>") << QString();
     QTest::newRow("wrl: meshes") << u"m.wrl"_s << all << false << QStringList{u"m.wrl"_s}
                                  << QByteArray("#VRML V2.0 utf8") << QString();
     QTest::newRow("all files, no known suffix")

@@ -2,6 +2,7 @@
 #include "export/textureaddress.h"
 #include "files/vrmlwriter.h"
 #include "fulldisk.h"
+#include "gltfvalidator.h"
 #include "testutil.h"
 #include "vrml/vrmlloader.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -30,6 +32,9 @@
 
 #include <tiny_gltf.h>
 
+#include <zip.h>
+
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -37,6 +42,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(MeshFormat)
 Q_DECLARE_METATYPE(MeshDetail)
+Q_DECLARE_METATYPE(MeshUnit)
 Q_DECLARE_METATYPE(GeometryRecord)
 
 namespace {
@@ -342,6 +348,87 @@ QList<Facts> vrmlFacts(const QString &path)
     return facts;
 }
 
+bool isGltf(MeshFormat format)
+{
+    return format == MeshFormat::Glb || format == MeshFormat::Gltf;
+}
+
+#define VERIFY_VALID_GLTF(path)                                                                                        \
+    do {                                                                                                               \
+        const QString problems = gltfValidatorProblems({path});                                                        \
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));                                                            \
+    } while (false)
+
+// One file of a zip archive; empty when it is not there.
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            bytes.resize(qsizetype(stat.size));
+            if (zip_fread(file, bytes.data(), stat.size) != zip_int64_t(stat.size))
+                bytes.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return bytes;
+}
+
+// The model of a 3MF file read as XML: its unit, and per object its name, triangles, box and
+// colour (the displaycolor of its base material, "#RRGGBB[AA]").
+struct ThreeMfModel
+{
+    QString unit;
+    QList<Facts> objects;
+    QStringList colours;
+    bool ok = false;
+};
+
+ThreeMfModel threeMfModel(const QString &path)
+{
+    ThreeMfModel model;
+    QXmlStreamReader xml(zipEntry(path, "3D/3dmodel.model"));
+    QStringList bases;
+    QList<int> pindex;
+    QList<QVector3D> vertices;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"model"_s) {
+            model.unit = a.value(u"unit"_s).toString();
+        } else if (xml.name() == u"base"_s) {
+            bases << a.value(u"displaycolor"_s).toString();
+        } else if (xml.name() == u"object"_s) {
+            model.objects << Facts(a.value(u"name"_s).toString());
+            pindex << a.value(u"pindex"_s).toInt();
+            vertices.clear();
+        } else if (xml.name() == u"vertex"_s) {
+            vertices << QVector3D(a.value(u"x"_s).toFloat(), a.value(u"y"_s).toFloat(), a.value(u"z"_s).toFloat());
+            model.objects.last().include(vertices.last());
+        } else if (xml.name() == u"triangle"_s) {
+            ++model.objects.last().triangles;
+            for (const QString &v : {u"v1"_s, u"v2"_s, u"v3"_s})
+                if (a.value(v).toInt() >= vertices.size())
+                    return model;
+        }
+    }
+    if (xml.hasError()) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+        return model;
+    }
+    for (const int i : pindex)
+        model.colours << bases.value(i);
+    model.ok = true;
+    return model;
+}
+
 QString suffixOf(MeshFormat format)
 {
     for (const MeshFormatInfo &info : meshFormats())
@@ -374,6 +461,12 @@ private slots:
     void cubeCornersSurvive();
     void closedShapesAreWatertight_data();
     void closedShapesAreWatertight();
+    void stlNormalsFollowTheWinding();
+    void x3dNamesEachNodeOnce();
+    void threeMfPackage();
+    void threeMfUnits_data();
+    void threeMfUnits();
+    void webPageHoldsTheSceneAndItsImages();
     void detailChangesTheTessellation();
     void recordsKeepTheirOwnNodes();
     void namesComponentsOfVrmlFiles_data();
@@ -417,7 +510,14 @@ QString tst_MeshExport::exported(const Scene &scene, MeshFormat format, const QS
     const MeshExportResult result = exportScene(scene, u"scene.qln"_s, m_dir.path(), path, format, options);
     if (!result.ok() || !result.warnings.isEmpty())
         qWarning("%s %s", qPrintable(result.detail), qPrintable(result.warnings.join(u'\n')));
-    return result.ok() ? path : QString();
+    if (!result.ok())
+        return QString();
+    // Every glTF written passes the Khronos validator without an error or a warning.
+    if (const QString problems = isGltf(format) ? gltfValidatorProblems({path}) : QString(); !problems.isEmpty()) {
+        qWarning("%s", qPrintable(problems));
+        return QString();
+    }
+    return path;
 }
 
 void tst_MeshExport::readsBackPerComponent_data()
@@ -600,6 +700,212 @@ void tst_MeshExport::closedShapesAreWatertight()
     QVERIFY2(volume > 0, qPrintable(u"volume %1"_s.arg(volume)));
 }
 
+// Every facet's stored normal is the one its corners' winding gives, read from the bytes (a reader
+// may recompute it): slicers and CAD programs trust the stored one.
+void tst_MeshExport::stlNormalsFollowTheWinding()
+{
+    Scene scene = tableScene();
+    scene.pop_back(); // the inlined file: four primitives
+    const QString path = exported(scene, MeshFormat::Stl, u"normals"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray bytes = readAllOf(path);
+    QVERIFY(bytes.size() >= 84);
+    QVERIFY2(!bytes.startsWith("solid"), "a binary STL that readers take for text");
+    quint32 facets = 0;
+    std::memcpy(&facets, bytes.constData() + 80, 4);
+    QCOMPARE(bytes.size(), 84 + qsizetype(facets) * 50);
+    const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
+    QVERIFY(source.ok());
+    int triangles = 0;
+    for (const Facts &f : coinFacts(source.root.get()))
+        triangles += f.triangles;
+    QCOMPARE(int(facets), triangles);
+    int wrong = 0;
+    QString first;
+    for (quint32 f = 0; f < facets; ++f) {
+        float v[12];
+        std::memcpy(v, bytes.constData() + 84 + 50 * qsizetype(f), sizeof v);
+        const QVector3D stored(v[0], v[1], v[2]);
+        const QVector3D a(v[3], v[4], v[5]), b(v[6], v[7], v[8]), c(v[9], v[10], v[11]);
+        const QVector3D winding = QVector3D::crossProduct(b - a, c - a).normalized();
+        if (!near(stored, winding, 1e-4f) || std::abs(stored.length() - 1) > 1e-4f) {
+            if (!wrong++)
+                first = u"facet %1: stored %2, winding %3"_s.arg(f).arg(describe(stored), describe(winding));
+        }
+    }
+    QVERIFY2(wrong == 0, qPrintable(u"%1 of %2 normals wrong; %3"_s.arg(wrong).arg(facets).arg(first)));
+}
+
+// DEF is an XML ID: each once in the file, and a USE names a DEF before it. Components of one name,
+// one named like a shape's DEF, and parts that look alike (their Appearance shared) are all there.
+void tst_MeshExport::x3dNamesEachNodeOnce()
+{
+    Scene scene = tableScene();
+    const Scene twice = scene;
+    scene.insert(scene.end(), twice.begin(), twice.end());
+    GeometryRecord lookalike = record(u"box_IDX_1"_s, ShapeKind::Box, u"size 1 1 1"_s, {});
+    colour(lookalike, 0, 0, 1); // as the ball
+    scene.push_back(lookalike);
+    const QString path = exported(scene, MeshFormat::X3d, u"out/names"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray bytes = readAllOf(path);
+    QVERIFY(bytes.startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.3//EN\""));
+    QXmlStreamReader xml(bytes);
+    QSet<QString> defs;
+    int shapes = 0;
+    int uses = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"X3D"_s) {
+            QCOMPARE(a.value(u"profile"_s), u"Interchange"_s);
+            QCOMPARE(a.value(u"version"_s), u"3.3"_s);
+        }
+        shapes += xml.name() == u"Shape"_s ? 1 : 0;
+        if (a.hasAttribute(u"DEF"_s)) {
+            const QString def = a.value(u"DEF"_s).toString();
+            QVERIFY2(!defs.contains(def), qPrintable(def + u" twice"_s));
+            static const QRegularExpression id(u"^[\\p{L}_][\\p{L}\\p{Nd}_.-]*$"_s);
+            QVERIFY2(id.match(def).hasMatch(), qPrintable(def + u" is no XML ID"_s));
+            defs.insert(def);
+        }
+        if (a.hasAttribute(u"USE"_s)) {
+            ++uses;
+            QVERIFY2(defs.contains(a.value(u"USE"_s).toString()), qPrintable(a.value(u"USE"_s).toString()));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(shapes, 11);
+    QCOMPARE(uses, 6); // the five of the second copy and the look-alike
+}
+
+// A package a slicer opens: the parts and relationship of the package, one object per component
+// named after it with its colour, Z up, in millimetres; assimp reads the same objects back.
+void tst_MeshExport::threeMfPackage()
+{
+    const Scene scene = tableScene();
+    const VrmlLoadResult source = loadVrmlText(VrmlText(scene), u"scene"_s, m_dir.path());
+    QVERIFY(source.ok());
+    const QList<Facts> coin = coinFacts(source.root.get());
+    const QString path = exported(scene, MeshFormat::ThreeMf, u"out/print"_s);
+    QVERIFY(!path.isEmpty());
+
+    const QByteArray types = zipEntry(path, "[Content_Types].xml");
+    QVERIFY(
+        types.contains("Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\""));
+    QVERIFY(
+        types.contains("Extension=\"model\" ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\""));
+    const QByteArray rels = zipEntry(path, "_rels/.rels");
+    QVERIFY(rels.contains("Target=\"/3D/3dmodel.model\""));
+    QVERIFY(rels.contains("Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\""));
+
+    const ThreeMfModel model = threeMfModel(path);
+    QVERIFY(model.ok);
+    QCOMPARE(model.unit, u"millimeter"_s);
+    QCOMPARE(model.colours, (QStringList{u"#FF0000BF"_s, u"#0000FF"_s, u"#FFFF00"_s, u"#CCCCCC"_s, u"#FF0000"_s}));
+    QCOMPARE(model.objects.size(), coin.size());
+    for (qsizetype i = 0; i < coin.size(); ++i) {
+        const Facts &f = model.objects[i];
+        const Expected &e = kExpected[i];
+        QCOMPARE(f.triangles, coin[i].triangles);
+        // Y up is Z up: (x, y, z) is (x, -z, y).
+        const QVector3D min(e.min.x(), -e.max.z(), e.min.y());
+        const QVector3D max(e.max.x(), -e.min.z(), e.max.y());
+        QVERIFY2(near(f.min, min, e.tolerance) && near(f.max, max, e.tolerance),
+                 qPrintable(f.name + describe(f.min) + describe(f.max)));
+    }
+    QStringList names;
+    for (const Facts &f : model.objects)
+        names << f.name;
+    QCOMPARE(names, (QStringList{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s}));
+
+    // assimp 5.2 names its nodes after the objects' ids ("Object_2"), not their names.
+    const QList<Facts> read = assimpFacts(path);
+    QCOMPARE(read.size(), coin.size());
+    for (qsizetype i = 0; i < read.size(); ++i)
+        QCOMPARE(read[i].triangles, coin[i].triangles);
+}
+
+void tst_MeshExport::threeMfUnits_data()
+{
+    QTest::addColumn<MeshUnit>("unit");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("micron") << MeshUnit::Micron << u"micron"_s;
+    QTest::newRow("centimetre") << MeshUnit::Centimetre << u"centimeter"_s;
+    QTest::newRow("inch") << MeshUnit::Inch << u"inch"_s;
+    QTest::newRow("foot") << MeshUnit::Foot << u"foot"_s;
+    QTest::newRow("metre") << MeshUnit::Metre << u"meter"_s;
+}
+
+// The unit names what a scene unit is; the numbers stay the scene's.
+void tst_MeshExport::threeMfUnits()
+{
+    QFETCH(MeshUnit, unit);
+    QFETCH(QString, name);
+    MeshExportOptions options;
+    options.unit = unit;
+    const QString path =
+        exported({record(u"b"_s, ShapeKind::Box, u"size 2 4 6"_s, {})}, MeshFormat::ThreeMf, u"unit"_s, options);
+    QVERIFY(!path.isEmpty());
+    const ThreeMfModel model = threeMfModel(path);
+    QVERIFY(model.ok);
+    QCOMPARE(model.unit, name);
+    QCOMPARE(model.objects.size(), 1);
+    QVERIFY(near(model.objects[0].max, {1, 3, 2}, 1e-6f));
+}
+
+// The page stands alone: its glTF (which passes the validator) holds the components by name, their
+// colours and the texture's image itself; no address points outside the page.
+void tst_MeshExport::webPageHoldsTheSceneAndItsImages()
+{
+    const QString path = exported(tableScene(), MeshFormat::WebPage, u"out/page"_s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray html = readAllOf(path);
+    const QByteArray start = "<script id=\"plovera-scene\" type=\"application/octet-stream\">";
+    const qsizetype from = html.indexOf(start);
+    QVERIFY(from > 0);
+    const qsizetype to = html.indexOf("</script>", from);
+    QVERIFY(to > from);
+    const QByteArray glb = QByteArray::fromBase64(html.mid(from + start.size(), to - from - start.size()));
+    QVERIFY(glb.startsWith("glTF"));
+    const QString glbPath = m_dir.filePath(u"out/page-scene.glb"_s);
+    writeAllTo(glbPath, glb);
+    VERIFY_VALID_GLTF(glbPath);
+
+    const QList<Facts> found = tinyGltfFacts(glbPath);
+    QCOMPARE(found.size(), 5);
+    const QStringList names{u"box"_s, u"ball"_s, kOddName, u"flat"_s, u"部品 5"_s};
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].name, names[i]);
+        QVERIFY2(near(found[i].colour, kExpected[i].colour, 1e-4f), qPrintable(found[i].name));
+        QCOMPARE(found[i].uvs, kExpected[i].textured);
+    }
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader([](tinygltf::Image *, int, std::string *, std::string *, int, int, const unsigned char *, int,
+                             void *) { return true; },
+                          nullptr);
+    tinygltf::Model model;
+    std::string error, warning;
+    QVERIFY2(loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                         reinterpret_cast<const unsigned char *>(glb.constData()),
+                                         unsigned(glb.size())),
+             error.c_str());
+    QCOMPARE(model.images.size(), size_t(1));
+    QCOMPARE(model.images[0].uri, std::string());
+    QCOMPARE(model.images[0].mimeType, std::string("image/png"));
+    // The image itself, in its view of the data.
+    const tinygltf::BufferView &view = model.bufferViews[size_t(model.images[0].bufferView)];
+    const std::vector<unsigned char> &data = model.buffers[size_t(view.buffer)].data;
+    const QImage image = QImage::fromData(data.data() + view.byteOffset, int(view.byteLength));
+    QCOMPARE(image.size(), QSize(4, 4));
+    QCOMPARE(image.pixel(1, 1), QColor(Qt::green).rgb());
+    QVERIFY(!html.contains("green.png"));
+    // The names in the list beside the view, as text.
+    QVERIFY(html.contains("<li>a &lt;b&gt; &amp; &quot;c&quot;</li>"));
+}
+
 void tst_MeshExport::detailChangesTheTessellation()
 {
     const Scene sphere{record(u"s"_s, ShapeKind::Sphere, u"radius 1"_s, {})};
@@ -659,6 +965,7 @@ void tst_MeshExport::namesComponentsOfVrmlFiles()
     const QString output = m_dir.filePath(u"out/named.gltf"_s);
     const MeshExportResult result = exportVrmlFile(input, output, MeshFormat::Gltf);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    VERIFY_VALID_GLTF(output);
     QStringList found;
     for (const Facts &f : tinyGltfFacts(output))
         found << f.name;
@@ -692,7 +999,8 @@ void tst_MeshExport::failedWriteLeavesNothing_data()
 {
     QTest::addColumn<MeshFormat>("format");
     QTest::addColumn<bool>("fullDisk"); // otherwise the output's folder is a regular file
-    for (MeshFormat format : {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Obj, MeshFormat::VrmlMeshes}) {
+    for (MeshFormat format :
+         {MeshFormat::Glb, MeshFormat::Gltf, MeshFormat::Obj, MeshFormat::VrmlMeshes, MeshFormat::ThreeMf}) {
         QTest::newRow(qPrintable(suffixOf(format) + u", folder is a file"_s)) << format << false;
         QTest::newRow(qPrintable(suffixOf(format) + u", full disk"_s)) << format << true;
     }
@@ -771,6 +1079,7 @@ void tst_MeshExport::unboundedShapesAreLeftOut_data()
     QTest::newRow("x3d") << MeshFormat::X3d << u"xml"_s;
     QTest::newRow("wrl") << MeshFormat::VrmlMeshes << u"coin"_s;
     QTest::newRow("stl") << MeshFormat::Stl << u"assimp"_s;
+    QTest::newRow("3mf") << MeshFormat::ThreeMf << u"assimp"_s;
     QTest::newRow("ply") << MeshFormat::Ply << u"assimp"_s;
 }
 
@@ -786,10 +1095,13 @@ void tst_MeshExport::unboundedShapesAreLeftOut()
     const QString path = m_dir.filePath(u"out/huge."_s + suffixOf(format));
     const MeshExportResult result = exportScene({huge, box}, u"scene.qln"_s, m_dir.path(), path, format);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    if (isGltf(format))
+        VERIFY_VALID_GLTF(path);
     QCOMPARE(result.warnings.size(), 1);
     QVERIFY2(result.warnings[0].contains(u"beyond the range of numbers"_s), qPrintable(result.warnings[0]));
-    const QByteArray bytes = readAllOf(path).toLower();
-    QVERIFY(!bytes.contains("inf") && !bytes.contains("nan"));
+    const QByteArray bytes =
+        (format == MeshFormat::ThreeMf ? zipEntry(path, "3D/3dmodel.model") : readAllOf(path)).toLower();
+    QVERIFY(!bytes.isEmpty() && !bytes.contains("inf") && !bytes.contains("nan"));
     const QList<Facts> found = reader == u"tinygltf"_s ? tinyGltfFacts(path)
                                : reader == u"xml"_s    ? x3dFacts(path)
                                : reader == u"coin"_s   ? vrmlFacts(path)
@@ -812,6 +1124,7 @@ void tst_MeshExport::shapesWithoutTrianglesMakeNoMesh()
     const QString path = m_dir.filePath(u"out/empty-shapes.gltf"_s);
     const MeshExportResult result = exportVrmlFile(input, path, MeshFormat::Gltf);
     QVERIFY2(result.ok(), qPrintable(result.detail));
+    VERIFY_VALID_GLTF(path);
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string error, warning;

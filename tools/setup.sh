@@ -21,6 +21,8 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
   desktop-file-utils dpkg-dev
+  libzip-dev
+  chromium
 )
 
 as_root() {
@@ -31,6 +33,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm (three.js for the scene's web page, the glTF validator of the tests): Debian's,
+# unless a Node.js with its own npm is there already.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   as_root apt-get update

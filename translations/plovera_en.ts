@@ -182,6 +182,10 @@
         <translation>STL (*.stl)</translation>
     </message>
     <message>
+        <source>3MFファイル(*.3mf)</source>
+        <translation>3MF for 3D printing (*.3mf)</translation>
+    </message>
+    <message>
         <source>OBJファイル(*.obj)</source>
         <translation>OBJ (*.obj)</translation>
     </message>
@@ -196,6 +200,14 @@
     <message>
         <source>メッシュのVRMLファイル(*.wrl)</source>
         <translation>VRML of meshes (*.wrl)</translation>
+    </message>
+    <message>
+        <source>Web ページ (*.html)</source>
+        <translation>Web page (*.html)</translation>
+    </message>
+    <message>
+        <source>ドラッグで回転、ホイールで拡大・縮小、右ドラッグ (Shift+ドラッグ) で移動</source>
+        <translation>Drag to turn, wheel to zoom, right-drag (Shift+drag) to move</translation>
     </message>
     <message>
         <source>すべてのファイル(*)</source>

@@ -141,6 +141,7 @@ public:
         static const Valued valued[] = {
             {"--size", &Options::size, "--size needs WxH"},
             {"--detail", &Options::detail, "--detail needs low, normal or high"},
+            {"--unit", &Options::unit, "--unit needs micron, millimeter, centimeter, inch, foot or meter"},
             {"--view", &Options::view, "--view needs fit, front, back, left, right, top, bottom or iso"},
             {"--background", &Options::background, "--background needs R,G,B"},
             {"--samples", &Options::samples, "--samples needs N"},
@@ -197,7 +198,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, view, background, samples, to, outDir, thumbnail;
+        QString size, detail, unit, view, background, samples, to, outDir, thumbnail;
         bool meshes = false;
         bool axes = false;
     };
@@ -247,6 +248,14 @@ private:
         request.model = model;
         if (!options.detail.isEmpty() && !parseName(options.detail, kMeshDetailNames, &request.detail))
             return usage(QStringLiteral("--detail %1: expected low, normal or high").arg(options.detail));
+        if (!options.unit.isEmpty() && !(job.out && job.out->mesh == MeshFormat::ThreeMf))
+            return usage(QStringLiteral("--unit applies only to a .3mf OUTPUT"));
+        if (!options.unit.isEmpty() && !parseName(options.unit, kMeshUnitNames, &request.unit) &&
+            !parseName(options.unit, kMeshUnitShortNames, &request.unit))
+            return usage(
+                QStringLiteral("--unit %1: expected micron, millimeter, centimeter, inch, foot or meter (um, mm, cm, "
+                               "in, ft, m)")
+                    .arg(options.unit));
         if (!job.out && !job.toStdout)
             return usage(
                 QStringLiteral("%1: OUTPUT must end in %2, or be -").arg(output, outputList(QStringLiteral("."))));

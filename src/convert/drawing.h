@@ -30,6 +30,7 @@ struct DrawingRequest
     bool axes = false;                      // a picture shows a ground grid and the axes
     int samples = 4;                        // a picture's samples per pixel (1: no smoothing of edges)
     MeshDetail detail = MeshDetail::Normal; // how finely meshes follow curved shapes
+    MeshUnit unit = MeshUnit::Millimetre;   // what a scene unit is in a 3MF file
 };
 
 struct DrawingResult

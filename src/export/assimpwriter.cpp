@@ -19,12 +19,8 @@ namespace {
 const char *exporterId(MeshFormat format)
 {
     switch (format) {
-    case MeshFormat::Stl:
-        return "stlb";
     case MeshFormat::Obj:
         return "obj";
-    case MeshFormat::X3d:
-        return "x3d";
     case MeshFormat::Ply:
         return "ply";
     default:
@@ -35,18 +31,6 @@ const char *exporterId(MeshFormat format)
 aiString text(const QString &s)
 {
     return aiString(s.toUtf8().toStdString());
-}
-
-// X3D keeps names as DEF attributes, XML IDs: letters, digits, "_", "-" and "." (assimp writes them
-// unescaped, so anything else would break the file).
-QString x3dName(const QString &name)
-{
-    QString id;
-    for (const QChar c : name)
-        id += c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.' ? c : QChar(u'_');
-    if (id.isEmpty() || !(id.at(0).isLetter() || id.at(0) == u'_'))
-        id.prepend(u'_');
-    return id;
 }
 
 // Names after a component, each name once: OBJ finds materials by name, and takes groups of one
@@ -71,26 +55,20 @@ private:
     QSet<QString> m_used;
 };
 
-aiMaterial *material(const MeshMaterial &m, const QString &name, MeshFormat format, const QString &folder)
+aiMaterial *material(const MeshMaterial &m, const QString &name, const QString &folder)
 {
     auto *out = new aiMaterial;
     const aiString materialName = text(name);
     out->AddProperty(&materialName, AI_MATKEY_NAME);
-    aiColor3D diffuse(m.diffuse[0], m.diffuse[1], m.diffuse[2]);
-    aiColor3D emissive(m.emissive[0], m.emissive[1], m.emissive[2]);
-    aiColor3D specular(m.specular[0], m.specular[1], m.specular[2]);
-    if (!m.lit && m.texture.isEmpty() && format == MeshFormat::X3d) {
-        // A shape drawn in one flat colour: in X3D, as in VRML, the colour glows and no light adds
-        // to it. (OBJ readers mostly ignore emissive colours: there it stays a lit colour.)
-        emissive = diffuse;
-        diffuse = aiColor3D(0, 0, 0);
-        specular = aiColor3D(0, 0, 0);
-    }
+    // A shape drawn in one flat colour stays a lit colour: OBJ readers mostly ignore emissive ones.
+    const aiColor3D diffuse(m.diffuse[0], m.diffuse[1], m.diffuse[2]);
+    const aiColor3D emissive(m.emissive[0], m.emissive[1], m.emissive[2]);
+    const aiColor3D specular(m.specular[0], m.specular[1], m.specular[2]);
     out->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
     out->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
     out->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
-    // X3D keeps VRML's 0 to 1; OBJ an OpenGL exponent.
-    const float shininess = format == MeshFormat::X3d ? m.shininess : m.shininess * 128;
+    // OBJ holds an OpenGL exponent, VRML 0 to 1.
+    const float shininess = m.shininess * 128;
     out->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
     out->AddProperty(&m.alpha, 1, AI_MATKEY_OPACITY);
     const int twoSided = m.twoSided ? 1 : 0;
@@ -180,7 +158,6 @@ void perPart(MeshScene &scene, MeshFormat format, const QString &folder, aiScene
     std::vector<aiNode *> nodes;
     UniqueNames materialNames;
     UniqueNames groupNames;
-    const bool x3d = format == MeshFormat::X3d;
     for (MeshComponent &component : scene.components) {
         if (format == MeshFormat::Obj)
             component.name = groupNames.take(component.name);
@@ -190,16 +167,10 @@ void perPart(MeshScene &scene, MeshFormat format, const QString &folder, aiScene
         node->mMeshes = new unsigned[node->mNumMeshes];
         for (size_t p = 0; p < component.parts.size(); ++p) {
             MeshPart &part = component.parts[p];
-            QString materialName = materialNames.take(component.name);
-            QString meshName = component.name;
-            if (x3d) {
-                materialName = x3dName(materialName);
-                meshName = x3dName(meshName);
-            }
-            materials.push_back(material(part.material, materialName, format, folder));
+            materials.push_back(material(part.material, materialNames.take(component.name), folder));
             node->mMeshes[p] = unsigned(meshes.size());
-            aiMesh *mesh = newMesh(meshName, unsigned(materials.size() - 1), part.vertexCount(), part.triangleCount(),
-                                   !part.uvs.empty(), false);
+            aiMesh *mesh = newMesh(component.name, unsigned(materials.size() - 1), part.vertexCount(),
+                                   part.triangleCount(), !part.uvs.empty(), false);
             fill(mesh, part, 0, 0);
             meshes.push_back(mesh);
         }
@@ -207,7 +178,7 @@ void perPart(MeshScene &scene, MeshFormat format, const QString &folder, aiScene
         component.parts.clear();
     }
     if (materials.empty()) // exporters expect one material at least
-        materials.push_back(material(MeshMaterial(), QStringLiteral("default"), format, folder));
+        materials.push_back(material(MeshMaterial(), QStringLiteral("default"), folder));
     take(meshes, out.mMeshes, out.mNumMeshes);
     take(materials, out.mMaterials, out.mNumMaterials);
     take(nodes, out.mRootNode->mChildren, out.mRootNode->mNumChildren);
@@ -224,7 +195,7 @@ void merged(MeshScene &scene, MeshFormat format, const QString &folder, aiScene 
             vertices += part.vertexCount();
             faces += part.triangleCount();
         }
-    std::vector<aiMaterial *> materials{material(MeshMaterial(), scene.name, format, folder)};
+    std::vector<aiMaterial *> materials{material(MeshMaterial(), scene.name, folder)};
     take(materials, out.mMaterials, out.mNumMaterials);
     if (faces == 0)
         return;
@@ -247,24 +218,6 @@ void merged(MeshScene &scene, MeshFormat format, const QString &folder, aiScene 
     out.mRootNode->mMeshes = new unsigned[1]{0};
 }
 
-// assimp's X3D writer gives a material without a texture an empty ImageTexture, which some
-// browsers draw as a white image: such lines go.
-QByteArray withoutEmptyTextures(const QByteArray &x3d)
-{
-    QByteArray out;
-    out.reserve(x3d.size());
-    qsizetype start = 0;
-    while (start < x3d.size()) {
-        qsizetype end = x3d.indexOf('\n', start);
-        end = end < 0 ? x3d.size() : end + 1;
-        const QByteArrayView line(x3d.constData() + start, end - start);
-        if (line.trimmed() != "<ImageTexture/>")
-            out.append(line);
-        start = end;
-    }
-    return out;
-}
-
 } // namespace
 
 MeshWriteResult writeWithAssimp(MeshScene &&scene, const QString &path, MeshFormat format)
@@ -273,7 +226,7 @@ MeshWriteResult writeWithAssimp(MeshScene &&scene, const QString &path, MeshForm
     const QString folder = output.absolutePath();
     auto assimp = std::make_unique<aiScene>();
     assimp->mRootNode = new aiNode(scene.name.toUtf8().toStdString());
-    if (format == MeshFormat::Stl || format == MeshFormat::Ply)
+    if (format == MeshFormat::Ply)
         merged(scene, format, folder, *assimp);
     else
         perPart(scene, format, folder, *assimp);
@@ -294,10 +247,7 @@ MeshWriteResult writeWithAssimp(MeshScene &&scene, const QString &path, MeshForm
         parts.append({QDir(folder).filePath(name),
                       QByteArray::fromRawData(static_cast<const char *>(extra->data), qsizetype(extra->size))});
     }
-    QByteArray main = QByteArray::fromRawData(static_cast<const char *>(blob->data), qsizetype(blob->size));
-    if (format == MeshFormat::X3d)
-        main = withoutEmptyTextures(main);
-    parts.append({path, main});
+    parts.append({path, QByteArray::fromRawData(static_cast<const char *>(blob->data), qsizetype(blob->size))});
     const FileWriteResult written = writeFilesAtomically(parts);
     if (!written.ok())
         return {QStringLiteral("%1: %2").arg(written.path, written.detail)};

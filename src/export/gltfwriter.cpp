@@ -3,8 +3,12 @@
 #include "export/textureaddress.h"
 #include "io/atomicfile.h"
 
+#include "io/regularfile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QUrl>
 
 #include <charconv>
@@ -22,6 +26,8 @@ constexpr int kUnsignedShort = 5123;
 constexpr int kUnsignedInt = 5125;
 constexpr int kRepeat = 10497;
 constexpr int kClampToEdge = 33071;
+// The largest image file put inside a file.
+constexpr qint64 kMaxEmbeddedImageBytes = qint64(256) << 20;
 
 class Json
 {
@@ -99,10 +105,39 @@ size_t padded(size_t n)
     return (n + 3) & ~size_t(3);
 }
 
+// An image's bytes as a glTF file can hold them: PNG and JPEG as they are, any other image read
+// and written as PNG. Empty when it cannot be read.
+struct EmbeddedImage
+{
+    QByteArray bytes;
+    const char *mimeType = "image/png";
+};
+
+EmbeddedImage embeddedImage(const QString &path)
+{
+    const FileBytes file = readRegularFile(path, kMaxEmbeddedImageBytes);
+    if (!file.ok())
+        return {};
+    if (file.bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return {file.bytes, "image/png"};
+    if (file.bytes.startsWith("\xff\xd8\xff"))
+        return {file.bytes, "image/jpeg"};
+    QImage image;
+    if (!image.loadFromData(file.bytes))
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? EmbeddedImage{png, "image/png"} : EmbeddedImage{};
+}
+
 class Writer
 {
 public:
-    Writer(MeshScene &scene, const QString &folder) : m_scene(scene), m_folder(folder) {}
+    Writer(MeshScene &scene, const QString &folder, bool embedImages = false)
+        : m_scene(scene), m_folder(folder), m_embed(embedImages)
+    {
+    }
 
     // The JSON of the whole scene; bufferUri names the data file (.gltf) or is empty (.glb).
     QByteArray json(const QString &bufferUri)
@@ -178,6 +213,13 @@ public:
             component.parts.clear();
             component.parts.shrink_to_fit();
         }
+        for (size_t i = 0; i < m_imageData.size(); ++i) {
+            const QByteArray &bytes = m_imageData[i].bytes;
+            std::memcpy(data + m_imageOffsets[i], bytes.constData(), size_t(bytes.size()));
+            std::memset(data + m_imageOffsets[i] + size_t(bytes.size()), 0,
+                        padded(size_t(bytes.size())) - size_t(bytes.size()));
+        }
+        m_imageData.clear();
     }
 
 private:
@@ -323,7 +365,8 @@ private:
 
     int texture(const MeshMaterial &m)
     {
-        const QString uri = textureUri(m.texture, m_folder);
+        // Embedded images are known by their files; others by the address the output holds.
+        const QString uri = m_embed ? m.texture : textureUri(m.texture, m_folder);
         const int wrapS = m.repeatS ? kRepeat : kClampToEdge;
         const int wrapT = m.repeatT ? kRepeat : kClampToEdge;
         const int image = m_images.try_emplace(uri, int(m_images.size())).first->second;
@@ -342,8 +385,19 @@ private:
             return;
         j.comma().key("images").raw("[");
         const std::vector<QString> images = byIndex(m_images);
-        for (size_t i = 0; i < images.size(); ++i)
-            (i ? j.comma() : j).raw("{").key("uri").string(images[i]).raw("}");
+        for (size_t i = 0; i < images.size(); ++i) {
+            (i ? j.comma() : j).raw("{");
+            if (m_embed) {
+                // In a view of its own after the meshes' data.
+                m_imageData.push_back(embeddedImage(images[i]));
+                m_imageOffsets.push_back(m_dataSize);
+                m_dataSize += padded(size_t(m_imageData.back().bytes.size()));
+                j.key("bufferView").number(std::uint64_t((m_uvSize ? 3 : 2) + i));
+                j.comma().key("mimeType").raw("\"").raw(m_imageData.back().mimeType).raw("\"}");
+            } else {
+                j.key("uri").string(images[i]).raw("}");
+            }
+        }
         j.raw("],").key("samplers").raw("[");
         const std::vector<std::pair<int, int>> samplers = byIndex(m_samplers);
         for (size_t i = 0; i < samplers.size(); ++i) {
@@ -389,11 +443,18 @@ private:
         }
         j.comma();
         view(m_indexStart, m_indexSize, 0, 34963);
+        for (size_t i = 0; i < m_imageData.size(); ++i) {
+            j.comma().raw("{").key("buffer").raw("0,").key("byteOffset").number(std::uint64_t(m_imageOffsets[i]));
+            j.comma().key("byteLength").number(std::uint64_t(m_imageData[i].bytes.size())).raw("}");
+        }
         j.raw("]");
     }
 
     MeshScene &m_scene;
     QString m_folder;
+    bool m_embed;
+    std::vector<EmbeddedImage> m_imageData; // embedded images, in the order of the images
+    std::vector<size_t> m_imageOffsets;     // where each lies in the data
     std::vector<Layout> m_layout;
     size_t m_vec3Size = 0;
     size_t m_uvSize = 0;
@@ -416,6 +477,36 @@ void put32(char *at, std::uint32_t value)
     // glTF binaries are little-endian.
     for (int i = 0; i < 4; ++i)
         at[i] = char((value >> (8 * i)) & 0xff);
+}
+
+// The .glb file of the writer's scene: the header, the JSON chunk (padded with spaces), the binary
+// chunk (padded with zeros).
+QByteArray binaryGltf(Writer &writer, QByteArray json, QString *error)
+{
+    const size_t dataSize = writer.dataSize();
+    json.append(qsizetype(padded(size_t(json.size())) - size_t(json.size())), ' ');
+    const size_t binSize = padded(dataSize);
+    const size_t total = 12 + 8 + size_t(json.size()) + (dataSize ? 8 + binSize : 0);
+    if (total > 0xffffffffu) {
+        *error = QStringLiteral("too large for a binary glTF file (4 GB at most)");
+        return {};
+    }
+    QByteArray glb(qsizetype(total), Qt::Uninitialized);
+    char *at = glb.data();
+    std::memcpy(at, "glTF", 4);
+    put32(at + 4, 2);
+    put32(at + 8, std::uint32_t(total));
+    put32(at + 12, std::uint32_t(json.size()));
+    std::memcpy(at + 16, "JSON", 4);
+    std::memcpy(at + 20, json.constData(), size_t(json.size()));
+    if (dataSize) {
+        char *chunk = at + 20 + json.size();
+        put32(chunk, std::uint32_t(binSize));
+        std::memcpy(chunk + 4, "BIN\0", 4);
+        writer.fill(chunk + 8);
+        std::memset(chunk + 8 + dataSize, 0, binSize - dataSize);
+    }
+    return glb;
 }
 
 } // namespace
@@ -442,28 +533,17 @@ MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary)
         return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(written.path, written.detail)};
     }
 
-    // Header, the JSON chunk (padded with spaces), the binary chunk (padded with zeros).
-    json.append(qsizetype(padded(size_t(json.size())) - size_t(json.size())), ' ');
-    const size_t binSize = padded(dataSize);
-    const size_t total = 12 + 8 + size_t(json.size()) + (dataSize ? 8 + binSize : 0);
-    if (total > 0xffffffffu)
-        return {QStringLiteral("%1: too large for a binary glTF file (4 GB at most)").arg(path)};
-    QByteArray glb(qsizetype(total), Qt::Uninitialized);
-    char *at = glb.data();
-    std::memcpy(at, "glTF", 4);
-    put32(at + 4, 2);
-    put32(at + 8, std::uint32_t(total));
-    put32(at + 12, std::uint32_t(json.size()));
-    std::memcpy(at + 16, "JSON", 4);
-    std::memcpy(at + 20, json.constData(), size_t(json.size()));
-    if (dataSize) {
-        char *chunk = at + 20 + json.size();
-        put32(chunk, std::uint32_t(binSize));
-        std::memcpy(chunk + 4, "BIN\0", 4);
-        writer.fill(chunk + 8);
-        std::memset(chunk + 8 + dataSize, 0, binSize - dataSize);
-    }
-    json.clear();
+    QString error;
+    const QByteArray glb = binaryGltf(writer, std::move(json), &error);
+    if (!error.isEmpty())
+        return {QStringLiteral("%1: %2").arg(path, error)};
     const FileWriteResult written = writeFileAtomically(path, glb);
     return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
+}
+
+QByteArray binaryGltf(MeshScene &&scene, const QString &folder, QString *error)
+{
+    Writer writer(scene, folder, true);
+    QByteArray json = writer.json(QString());
+    return binaryGltf(writer, std::move(json), error);
 }

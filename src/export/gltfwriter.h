@@ -7,3 +7,8 @@
 // each component is a node with one mesh holding one primitive per part; flat-coloured parts use
 // KHR_materials_unlit.
 MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary);
+
+// The same scene as the bytes of one .glb file that stands alone (inside a web page): its images
+// inside it, PNG and JPEG as they are, other images as PNG. Empty, with error saying why, when the
+// scene is too large for one.
+QByteArray binaryGltf(MeshScene &&scene, const QString &folder, QString *error);

@@ -3,8 +3,12 @@
 #include "export/assimpwriter.h"
 #include "export/componentgraph.h"
 #include "export/gltfwriter.h"
+#include "export/htmlwriter.h"
+#include "export/stlwriter.h"
 #include "export/tessellate.h"
+#include "export/threemfwriter.h"
 #include "export/vrmlmeshwriter.h"
+#include "export/x3dwriter.h"
 #include "io/atomicfile.h"
 
 #include <QFileInfo>
@@ -46,14 +50,31 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
             result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
         return result;
     }
-    const MeshWriteResult written = format == MeshFormat::Glb || format == MeshFormat::Gltf
-                                        ? writeGltf(std::move(meshes), path, format == MeshFormat::Glb)
-                                        : writeWithAssimp(std::move(meshes), path, format);
-    result.detail = written.detail;
+    result.detail = writeMeshes(std::move(meshes), path, format, options).detail;
     return result;
 }
 
 } // namespace
+
+MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format,
+                            const MeshExportOptions &options)
+{
+    switch (format) {
+    case MeshFormat::Glb:
+    case MeshFormat::Gltf:
+        return writeGltf(std::move(meshes), path, format == MeshFormat::Glb);
+    case MeshFormat::Stl:
+        return writeStl(std::move(meshes), path);
+    case MeshFormat::X3d:
+        return writeX3d(std::move(meshes), path);
+    case MeshFormat::ThreeMf:
+        return writeThreeMf(std::move(meshes), path, options.unit);
+    case MeshFormat::WebPage:
+        return writeHtml(std::move(meshes), path);
+    default:
+        return writeWithAssimp(std::move(meshes), path, format);
+    }
+}
 
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,
                              MeshFormat format, const MeshExportOptions &options)

@@ -6,15 +6,17 @@
 #include <QString>
 #include <QStringList>
 
-// Scenes written as triangle meshes for other programs: glTF 2.0, STL, OBJ, X3D, PLY, and VRML 2.0
-// made of IndexedFaceSets alone. The triangles are the ones the viewer draws (Coin tessellates
+// Scenes written as triangle meshes for other programs: glTF 2.0, STL, 3MF, OBJ, X3D, PLY, and VRML
+// 2.0 made of IndexedFaceSets alone. The triangles are the ones the viewer draws (Coin tessellates
 // the scene's VRML, inlined files included); each component becomes one node or mesh named after
-// it, with its colours, transparency and texture where the format holds them. Metres, Y up. The
-// formats, their suffixes and file-dialog filters are rows of formats/outputformats.h.
+// it, with its colours, transparency and texture where the format holds them. Metres, Y up (3MF:
+// the unit chosen, Z up, as printers have it). The formats, their suffixes and file-dialog filters
+// are rows of formats/outputformats.h.
 
 struct MeshExportOptions
 {
     MeshDetail detail = MeshDetail::Normal;
+    MeshUnit unit = MeshUnit::Millimetre; // a scene unit in a 3MF file
 };
 
 struct MeshExportResult
@@ -32,6 +34,10 @@ struct MeshExportResult
 // a failure leaves both old files as they were.
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,
                              MeshFormat format, const MeshExportOptions &options = {});
+
+// Writes meshes made elsewhere (an imported model's) to path in format (any but VrmlMeshes).
+MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format,
+                            const MeshExportOptions &options = {});
 
 // The same for a VRML file: each top-level node is a component.
 MeshExportResult exportVrmlFile(const QString &input, const QString &path, MeshFormat format,

@@ -20,7 +20,7 @@ static_assert(rowsAgree(),
 
 constexpr bool eachMeshFormatOnce()
 {
-    for (int format = int(MeshFormat::Glb); format <= int(MeshFormat::VrmlMeshes); ++format) {
+    for (int format = int(MeshFormat::Glb); format <= int(MeshFormat::WebPage); ++format) {
         int rows = 0;
         for (const OutputFormat &row : kOutputFormats)
             rows += row.mesh == MeshFormat(format) ? 1 : 0;

@@ -19,12 +19,18 @@ enum class OutputKind {
     Meshes,    // triangle meshes for other programs (see export/meshexport.h)
 };
 
-enum class MeshFormat { Glb, Gltf, Stl, Obj, X3d, Ply, VrmlMeshes };
+enum class MeshFormat { Glb, Gltf, Stl, Obj, X3d, Ply, VrmlMeshes, ThreeMf, WebPage };
 
 // How finely meshes follow curved shapes: Normal is Coin's default complexity.
 enum class MeshDetail { Low, Normal, High };
 // The names of the converter's --detail option, in MeshDetail's order.
 inline constexpr const char *kMeshDetailNames[] = {"low", "normal", "high"};
+
+// What one scene unit is in a 3MF file (its model's unit): 1 mm unless asked otherwise.
+enum class MeshUnit { Micron, Millimetre, Centimetre, Inch, Foot, Metre };
+// The names of the converter's --unit option, in MeshUnit's order: 3MF's own names, then short ones.
+inline constexpr const char *kMeshUnitNames[] = {"micron", "millimeter", "centimeter", "inch", "foot", "meter"};
+inline constexpr const char *kMeshUnitShortNames[] = {"um", "mm", "cm", "in", "ft", "m"};
 
 // Where a picture looks at the scene from: fitted as the viewer first shows it (through the file's
 // first Viewpoint when it has one), or from one side of the scene's bounds, or from above the
@@ -61,10 +67,12 @@ inline constexpr OutputFormat kOutputFormats[] = {
     {"glb",  OutputKind::Meshes,    MeshFormat::Glb,        QT_TRANSLATE_NOOP("MeshExport", "glTFバイナリ(*.glb)"),            "plovera_write_meshes"},
     {"gltf", OutputKind::Meshes,    MeshFormat::Gltf,       QT_TRANSLATE_NOOP("MeshExport", "glTFファイル(*.gltf)"),           "plovera_write_meshes", "bin"},
     {"stl",  OutputKind::Meshes,    MeshFormat::Stl,        QT_TRANSLATE_NOOP("MeshExport", "STLファイル(*.stl)"),             "plovera_write_meshes"},
+    {"3mf",  OutputKind::Meshes,    MeshFormat::ThreeMf,    QT_TRANSLATE_NOOP("MeshExport", "3MFファイル(*.3mf)"),             "plovera_write_meshes"},
     {"obj",  OutputKind::Meshes,    MeshFormat::Obj,        QT_TRANSLATE_NOOP("MeshExport", "OBJファイル(*.obj)"),             "plovera_write_meshes", "mtl"},
     {"x3d",  OutputKind::Meshes,    MeshFormat::X3d,        QT_TRANSLATE_NOOP("MeshExport", "X3Dファイル(*.x3d)"),             "plovera_write_meshes"},
     {"ply",  OutputKind::Meshes,    MeshFormat::Ply,        QT_TRANSLATE_NOOP("MeshExport", "PLYファイル(*.ply)"),             "plovera_write_meshes"},
     {"wrl",  OutputKind::Meshes,    MeshFormat::VrmlMeshes, QT_TRANSLATE_NOOP("MeshExport", "メッシュのVRMLファイル(*.wrl)"), "plovera_write_meshes"},
+    {"html", OutputKind::Meshes,    MeshFormat::WebPage,    QT_TRANSLATE_NOOP("MeshExport", "Web ページ (*.html)"),           "plovera_write_meshes"},
     // clang-format on
 };
 

@@ -1,7 +1,5 @@
 #include "import/modelimport.h"
 
-#include "export/assimpwriter.h"
-#include "export/gltfwriter.h"
 #include "export/vrmlmeshwriter.h"
 #include "io/atomicfile.h"
 #include "io/regularfile.h"
@@ -403,7 +401,7 @@ ModelWriteResult writeModelVrml(const QString &input, const QString &output, con
 }
 
 ModelWriteResult writeModelMeshes(const QString &input, const QString &output, MeshFormat format,
-                                  const ModelLimits &limits)
+                                  const MeshExportOptions &options, const ModelLimits &limits)
 {
     if (format == MeshFormat::VrmlMeshes)
         return writeModelVrml(input, output, limits);
@@ -414,9 +412,7 @@ ModelWriteResult writeModelMeshes(const QString &input, const QString &output, M
         return result;
     }
     result.warnings = read.meshes.warnings;
-    const MeshWriteResult written = format == MeshFormat::Glb || format == MeshFormat::Gltf
-                                        ? writeGltf(std::move(read.meshes), output, format == MeshFormat::Glb)
-                                        : writeWithAssimp(std::move(read.meshes), output, format);
+    const MeshWriteResult written = writeMeshes(std::move(read.meshes), output, format, options);
     if (!written.ok()) {
         removeFiles(read.written);
         result.detail = written.detail;

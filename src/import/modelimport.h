@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/meshexport.h"
 #include "export/meshscene.h"
 #include "formats/modelformats.h"
 #include "formats/outputformats.h"
@@ -48,7 +49,7 @@ ModelWriteResult writeModelVrml(const QString &input, const QString &output, con
 
 // The model's meshes written to output in format, as the mesh export writes a scene.
 ModelWriteResult writeModelMeshes(const QString &input, const QString &output, MeshFormat format,
-                                  const ModelLimits &limits = {});
+                                  const MeshExportOptions &options = {}, const ModelLimits &limits = {});
 
 // A free name in folder for a file named name: name itself, or "base (2).suffix", "base (3).suffix"…
 QString freeFileName(const QString &folder, const QString &name);
