@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/meshscene.h"
 #include "formats/outputformats.h"
 #include "scene/geometryrecord.h"
 
