@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -32,9 +34,8 @@ OffscreenRenderer &renderer()
     return *renderer;
 }
 
-} // namespace
-
-extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
+// Reads the input and writes its picture.
+void drawPicture(const DrawingRequest &request, DrawingResult &result)
 {
     VrmlLineMap lines;
     QByteArray text = request.scene ? VrmlText(*request.scene, &lines) : QByteArray();
@@ -96,6 +97,22 @@ extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request
         for (const VrmlWarning &warning : scene.warnings)
             result.warnings << warning.toString();
     }
+}
+
+} // namespace
+
+// What a file asks for is counted before it is built; where Coin or a library still runs out of
+// memory, the input is too large: exit 1, never an abort.
+extern "C" Q_DECL_EXPORT void plovera_draw_picture(const DrawingRequest &request, DrawingResult &result)
+{
+    try {
+        drawPicture(request, result);
+        return;
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    result.warnings.clear();
+    result.detail = QStringLiteral("%1: too large to draw, not enough memory").arg(request.input);
 }
 
 extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request, DrawingResult &result)

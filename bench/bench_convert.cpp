@@ -1,3 +1,4 @@
+// Reading a VRML file of 32,767 components into Coin, alone.
 // Whole-process time to draw a VRML file of 1,000 and 10,000 components into a PNG: our converter
 // against view3dscene (Debian package view3dscene, run under xvfb-run since it needs a display).
 // And the converter's own drawing of 32,767 components (read, draw, encode the PNG) with the
@@ -90,6 +91,24 @@ void BM_View3dscene(benchmark::State &state)
     }
 }
 BENCHMARK(BM_View3dscene)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading alone, as the preview and the converter read a file: the tolerant reader's preparing
+// pass, Coin's reader, the checks and the counts of what the scene draws. The median of the runs.
+void BM_ReadVrml(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    std::vector<double> runs;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const VrmlLoadResult scene = loadVrml(input);
+        if (!scene.ok() || scene.root->getNumChildren() != state.range(0))
+            state.SkipWithError("the file was not read whole");
+        runs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["median_ms"] = median(runs);
+}
+BENCHMARK(BM_ReadVrml)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reads the file, draws it as the converter does (800 x 600) and encodes the PNG; the milliseconds.
 double drawToPng(const QString &input, TopLevel topLevel)

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,10 @@ private slots:
     void refusesBrokenModels();
     void thumbnailerAsAFileManagerRunsIt_data();
     void thumbnailerAsAFileManagerRunsIt();
+    void opensNoAddressItDidNotCheck_data();
+    void opensNoAddressItDidNotCheck();
+    void boundsWhatAFileExpandsTo_data();
+    void boundsWhatAFileExpandsTo();
 
 private:
     struct Result
@@ -1421,6 +1427,156 @@ void tst_Convert::webPageOfTheStartUpScene()
     writeAllTo(m_dir.filePath(u"markup.json"_s), readFixture(u"startup.json"_s).replace("部品 1", "<b>&amp;</b>"));
     QCOMPARE(run({u"@markup.json"_s, u"@markup.html"_s}).exitCode, 0);
     QVERIFY(readAllOf(resolve(u"@markup.html"_s)).contains("<li>&lt;b&gt;&amp;amp;&lt;/b&gt;</li>"));
+void tst_Convert::opensNoAddressItDidNotCheck_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("picture") << u"addresses.png"_s;
+    QTest::newRow("meshes") << u"addresses.glb"_s;
+}
+
+void tst_Convert::opensNoAddressItDidNotCheck()
+{
+    QFETCH(QString, output);
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    QVERIFY2(!strace.isEmpty(), "strace is not installed (tools/setup.sh installs it)");
+    // Beside the file: a named pipe, a link to it, a link to /dev/zero; "missing" is not there. The
+    // current folder holds plain files of the same names, which only a reader that looks there
+    // (as Coin does by itself) would open.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir().mkpath(dir.filePath(u"scene"_s));
+    QDir().mkpath(dir.filePath(u"current"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"scene/pipe"_s)).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir.filePath(u"scene/pipe"_s), dir.filePath(u"scene/link"_s)));
+    QVERIFY(QFile::link(u"/dev/zero"_s, dir.filePath(u"scene/zero"_s)));
+    for (const QString &name : {u"pipe"_s, u"link"_s, u"zero"_s, u"missing"_s})
+        writeAllTo(dir.filePath(u"current/"_s + name), "#VRML V2.0 utf8\n");
+    const QList<QByteArray> addresses{"pipe",    "link",      "zero",
+                                      "missing", "/dev/zero", QFile::encodeName(dir.filePath(u"scene/pipe"_s))};
+    QByteArray text = "#VRML V2.0 utf8\n";
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QByteArray url = "\"" + addresses[i] + "\"";
+        const QByteArray n = QByteArray::number(i);
+        text += "Inline{url " + url + "}\n";
+        text += "Shape{appearance Appearance{texture ImageTexture{url " + url + "}} geometry Box{}}\n";
+        text += "Shape{appearance Appearance{texture MovieTexture{url " + url + "}} geometry Box{}}\n";
+        text += "Background{skyColor 0 0 1 backUrl " + url + " bottomUrl " + url + " frontUrl " + url + " leftUrl " +
+                url + " rightUrl " + url + " topUrl " + url + "}\n";
+        text += "Anchor{url " + url + " children Shape{geometry Box{}}}\n";
+        text += "Script{url " + url + "} Sound{source AudioClip{url " + url + "}} Extension{url " + url + "}\n";
+        text += "EXTERNPROTO E" + n + " [] " + url + " E" + n + "{}\n";
+        text += "PROTO Sky" + n + " [field MFString u " + url + "] {Background{topUrl IS u}} Sky" + n + "{}\n";
+    }
+    const QString input = dir.filePath(u"scene/addresses.wrl"_s);
+    writeAllTo(input, text);
+    QProcess p;
+    p.setWorkingDirectory(dir.filePath(u"current"_s));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s); // the leak check cannot run under a tracer
+    p.setProcessEnvironment(env);
+    p.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=open,openat,openat2,creat"_s, u"-o"_s, dir.filePath(u"log"_s),
+                     QStringLiteral(PLOVERA_CONVERT), input, dir.filePath(output)});
+    // A generous guard: a reader that opens the pipe waits for a writer that never comes.
+    if (!p.waitForFinished(120'000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("the converter hangs");
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    for (const QString &said :
+         {u"texture not loaded: "_s, u"a named pipe, not read (inlined by addresses.wrl)"_s, u"EXTERNPROTO \"E0\""_s,
+          u"Background images are not drawn"_s, u"movies are not played"_s}) {
+        QVERIFY2(err.contains(said), qPrintable(err));
+    }
+    static const QRegularExpression opened(u"open(?:at2?)?\\((?:[^,]*, )?\"([^\"]*)\""_s);
+    const QString log = QString::fromLocal8Bit(readAllOf(dir.filePath(u"log"_s)));
+    QVERIFY(log.contains(u"addresses.wrl"_s));
+    for (auto it = opened.globalMatch(log); it.hasNext();) {
+        const QString path = it.next().captured(1);
+        const QString name = QFileInfo(path).fileName();
+        static const QStringList hostile{u"pipe"_s, u"link"_s, u"zero"_s, u"missing"_s};
+        QVERIFY2(path != u"/dev/zero"_s && !hostile.contains(name), qPrintable(u"opened %1"_s.arg(path)));
+    }
+}
+
+void tst_Convert::boundsWhatAFileExpandsTo_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("warning"); // standard error holds this
+    // What a probe with small hostile files found, at full size: counted before anything is built.
+    QByteArray spine, crossSection;
+    for (int i = 0; i < 100'000; ++i) {
+        crossSection += QByteArray::number(i % 7) + " " + QByteArray::number(i % 5) + ",";
+        spine += "0 " + QByteArray::number(i) + " 0,";
+    }
+    writeAllTo(m_dir.filePath(u"extrusion.wrl"_s), "#VRML V2.0 utf8\nShape{geometry Extrusion{crossSection [" +
+                                                       crossSection + "] spine [" + spine + "]}}\n");
+    writeAllTo(m_dir.filePath(u"text.wrl"_s),
+               "#VRML V2.0 utf8\nShape{geometry Text{string [" + QByteArray("\"ab\" ").repeated(1'000'000) + "]}}\n");
+    // 19 lines that double a group, and 18 levels of prototypes that do the same.
+    QByteArray same = "#VRML V2.0 utf8\nDEF L0 Shape{geometry Box{}}\n";
+    QByteArray protos = "#VRML V2.0 utf8\nPROTO P0 [] {Shape{geometry Box{}}}\n";
+    QByteArray apart = "#VRML V2.0 utf8\nPROTO A0 [] {Shape{geometry Box{}}}\n";
+    for (int i = 1; i <= 19; ++i) {
+        const QByteArray n = QByteArray::number(i), below = QByteArray::number(i - 1);
+        same += "DEF L" + n + " Group{children [USE L" + below + " USE L" + below + "]}\n";
+        protos += "PROTO P" + n + " [] {Group{children [P" + below + "{} P" + below + "{}]}}\n";
+        apart += "PROTO A" + n + " [] {Group{children [A" + below + "{} Transform{translation 0 " +
+                 QByteArray::number(1 << (i / 2)) + " 0 children A" + below + "{}}]}}\n";
+    }
+    writeAllTo(m_dir.filePath(u"same.wrl"_s), same);
+    writeAllTo(m_dir.filePath(u"protos.wrl"_s), protos + "P18{}\n");
+    writeAllTo(m_dir.filePath(u"apart.wrl"_s), apart + "A19{}\nShape{geometry Sphere{}}\n");
+    // Two components inlining a file that draws 2^20 boxes side by side.
+    QByteArray doubled = "DEF D0 Shape{geometry Box{}}";
+    for (int i = 1; i <= 20; ++i)
+        doubled = "DEF D" + QByteArray::number(i) + " Group{children [" + doubled + " Transform{translation " +
+                  (i % 2 ? "3 0 0" : "0 3 0") + " children USE D" + QByteArray::number(i - 1) + "}]}";
+    writeAllTo(m_dir.filePath(u"doubled.wrl"_s), "#VRML V2.0 utf8\n" + doubled + "\n");
+    writeAllTo(m_dir.filePath(u"two.wrl"_s),
+               "#VRML V2.0 utf8\nInline{url \"doubled.wrl\"}\nTransform{translation 0 0 9 children Inline{url "
+               "\"doubled.wrl\"}}\n");
+    const auto row = [](const char *name, const QString &input, const QString &output, const QString &warning) {
+        QTest::newRow(name) << input << output << warning;
+    };
+    const QString extrusionWarning =
+        u"@extrusion.wrl:2: an Extrusion of 20000200000 triangles, past the 2000000 that "
+        "Extrusion and Text nodes may make together; left out"_s;
+    row("a long Extrusion drawn", u"@extrusion.wrl"_s, u"@extrusion.png"_s, extrusionWarning);
+    row("a long Extrusion as meshes", u"@extrusion.wrl"_s, u"@extrusion.glb"_s, extrusionWarning);
+    row("a million strings", u"@text.wrl"_s, u"@text.png"_s, u"@text.wrl:2: a Text of 200000000 triangles"_s);
+    row("a group doubled 19 times", u"@same.wrl"_s, u"@same.png"_s,
+        u"@same.wrl:3: the same node again in the same group, drawn once"_s);
+    row("prototypes doubled 18 times", u"@protos.wrl"_s, u"@protos.png"_s,
+        u"@protos.wrl:3: the same node again in the same group, drawn once"_s);
+    row("prototypes doubled side by side", u"@apart.wrl"_s, u"@apart.png"_s,
+        u"prototype instances would take more than 256 MiB, left out"_s);
+    row("two components inlining 2^20 boxes", u"@two.wrl"_s, u"@two.glb"_s,
+        u"@doubled.wrl: the scene would draw 1048576 shapes of 12582912 triangles, more than the 250000 shapes"_s);
+}
+
+void tst_Convert::boundsWhatAFileExpandsTo()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, warning);
+    QElapsedTimer timer;
+    timer.start();
+    const Result r = runProcess({input, output});
+    const qint64 took = timer.elapsed();
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(
+        err.contains(warning.replace(input, resolve(input)).replace(u"@doubled.wrl"_s, resolve(u"@doubled.wrl"_s))),
+        qPrintable(err.left(2000)));
+    QVERIFY(QFileInfo(resolve(output)).size() > 0);
+    // Generous guards, well past what the sanitizers add: the speed is a benchmark's business.
+    QVERIFY2(took < 120'000, qPrintable(u"%1 ms"_s.arg(took)));
+    rusage usage{};
+    QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 3 * 1024 * 1024, qPrintable(u"%1 MiB at the most"_s.arg(usage.ru_maxrss / 1024)));
 }
 
 QTEST_GUILESS_MAIN(tst_Convert)

@@ -15,10 +15,13 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoSFNode.h>
 #include <Inventor/nodes/SoShape.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -48,14 +51,62 @@ QByteArray nested(int levels, const QByteArray &inside)
     return QByteArray("Group{children ").repeated(levels) + inside + QByteArray("}").repeated(levels);
 }
 
-// Prototypes that each hold ten instances of the one before: 10^levels boxes once expanded.
+// Prototypes that each hold ten instances of the one before, side by side: 10^levels boxes once
+// expanded.
 QByteArray expandingPrototypes(int levels)
 {
     QByteArray text = "PROTO P0 [] { " + kBox + " }\n";
-    for (int i = 1; i <= levels; ++i)
-        text += "PROTO P" + QByteArray::number(i) + " [] { Group { children [" +
-                QByteArray("P" + QByteArray::number(i - 1) + "{} ").repeated(10) + "] } }\n";
+    for (int i = 1; i <= levels; ++i) {
+        text += "PROTO P" + QByteArray::number(i) + " [] { Group { children [";
+        for (int k = 0; k < 10; ++k)
+            text += "Transform{translation " + QByteArray::number(k) + " 0 0 children P" + QByteArray::number(i - 1) +
+                    "{}} ";
+        text += "] } }\n";
+    }
     return text + "P" + QByteArray::number(levels) + " {}\n";
+}
+
+// A node that draws inside twice, side by side (offset by x, y, z), level after level: 2^levels of
+// inside, each level sharing the one below by DEF and USE.
+QByteArray doubled(int levels, const QByteArray &inside, const char *offset = "1.5 0 0")
+{
+    QByteArray text = "DEF L0 " + inside;
+    for (int i = 1; i <= levels; ++i)
+        text = "DEF L" + QByteArray::number(i) + " Group{children [" + text + " Transform{translation " + offset +
+               " children USE L" + QByteArray::number(i - 1) + "}]}";
+    return text + "\n";
+}
+
+// n values of a field: "0 0, 1 0, 2 0…" for two numbers each.
+QByteArray points(int n, int numbers)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < n; ++i) {
+        text += QByteArray::number(i % 7) + " " + QByteArray::number(i);
+        if (numbers == 3)
+            text += " 0";
+        text += ",";
+    }
+    return text + "]";
+}
+
+// The shapes a scene draws that have a geometry, each use counted.
+int shapesDrawn(const VrmlLoadResult &result)
+{
+    int shapes = 0;
+    SoCallbackAction action(SbViewportRegion(64, 64));
+    action.addPreCallback(
+        SoNode::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoNode *node) {
+            const SoField *geometry = node->getField("geometry");
+            if (QByteArrayView(node->getTypeId().getName().getString()) == "VRMLShape" && geometry &&
+                static_cast<const SoSFNode *>(geometry)->getValue())
+                ++*static_cast<int *>(data);
+            return SoCallbackAction::CONTINUE;
+        },
+        &shapes);
+    action.apply(result.root.get());
+    return shapes;
 }
 
 // Whether the scene has something to draw: a bounding box and triangles. Walking it the way
@@ -137,6 +188,8 @@ private slots:
     void drawsTheBackgroundAndFog_data();
     void drawsTheBackgroundAndFog();
     void refusesInlineCycles();
+    void boundsWhatAFileExpandsTo_data();
+    void boundsWhatAFileExpandsTo();
     void rebuildsOnlyWhatChanged();
     void leavesOutABrokenComponent();
     void splitsOnlyPlainFiles_data();
@@ -364,10 +417,17 @@ void tst_Render::readsRegularFilesOnly()
     const VrmlLoadResult direct = loadVrml(file, limits);
     QVERIFY(!direct.ok());
     QVERIFY2(direct.detail.endsWith(why), qPrintable(direct.detail));
-    // Inlined, as a texture and as a file of prototypes: left out, the rest drawn.
+    // Inlined, as a texture and as a file of prototypes: left out, the rest drawn. The addresses that
+    // Coin would open by itself (a background's images, a movie) and a link are never opened, also
+    // through a prototype's field: their fields go, whatever they name.
     const QByteArray url = "\"" + address.toUtf8() + "\"";
     const QByteArray text = kHeader + "Inline{url " + url + "}\nShape{appearance Appearance{texture ImageTexture{url " +
-                            url + "}} geometry Box{}}\nEXTERNPROTO E [] " + url + " E{}\n";
+                            url + "}} geometry Box{}}\nEXTERNPROTO E [] " + url + " E{}\n" +
+                            "Background{skyColor 0 0 1 frontUrl " + url + " backUrl [" + url + "]}\n" +
+                            "Shape{appearance Appearance{texture MovieTexture{url " + url + "}} geometry Box{}}\n" +
+                            "Anchor{url " + url + " children " + kBox + "}\n" + "PROTO Sky [field MFString u " + url +
+                            "] {Background{topUrl IS u}} Sky{}\n" + "Script{url " + url +
+                            "} Sound{source AudioClip{url " + url + "}}\n";
     const VrmlLoadResult result = loadVrml(write(u"uses.wrl"_s, text), limits);
     QVERIFY(result.ok());
     QVERIFY(drawsSomething(result));
@@ -375,6 +435,28 @@ void tst_Render::readsRegularFilesOnly()
     QCOMPARE(warnings.count(why), 3);
     QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s),
              qPrintable(warnings));
+    QCOMPARE(warnings.count(u":5: Background images are not drawn, their addresses left out"_s), 1);
+    QCOMPARE(warnings.count(u":6: movies are not played"_s), 1);
+    QCOMPARE(warnings.count(u":8: Background images are not drawn"_s), 1);
+    QCOMPARE(result.warnings.size(), 6);
+    SoSearchAction search;
+    search.setFind(SoSearchAction::TYPE);
+    search.setInterest(SoSearchAction::ALL);
+    for (const char *type : {"VRMLBackground", "VRMLMovieTexture", "VRMLAnchor"}) {
+        search.setType(SoType::fromName(type));
+        search.apply(result.root.get());
+        QVERIFY2(search.getPaths().getLength() > 0, type);
+        for (int i = 0; i < search.getPaths().getLength(); ++i) {
+            const SoNode *node = search.getPaths()[i]->getTail();
+            QVERIFY(node->getFieldData());
+            for (int f = 0; f < node->getFieldData()->getNumFields(); ++f) {
+                const SoField *field = node->getFieldData()->getField(node, f);
+                if (field->isOfType(SoMFString::getClassTypeId()) &&
+                    QByteArray(node->getFieldData()->getFieldName(f).getString()).endsWith("rl"))
+                    QCOMPARE(static_cast<const SoMFString *>(field)->getNum(), 0);
+            }
+        }
+    }
     // The inline and the texture say which kind of failure it was, at which depth of inlining, and in
     // which top-level node of the file read.
     const auto failures = [&](const VrmlLoadResult &r, int depth) {
@@ -660,6 +742,92 @@ void tst_Render::drawsFilesOfOtherTools()
     const double ratio = double(files.size() - flat.size()) / double(files.size());
     qInfo("%d of %d files drawn (%.0f %%)", int(files.size() - flat.size()), int(files.size()), ratio * 100);
     QVERIFY2(ratio >= 0.95, qPrintable(flat.join(u", "_s)));
+}
+
+void tst_Render::boundsWhatAFileExpandsTo_data()
+{
+    QTest::addColumn<QByteArray>("text"); // the file; line 2 is the first after the header
+    QTest::addColumn<QString>("warning"); // a warning holds this
+    QTest::addColumn<int>("drawn");       // shapes drawn: this many, or (when negative) at most its opposite
+    const QByteArray h = kHeader;
+    const QByteArray box = "Transform{translation 0 -9 0 children " + kBox + "}\n";
+    // The limits of each row: 2,000 shapes, 200,000 triangles, 100,000 made by Extrusions and Text,
+    // 4 MiB of prototype copies.
+    QTest::newRow("shared, doubled level after level")
+        << h + doubled(16, kBox)
+        << u"the scene would draw 65536 shapes of 786432 triangles, more than the 2000 shapes"_s << -2000;
+    // 19 lines of DEF Ln Group{children [USE Ln-1 USE Ln-1]}: one box drawn over itself.
+    QByteArray same = h + "DEF L0 " + kBox + "\n";
+    for (int i = 1; i <= 19; ++i)
+        same += "DEF L" + QByteArray::number(i) + " Group{children [USE L" + QByteArray::number(i - 1) + " USE L" +
+                QByteArray::number(i - 1) + "]}\n";
+    QTest::newRow("the same node twice in a group") << same << u":3: the same node again in the same group"_s << 20;
+    QByteArray protos = h + "PROTO P0 [] {" + kBox + "}\n";
+    QByteArray sameProtos = protos;
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray p = "PROTO P" + QByteArray::number(i) + " [] {Group{children [";
+        const QByteArray below = "P" + QByteArray::number(i - 1) + "{}";
+        protos += p + below + " Transform{translation 0 1.5 0 children " + below + "}]}}\n";
+        sameProtos += p + below + " " + below + "]}}\n";
+    }
+    // Coin copies the bodies as it reads the declarations: the copies past the limit are left out
+    // there, and P20 is left with nothing to draw.
+    QTest::newRow("prototypes doubled") << protos + "P20{}\n" + box
+                                        << u"prototype instances would take more than 4 MiB, left out"_s << 1;
+    QTest::newRow("the same instance twice") << sameProtos + "P20{}\n"
+                                             << u"the same node again in the same group"_s << 1;
+    QTest::newRow("an inlined file used again and again")
+        << h + doubled(10, "Inline{url \"hundred.wrl\"}", "0 20 0")
+        << u"the scene would draw 102400 shapes of 1228800 triangles"_s << -2000;
+    QByteArray faces = "Shape{geometry IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} coordIndex [";
+    faces += QByteArray("0 1 2 -1 ").repeated(1000) + "]}}";
+    QTest::newRow("shared triangles") << h + doubled(8, faces) << u"256 shapes of 1024000 triangles"_s << -50;
+    QTest::newRow("an Extrusion of many points")
+        << h + "Shape{geometry Extrusion{crossSection " + points(400, 2) + " spine " + points(400, 3) + "}}\n" + box
+        << u"one.wrl:2: an Extrusion of 320800 triangles, past the 100000 that Extrusion and Text nodes may make"_s
+        << 1;
+    QTest::newRow("a Text of many strings")
+        << h + box + "Shape{geometry Text{string [" + QByteArray("\"abcdef\" ").repeated(2000) + "]}}\n"
+        << u"one.wrl:3: a Text of 1200000 triangles, past the 100000"_s << 1;
+    QTest::newRow("Extrusions that pass the limit together")
+        << h + QByteArray("Shape{geometry Extrusion{crossSection " + points(100, 2) + " spine " + points(199, 3) +
+                          "}}\n")
+                   .repeated(4)
+        << u"one.wrl:4: an Extrusion of 40000 triangles, past the 100000"_s << 2;
+    QTest::newRow("an Extrusion's points through a prototype")
+        << h + "PROTO X [field MFVec2f cs []] {Shape{geometry Extrusion{crossSection IS cs spine " + points(400, 3) +
+               "}}}\nX{cs " + points(400, 2) + "}\n" + box
+        << u"one.wrl: an Extrusion of 320800 triangles, more than the 100000 that an Extrusion or a Text may make"_s
+        << 1;
+}
+
+void tst_Render::boundsWhatAFileExpandsTo()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, warning);
+    QFETCH(int, drawn);
+    QByteArray hundred = kHeader;
+    for (int i = 0; i < 100; ++i)
+        hundred += "Transform{translation " + QByteArray::number(i * 1.5) + " 0 0 children " + kBox + "}\n";
+    write(u"hundred.wrl"_s, hundred);
+    VrmlLimits limits;
+    limits.maxShapes = 2000;
+    limits.maxTriangles = 200'000;
+    limits.maxMadeTriangles = 100'000;
+    limits.maxCost = 4 << 20;
+    QElapsedTimer timer;
+    timer.start();
+    const VrmlLoadResult result = loadVrmlText(text, u"one.wrl"_s, m_dir->path(), 0, limits);
+    const QString warnings = allText(result.warnings);
+    QVERIFY2(warnings.contains(warning), qPrintable(warnings));
+    QVERIFY(drawsSomething(result));
+    const int shapes = shapesDrawn(result);
+    if (drawn >= 0)
+        QCOMPARE(shapes, drawn);
+    else
+        QVERIFY2(shapes > 0 && shapes <= -drawn, qPrintable(QString::number(shapes)));
+    // A generous guard: the speed is bench_convert's business.
+    QVERIFY2(timer.elapsed() < 60'000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
 }
 
 void tst_Render::refusesInlineCycles()

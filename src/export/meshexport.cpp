@@ -13,6 +13,9 @@
 
 #include <QFileInfo>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 
 float complexityOf(MeshDetail detail)
@@ -38,7 +41,7 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
         result.detail = graph.detail;
         return result;
     }
-    MeshScene meshes = tessellate(graph, complexityOf(options.detail));
+    MeshScene meshes = tessellate(graph, complexityOf(options.detail), options.maxTriangles);
     meshes.name = name;
     result.warnings << meshes.warnings;
     result.warnings.removeDuplicates();
@@ -51,6 +54,21 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
         return result;
     }
     result.detail = writeMeshes(std::move(meshes), path, format, options).detail;
+    return result;
+}
+
+// Runs an export; what asks for more memory than there is (in Coin or a library, past every count
+// made before) fails as too large instead of ending the program.
+template <typename Export>
+MeshExportResult guarded(const QString &input, Export run)
+{
+    MeshExportResult result;
+    try {
+        return run();
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    result.detail = QStringLiteral("%1: too large to export, not enough memory").arg(input);
     return result;
 }
 
@@ -79,11 +97,15 @@ MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat 
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,
                              MeshFormat format, const MeshExportOptions &options)
 {
-    return write(sceneComponents(scene, name, folder), QFileInfo(name).completeBaseName(), path, format, options);
+    return guarded(name, [&] {
+        return write(sceneComponents(scene, name, folder), QFileInfo(name).completeBaseName(), path, format, options);
+    });
 }
 
 MeshExportResult exportVrmlFile(const QString &input, const QString &path, MeshFormat format,
                                 const MeshExportOptions &options)
 {
-    return write(vrmlComponents(input), QFileInfo(input).completeBaseName(), path, format, options);
+    return guarded(input, [&] {
+        return write(vrmlComponents(input), QFileInfo(input).completeBaseName(), path, format, options);
+    });
 }

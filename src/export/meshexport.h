@@ -18,6 +18,9 @@ struct MeshExportOptions
 {
     MeshDetail detail = MeshDetail::Normal;
     MeshUnit unit = MeshUnit::Millimetre; // a scene unit in a 3MF file
+    // Triangles written at most: the shapes past them are left out with a warning (the reader has
+    // bounded the scene at its drawing detail; a finer detail makes more).
+    qint64 maxTriangles = 20'000'000;
 };
 
 struct MeshExportResult
@@ -27,7 +30,8 @@ struct MeshExportResult
     bool ok() const { return detail.isEmpty(); }
 };
 
-// Writes the scene to path in format. Relative addresses of textures and inlined files resolve
+// Writes the scene to path in format. A scene that needs more memory than there is fails as too
+// large (no exception leaves). Relative addresses of textures and inlined files resolve
 // against folder (the scene file's folder); name stands for the scene in messages and names the
 // scene in the output. Texture addresses in the output are relative to the output's folder where
 // they can be. Every file is written whole or not at all (see writeFileAtomically); the files of a

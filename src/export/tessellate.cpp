@@ -115,7 +115,8 @@ std::optional<PrimitiveKey> primitiveKey(const SoNode *geometry, float complexit
 class Tessellator
 {
 public:
-    Tessellator(const ComponentGraph &graph, MeshScene &out) : m_graph(graph), m_out(out)
+    Tessellator(const ComponentGraph &graph, MeshScene &out, qint64 maxTriangles)
+        : m_graph(graph), m_out(out), m_room(maxTriangles)
     {
         m_out.components.resize(size_t(graph.names.size()));
         for (qsizetype i = 0; i < graph.names.size(); ++i)
@@ -167,11 +168,16 @@ private:
         return SoCallbackAction::CONTINUE;
     }
 
-    // Returns PRUNE when the shape's triangles are known already: Coin need not make them again.
+    // Returns PRUNE when the shape's triangles are known already: Coin need not make them again, or
+    // when no more are written.
     SoCallbackAction::Response begin(SoCallbackAction *action, const SoNode *geometry)
     {
         m_raw.clear();
         m_known = nullptr;
+        if (m_full) {
+            m_component = -1;
+            return SoCallbackAction::PRUNE;
+        }
         const auto *path = static_cast<const SoFullPath *>(action->getCurPath());
         const int child = path->getLength() > 1 ? path->getIndex(1) - 1 : -1;
         m_component =
@@ -308,6 +314,18 @@ private:
     {
         if (shape.indices.empty())
             return; // no triangle with an area: nothing to write (a mesh of no triangles is invalid)
+        const qint64 triangles = qint64(shape.indices.size() / 3);
+        if (triangles > m_room) {
+            m_full = true;
+            m_out.warnings << QStringLiteral(
+                                  "%1: more triangles than the %2 that are written; the shapes past them "
+                                  "are left out")
+                                  .arg(m_out.components[size_t(m_component)].name)
+                                  .arg(m_room + m_written);
+            return;
+        }
+        m_room -= triangles;
+        m_written += triangles;
         MeshComponent &component = m_out.components[size_t(m_component)];
         if (!placedFinitely(shape)) {
             warnNotFinite();
@@ -451,6 +469,9 @@ private:
 
     const ComponentGraph &m_graph;
     MeshScene &m_out;
+    qint64 m_room;        // triangles that may still be written
+    qint64 m_written = 0; // triangles written
+    bool m_full = false;  // a shape did not fit: no more are made
     int m_component = -1;
     MeshMaterial m_material;
     SbMatrix m_model;
@@ -472,11 +493,11 @@ private:
 
 } // namespace
 
-MeshScene tessellate(const ComponentGraph &graph, float complexity)
+MeshScene tessellate(const ComponentGraph &graph, float complexity, qint64 maxTriangles)
 {
     MeshScene scene;
     if (!graph.root)
         return scene;
-    Tessellator(graph, scene).run(complexity);
+    Tessellator(graph, scene, maxTriangles).run(complexity);
     return scene;
 }

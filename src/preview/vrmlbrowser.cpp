@@ -12,8 +12,16 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace {
+
+VrmlDocument::Status tooLarge(const QString &path)
+{
+    const VrmlWarning warning{path, 0, 0, QStringLiteral("too large to show, not enough memory")};
+    return {warning.toString(), {warning}};
+}
 
 SbViewportRegion viewportOf(const QWidget *widget)
 {
@@ -80,7 +88,16 @@ void VrmlBrowser::fitAll()
 
 void VrmlBrowser::load()
 {
-    const VrmlDocument::Status status = m_document.read(m_path);
+    VrmlDocument::Status status;
+    try {
+        status = m_document.read(m_path);
+    } catch (const std::bad_alloc &) {
+        // Past every count the reader makes before it builds, Coin ran out of memory: the file is
+        // too large, and the last good picture stays.
+        status = tooLarge(m_path);
+    } catch (const std::length_error &) {
+        status = tooLarge(m_path);
+    }
     setStatus(status);
     if (!status.ok())
         return;
@@ -187,7 +204,13 @@ void VrmlBrowser::paintGL()
     if (m_outlinesStale)
         updateOutlines();
     const qreal ratio = devicePixelRatioF();
-    m_renderer->render(m_view, int(width() * ratio), int(height() * ratio));
+    try {
+        m_renderer->render(m_view, int(width() * ratio), int(height() * ratio));
+    } catch (const std::bad_alloc &) {
+        setStatus(tooLarge(m_path));
+    } catch (const std::length_error &) {
+        setStatus(tooLarge(m_path));
+    }
     if (m_view.framesToCache() > 0)
         m_idleFrame.start();
     else

@@ -19,6 +19,9 @@
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoMFInt32.h>
 #include <Inventor/fields/SoMFNode.h>
+#include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoMFVec2f.h>
+#include <Inventor/fields/SoMFVec3f.h>
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFNode.h>
@@ -26,6 +29,7 @@
 #include <Inventor/nodes/SoGroup.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +389,258 @@ private:
     int m_top = -1; // the root's child the walk is in
 };
 
+// Counts what a scene draws and leaves out what passes the limits (see boundScene).
+class Bounder
+{
+public:
+    Bounder(const QString &file, const VrmlLimits &limits, const QHash<SoNode *, VrmlTally> &inlined,
+            VrmlWarnings &warnings)
+        : m_file(file), m_limits(limits), m_inlined(inlined), m_warnings(warnings)
+    {
+    }
+
+    VrmlTally run(SoGroup *root)
+    {
+        count(root);
+        const VrmlTally total = m_tally.value(root);
+        m_room = {m_limits.maxShapes, m_limits.maxTriangles};
+        if (total.fitsIn(m_room))
+            return total;
+        countPaths(root);
+        const VrmlTally kept = cut(root, true);
+        VrmlWarning warning{m_file, 0, 0,
+                            QStringLiteral("the scene would draw %1 shapes of %2 triangles, more than the %3 shapes "
+                                           "and %4 triangles that are drawn; the rest is left out")
+                                .arg(total.shapes)
+                                .arg(total.triangles)
+                                .arg(m_limits.maxShapes)
+                                .arg(m_limits.maxTriangles)};
+        warning.topLevel = m_firstCut;
+        m_warnings.append(warning);
+        return kept;
+    }
+
+private:
+    // The links below a node along which something is drawn: a Switch draws its chosen node, a
+    // Shape and an Inline are counted whole.
+    static std::vector<Link> drawnLinks(SoNode *node)
+    {
+        const QByteArray type = vrmlName(node);
+        if (type == "Shape" || type == "Inline")
+            return {};
+        std::vector<Link> links = linksOf(node);
+        if (type == "Switch") {
+            const SoSFInt32 *choice = fieldOf<SoSFInt32>(node, "whichChoice");
+            const int chosen = choice ? choice->getValue() : -1;
+            std::erase_if(links, [chosen](const Link &l) { return l.fieldName != "choice" || l.index != chosen; });
+        }
+        return links;
+    }
+
+    // The triangles a geometry node makes; made: those of an Extrusion or a Text.
+    static qint64 trianglesOf(SoNode *geometry, qint64 *made)
+    {
+        *made = 0;
+        const QByteArray type = vrmlName(geometry);
+        if (type == "Box")
+            return VrmlTriangles::kBox;
+        if (type == "Sphere" || type == "Cone" || type == "Cylinder")
+            return VrmlTriangles::kRound;
+        if (type == "IndexedFaceSet" || type == "IndexedLineSet") {
+            const SoMFInt32 *coordIndex = fieldOf<SoMFInt32>(geometry, "coordIndex");
+            return coordIndex ? coordIndex->getNum() : 0;
+        }
+        if (type == "PointSet")
+            return std::max(0, valuesOf(geometry, "coord"));
+        if (type == "ElevationGrid") {
+            const SoSFInt32 *x = fieldOf<SoSFInt32>(geometry, "xDimension");
+            const SoSFInt32 *z = fieldOf<SoSFInt32>(geometry, "zDimension");
+            return x && z ? VrmlTriangles::elevationGrid(x->getValue(), z->getValue()) : 0;
+        }
+        if (type == "Extrusion") {
+            const SoMFVec2f *crossSection = fieldOf<SoMFVec2f>(geometry, "crossSection");
+            const SoMFVec3f *spine = fieldOf<SoMFVec3f>(geometry, "spine");
+            *made = crossSection && spine ? VrmlTriangles::extrusion(crossSection->getNum(), spine->getNum()) : 0;
+            return *made;
+        }
+        if (type == "Text") {
+            qint64 letters = 0;
+            if (const SoMFString *strings = fieldOf<SoMFString>(geometry, "string")) {
+                for (int i = 0; i < strings->getNum(); ++i) {
+                    for (const char *c = (*strings)[i].getString(); *c; ++c)
+                        letters += (uchar(*c) & 0xC0) != 0x80;
+                }
+            }
+            *made = VrmlTriangles::text(letters);
+            return *made;
+        }
+        return 0;
+    }
+
+    // What the node draws by itself.
+    VrmlTally own(SoNode *node)
+    {
+        if (node->isOfType(SoVRMLInline::getClassTypeId()))
+            return m_inlined.value(static_cast<SoVRMLInline *>(node)->getChildData());
+        if (vrmlName(node) != "Shape")
+            return {};
+        SoSFNode *geometry = fieldOf<SoSFNode>(node, "geometry");
+        if (!geometry || !geometry->getValue())
+            return {1, 0};
+        SoNode *value = geometry->getValue();
+        qint64 made = 0;
+        const qint64 triangles = trianglesOf(value, &made);
+        if (made <= m_limits.maxMadeTriangles)
+            return {1, triangles};
+        // Prototype instances give their geometry its values only now: where the text could not
+        // tell them.
+        if (!std::exchange(m_refused[value], true)) {
+            VrmlWarning warning{m_file, 0, 0,
+                                QStringLiteral("%1 of %2 triangles, more than the %3 that an Extrusion or a Text may "
+                                               "make; left out")
+                                    .arg(withArticle(nodeLabel(value).toUtf8()))
+                                    .arg(made)
+                                    .arg(m_limits.maxMadeTriangles)};
+            warning.topLevel = m_top;
+            m_warnings.append(warning);
+        }
+        geometry->setValue(nullptr);
+        return {1, 0};
+    }
+
+    // Every node's count, below before above; m_order lists them so.
+    void count(SoNode *root)
+    {
+        struct Frame
+        {
+            SoNode *node;
+            std::vector<Link> links;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        QSet<SoNode *> open;
+        const auto enter = [&](SoNode *node) {
+            open.insert(node);
+            stack.push_back({node, drawnLinks(node), 0});
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.next < frame.links.size()) {
+                const Link link = frame.links[frame.next++];
+                if (stack.size() == 1)
+                    m_top = link.index;
+                if (link.child && !m_tally.contains(link.child) && !open.contains(link.child))
+                    enter(link.child);
+                continue;
+            }
+            VrmlTally tally = own(frame.node);
+            const bool levels = vrmlName(frame.node) == "LOD"; // one of them is drawn at a time
+            for (const Link &link : frame.links) {
+                const VrmlTally below = link.child ? m_tally.value(link.child) : VrmlTally();
+                if (!levels) {
+                    tally += below;
+                } else {
+                    tally.shapes = std::max(tally.shapes, below.shapes);
+                    tally.triangles = std::max(tally.triangles, below.triangles);
+                }
+            }
+            m_tally.insert(frame.node, tally);
+            m_order.push_back(frame.node);
+            open.remove(frame.node);
+            stack.pop_back();
+        }
+    }
+
+    // How many ways down from the root each node is drawn, up to two.
+    void countPaths(SoNode *root)
+    {
+        m_paths.insert(root, 1);
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+            const int paths = m_paths.value(*it);
+            for (const Link &link : drawnLinks(*it)) {
+                if (link.child)
+                    m_paths[link.child] = std::min(2, m_paths.value(link.child) + paths);
+            }
+        }
+    }
+
+    // Keeps what fits of a node that does not fit whole, in the order it is drawn, and returns what
+    // it keeps: a node below it is entered in turn, a shape or an inlined file that does not fit
+    // goes. A node drawn elsewhere too is entered as a copy of its own (its links shared), so that
+    // it stays whole where it is drawn whole.
+    VrmlTally cut(SoNode *node, bool top)
+    {
+        VrmlTally kept;
+        std::vector<Link> gone;
+        for (const Link &link : drawnLinks(node)) {
+            if (!link.child)
+                continue;
+            if (top)
+                m_top = link.index;
+            const VrmlTally tally = m_tally.value(link.child);
+            if (tally.fitsIn(m_room)) {
+                m_room.shapes -= tally.shapes;
+                m_room.triangles -= tally.triangles;
+                kept += tally;
+                continue;
+            }
+            if (m_firstCut < 0)
+                m_firstCut = m_top;
+            const QByteArray type = vrmlName(link.child);
+            const bool whole = type == "Shape" || type == "Inline" || type == "LOD";
+            // Once the room is used up, or after many copies, what does not fit simply goes.
+            const bool room = m_room.shapes > 0 && m_room.triangles > 0 && m_copies < kMaxCopies;
+            if (whole || !room || drawnLinks(link.child).empty()) {
+                gone.push_back(link);
+                continue;
+            }
+            SoNode *inside = link.child;
+            if (m_paths.value(inside) > 1) {
+                inside = static_cast<SoNode *>(inside->getTypeId().createInstance());
+                inside->copyFieldValues(link.child);
+                relink(node, link, inside);
+                ++m_copies;
+            }
+            kept += cut(inside, false);
+        }
+        std::sort(gone.begin(), gone.end(), [](const Link &a, const Link &b) { return a.index > b.index; });
+        for (const Link &link : gone) {
+            // A top-level node leaves an empty group in its place, so that the others keep theirs.
+            if (top)
+                static_cast<SoGroup *>(node)->replaceChild(link.index, new SoVRMLGroup);
+            else
+                unlink(node, link);
+        }
+        return kept;
+    }
+
+    static void relink(SoNode *parent, const Link &link, SoNode *to)
+    {
+        if (!link.field)
+            static_cast<SoGroup *>(parent)->replaceChild(link.index, to);
+        else if (link.field->isOfType(SoSFNode::getClassTypeId()))
+            static_cast<SoSFNode *>(link.field)->setValue(to);
+        else
+            static_cast<SoMFNode *>(link.field)->set1Value(link.index, to);
+    }
+
+    static constexpr int kMaxCopies = 10'000;
+
+    QString m_file;
+    const VrmlLimits &m_limits;
+    const QHash<SoNode *, VrmlTally> &m_inlined;
+    VrmlWarnings &m_warnings;
+    QHash<SoNode *, VrmlTally> m_tally;
+    std::vector<SoNode *> m_order;
+    QHash<SoNode *, bool> m_refused; // geometry emptied for its triangles
+    QHash<SoNode *, int> m_paths;
+    int m_copies = 0;
+    VrmlTally m_room;
+    int m_top = -1;
+    int m_firstCut = -1;
+};
+
 } // namespace
 
 SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings)
@@ -509,4 +765,12 @@ void colourLinesAndPoints(SoNode *root)
         }
         shape->appearance = replacement;
     }
+}
+
+VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limits,
+                     const QHash<SoNode *, VrmlTally> &inlined, VrmlWarnings &warnings)
+{
+    if (!root)
+        return {};
+    return Bounder(file, limits, inlined, warnings).run(root);
 }

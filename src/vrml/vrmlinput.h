@@ -4,16 +4,22 @@
 #include <QString>
 
 // How much the viewer takes from a file before it refuses or leaves something out. The defaults
-// suit the preview and the converter; the fuzzer asks for less.
+// suit the preview and the converter (no real scene comes near them, and a file that asks for more
+// is cut down in a few seconds and well under a gigabyte); tests ask for less.
 struct VrmlLimits
 {
     qint64 maxTextBytes = qint64(1) << 30;    // a VRML file, after inflating it
     qint64 maxImageBytes = qint64(256) << 20; // a texture file
     int maxDepth = 256;                       // nodes inside nodes, through prototypes and inlines
-    qint64 maxCost = qint64(512) << 20;       // bytes (roughly) the nodes and values of a file take once
-                                              // its prototypes are expanded
+    qint64 maxCost = qint64(256) << 20;       // bytes (roughly) that Coin takes for the copies of prototype
+                                              // bodies that instances make, over one read and its files
     int maxInlineFiles = 1000;                // distinct files inlined by one read
     int maxRetries = 8;                       // reads again after cutting what the reader refused
+    qint64 maxShapes = 250'000;               // shapes drawn, each use of a shared node or file counted
+    qint64 maxTriangles = 20'000'000;         // triangles those shapes make (as estimated before Coin
+                                              // makes them: see VrmlTally)
+    qint64 maxMadeTriangles = 2'000'000;      // triangles that Extrusion and Text nodes make out of a few
+                                              // numbers or letters, each node once
 };
 
 struct FileBytes; // io/regularfile.h

@@ -178,6 +178,7 @@ private:
         context.lineOffset = lineOffset;
         context.maxDepth = budget;
         context.limits = m_limits;
+        context.budget = &m_budget;
         context.library = [this](const QString &path) { return library(path); };
         VrmlPrepared prepared = prepareVrml(text.bytes, context);
         warnings << prepared.warnings;
@@ -196,6 +197,8 @@ private:
                 loadTexture(at.node, name, folder);
                 inTopLevel(from, at.top);
             }
+            // Before anything measures the scene: measuring makes an Extrusion's triangles.
+            m_tallies.insert(root.get(), boundScene(root.get(), name, m_limits, m_tallies, warnings));
             leaveOutUnbounded(root.get(), name, warnings);
             leaveOutFogOfNoRange(root.get());
             colourLinesAndPoints(root.get());
@@ -398,6 +401,7 @@ private:
         context.folder = QFileInfo(canonical).absolutePath();
         context.maxDepth = m_limits.maxDepth;
         context.limits = m_limits;
+        context.budget = &m_budget;
         context.absoluteAddresses = true;
         context.library = [this](const QString &other) { return library(other); };
         m_chain << canonical;
@@ -413,6 +417,8 @@ private:
     QStringList m_chain; // files being read, each inside the one before
     QHash<QString, CoinRef<SoSeparator>> m_inlines;
     QHash<SoSeparator *, int> m_depths;
+    QHash<SoNode *, VrmlTally> m_tallies; // what each file read draws, once bounded
+    VrmlBudget m_budget;
     QHash<QString, QImage> m_images;
     QHash<QString, std::shared_ptr<const VrmlLibrary>> m_libraries;
 };

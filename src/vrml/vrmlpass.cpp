@@ -2,6 +2,7 @@
 
 #include "vrml/vrmlsetup.h"
 #include "vrmlnodes.h"
+#include "vrmltally.h"
 
 using namespace VrmlSyntax;
 
@@ -9,6 +10,7 @@ VrmlPreparer::VrmlPreparer(const QByteArray &text, const VrmlPrepareContext &con
 {
     m_out.m_original = text;
     m_out.library = std::make_shared<VrmlLibrary>();
+    m_budget = context.budget ? context.budget : &m_ownBudget;
     m_cost = &m_fileCost;
     m_depthSeen = &m_fileDepth;
 }
@@ -342,11 +344,17 @@ VrmlPreparer::NodeResult VrmlPreparer::parseNode(Scope &scope, int depth, bool a
     const int reach = depth + type->depth - 1;
     if (reach > m_context.maxDepth)
         return leaveOut(QStringLiteral("nodes nested more than %1 deep, left out").arg(m_context.maxDepth));
-    if (!type->builtin && *m_cost + type->cost > m_context.limits.maxCost)
-        return leaveOut(QStringLiteral("prototype instances would take more than %1 MiB, left out")
-                            .arg(m_context.limits.maxCost >> 20));
+    // Coin copies a prototype's body for each instance, also inside the bodies of other prototypes
+    // (when it reads their declarations): every copy of the read counts.
+    if (!type->builtin && m_budget->expanded + type->cost > m_context.limits.maxCost)
+        return leaveOut(std::exchange(m_budget->toldExpanded, true)
+                            ? QString()
+                            : QStringLiteral("prototype instances would take more than %1 MiB, left out")
+                                  .arg(m_context.limits.maxCost >> 20));
     *m_depthSeen = std::max(*m_depthSeen, reach);
     addCost(type->builtin ? kNodeCost : type->cost);
+    if (!type->builtin)
+        m_budget->expanded += type->cost;
 
     if (type->emitName != typeName)
         replace(typeToken, type->emitName);
@@ -359,7 +367,8 @@ VrmlPreparer::NodeResult VrmlPreparer::parseNode(Scope &scope, int depth, bool a
         define(scope, def, info);
     }
     m_lex.next(); // the opening brace
-    const bool closed = parseBody(scope, *type, depth);
+    qint64 made = 0;
+    const bool closed = parseBody(scope, *type, depth, &made);
     if (hasDef) {
         if (auto it = scope.defs.find(def); it != scope.defs.end())
             it->open = false;
@@ -373,17 +382,51 @@ VrmlPreparer::NodeResult VrmlPreparer::parseNode(Scope &scope, int depth, bool a
         return dropped();
     }
     m_lex.next(); // the closing brace
+    // An Extrusion or a Text makes its triangles out of a few numbers or letters: past what any
+    // scene makes, the node goes before Coin makes them.
+    if (made > 0) {
+        const qint64 limit = m_context.limits.maxMadeTriangles;
+        if (VrmlTally::sum(m_budget->madeTriangles, made) > limit) {
+            warn(first, QStringLiteral("%1 of %2 triangles, past the %3 that Extrusion and Text nodes may make "
+                                       "together; left out")
+                            .arg(withArticle(typeName))
+                            .arg(made)
+                            .arg(limit));
+            dropDefsSince(scope, mark);
+            blank(first.start, m_lex.lastEnd());
+            return dropped();
+        }
+        m_budget->madeTriangles += made;
+    }
     return {Outcome::Kept, type->kind, typeName};
 }
 
-bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth)
+void VrmlPreparer::leaveOutAddress(const VrmlNodeType &type, const Token &fieldToken, bool *told)
 {
+    // An Anchor's link is simply not followed; images and movies are missing from the picture.
+    if (type.name == "Background" && !std::exchange(*told, true))
+        warn(fieldToken, QStringLiteral("Background images are not drawn, their addresses left out"));
+    else if (type.name == "MovieTexture" && !std::exchange(*told, true))
+        warn(fieldToken, QStringLiteral("movies are not played, the address of the MovieTexture left out"));
+    blank(fieldToken.start, m_lex.lastEnd());
+}
+
+bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth, qint64 *made)
+{
+    const bool extrusion = type.builtin && type.name == "Extrusion";
+    const bool text = type.builtin && type.name == "Text";
+    qint64 crossSection = 5; // the default square, closed
+    qint64 spine = 2;
+    qint64 letters = 0;
+    bool toldAddress = false;
     for (;;) {
         const Token t = m_lex.peek();
         if (t.type == Token::End)
             return false;
-        if (t.type == Token::CloseBrace)
+        if (t.type == Token::CloseBrace) {
+            *made = extrusion ? VrmlTriangles::extrusion(crossSection, spine) : text ? VrmlTriangles::text(letters) : 0;
             return true;
+        }
         if (t.type != Token::Word) {
             warn(t, QStringLiteral("unexpected \"%1\" in %2, skipped").arg(shown(m_lex.text(t)), shown(type.name)));
             skipOne();
@@ -420,6 +463,8 @@ bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth)
         if (m_lex.is(m_lex.peek(), "IS")) {
             m_lex.next();
             parseIs(scope, type, t, name, *field, event);
+            if (type.builtin && isUnopenedAddress(type.name, name))
+                leaveOutAddress(type, t, &toldAddress);
             continue;
         }
         if (event) {
@@ -440,10 +485,32 @@ bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth)
             continue;
         }
         addCost(count * kValueCost);
+        if (type.builtin && isUnopenedAddress(type.name, name)) {
+            leaveOutAddress(type, t, &toldAddress);
+            continue;
+        }
         cuttable(t, m_lex.lastEnd());
         if (name == "url" && type.builtin && loadsUrl(type.name))
             makeAbsolute(strings);
+        if (extrusion && name == "crossSection")
+            crossSection = count / 2;
+        else if (extrusion && name == "spine")
+            spine = count / 3;
+        else if (text && name == "string")
+            letters = lettersOf(strings);
     }
+}
+
+qint64 VrmlPreparer::lettersOf(const std::vector<Token> &strings) const
+{
+    qint64 letters = 0;
+    for (const Token &t : strings) {
+        // Every byte that does not continue a UTF-8 sequence, less the quotes.
+        for (const char c : m_lex.text(t))
+            letters += (uchar(c) & 0xC0) != 0x80;
+        letters -= 2;
+    }
+    return letters;
 }
 
 void VrmlPreparer::parseIs(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
@@ -510,12 +577,43 @@ void VrmlPreparer::parseNodeField(Scope &scope, const VrmlNodeType &type, const 
         return;
     }
     m_lex.next(); // [
+    // A group that holds the same node twice draws it twice in the same place, the second time over
+    // the first: a file that doubles a node level after level (by USE or by a prototype's instances)
+    // draws a million shapes where one shows. The node is drawn once.
+    const bool group = type.builtin && name == "children";
+    std::optional<QByteArrayView> firstChild;
+    QHash<QByteArrayView, bool> children; // filled once a second child comes
+    const auto repeats = [&](QByteArrayView child) {
+        // A node that defines names is never the same as another: a later USE means the second.
+        if (!group || child.contains("DEF") || child.contains("PROTO"))
+            return false;
+        if (!firstChild) {
+            firstChild = child;
+            return false;
+        }
+        if (children.isEmpty())
+            children.insert(*firstChild, true);
+        if (children.contains(child))
+            return true;
+        children.insert(child, true);
+        return false;
+    };
     const bool closed = parseList([&](const Token &t) {
         const size_t mark = scope.log.size();
+        const VrmlBudget budget = *m_budget;
+        const qint64 cost = *m_cost;
+        const qsizetype warnings = m_out.warnings.size();
         const NodeResult r = parseNode(scope, childDepth, false);
         if (r.outcome == Outcome::Kept && !(r.kind & accepts)) {
             wrongKind(t, r);
             dropDefsSince(scope, mark);
+            blank(t.start, m_lex.lastEnd());
+        } else if (r.outcome == Outcome::Kept && repeats(m_lex.text(Token{Token::Word, t.start, m_lex.lastEnd()}))) {
+            // What it used up and what it said was said for the first one.
+            *m_budget = budget;
+            *m_cost = cost;
+            m_out.warnings.resize(warnings);
+            warn(t, QStringLiteral("the same node again in the same group, drawn once"));
             blank(t.start, m_lex.lastEnd());
         } else if (r.outcome == Outcome::Kept) {
             cuttable(t, m_lex.lastEnd());

@@ -252,6 +252,14 @@ bool loadsUrl(const QByteArray &type)
     return type == "ImageTexture" || type == "Inline" || type == "MovieTexture" || type == "AudioClip";
 }
 
+bool isUnopenedAddress(QByteArrayView type, QByteArrayView field)
+{
+    if (type == "Background")
+        return field == "backUrl" || field == "bottomUrl" || field == "frontUrl" || field == "leftUrl" ||
+               field == "rightUrl" || field == "topUrl";
+    return (type == "MovieTexture" || type == "Anchor") && field == "url";
+}
+
 bool isStatementKeyword(QByteArrayView word)
 {
     return word == "DEF" || word == "USE" || word == "PROTO" || word == "EXTERNPROTO" || word == "ROUTE";

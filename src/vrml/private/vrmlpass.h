@@ -28,8 +28,9 @@ private:
     using Token = VrmlSyntax::Token;
     using ValueShape = VrmlSyntax::ValueShape;
 
-    // What Coin takes for a node and for a value, roughly, in bytes.
-    static constexpr qint64 kNodeCost = 256;
+    // What Coin takes for a node and for a value, roughly, in bytes (a copy that a prototype instance
+    // makes takes about a kilobyte a node, measured).
+    static constexpr qint64 kNodeCost = 1024;
     static constexpr qint64 kValueCost = 8;
 
     struct DefInfo
@@ -127,7 +128,11 @@ private:
     // here, with a warning unless it goes silently (a script) or its loss was told before.
     NodeResult parseNode(Scope &scope, int depth, bool allowNull);
     // Reads the fields of a node up to its closing brace (not taken). False at the end of the text.
-    bool parseBody(Scope &scope, const VrmlNodeType &type, int depth);
+    // made: the triangles the node makes by itself (an Extrusion or a Text; 0 for others).
+    bool parseBody(Scope &scope, const VrmlNodeType &type, int depth, qint64 *made);
+    // An address that nothing may open, left out: said once a node (told) where it takes something
+    // from the picture.
+    void leaveOutAddress(const VrmlNodeType &type, const Token &fieldToken, bool *told);
     void parseIs(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
                  const VrmlFieldDecl &field, bool event);
     void parseNodeField(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
@@ -140,6 +145,8 @@ private:
     bool parseElement(const ValueShape &shape, qint64 *count, std::vector<Token> *strings);
     // width height components, then one number a pixel. Coin keeps the sides in 16 bits.
     bool parseImage(qint64 *count);
+    // The letters of Text's strings, about.
+    qint64 lettersOf(const std::vector<Token> &strings) const;
     // Coin reads hexadecimal numbers only with a lower-case "0x".
     void lowerHexPrefix(const Token &t);
     // Relative addresses that the viewer loads are written as absolute paths, for text that is
@@ -167,6 +174,8 @@ private:
     const VrmlPrepareContext &m_context;
     VrmlSyntax::Lexer m_lex;
     VrmlPrepared m_out;
+    VrmlBudget m_ownBudget;
+    VrmlBudget *m_budget; // the read's, or the text's own
     qint64 m_fileCost = 0;
     int m_fileDepth = 0;
     qint64 *m_cost;              // where the cost of what is read adds up: the file, or a prototype

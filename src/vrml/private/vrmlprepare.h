@@ -32,6 +32,15 @@ struct VrmlLibrary
     QByteArray firstName;              // the file's first prototype
 };
 
+// What the files of one read use up together: the copies their prototype instances make (in the
+// bytes Coin roughly takes for them) and the triangles their Extrusion and Text nodes make.
+struct VrmlBudget
+{
+    qint64 expanded = 0;
+    qint64 madeTriangles = 0;
+    bool toldExpanded = false; // the first instance past the limit is told, the others go quietly
+};
+
 struct VrmlPrepareContext
 {
     QString name;   // the file, for messages
@@ -40,6 +49,7 @@ struct VrmlPrepareContext
     int maxDepth = 256;
     VrmlLimits limits;
     bool absoluteAddresses = false; // write relative texture and inline addresses as absolute paths
+    VrmlBudget *budget = nullptr;   // shared with the other files of the read; the text's own when unset
     // The prototypes of another file for an EXTERNPROTO, by its local path; none when unset.
     std::function<std::shared_ptr<const VrmlLibrary>(const QString &path)> library;
 };

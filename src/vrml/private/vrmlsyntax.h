@@ -113,6 +113,10 @@ QString shown(QByteArrayView text);
 
 // Node types whose url field the viewer itself loads from the disk.
 bool loadsUrl(const QByteArray &type);
+// Address fields of VRML 97 node types that nothing opens: Coin would open Background images and
+// movies by itself (from the current folder, without looking at what the file is), and an Anchor's
+// link is never followed. They are left out before Coin reads the text.
+bool isUnopenedAddress(QByteArrayView type, QByteArrayView field);
 
 bool isStatementKeyword(QByteArrayView word);
 // Statements of X3D that a VRML 97 reader does not know, with the number of tokens that follow them.
