@@ -26,11 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     // Relative addresses lead nowhere; absolute ones (/dev/zero, /etc/passwd…) are tried as in use.
     static const QString folder = QDir::tempPath() + QStringLiteral("/plovera-fuzz-nowhere");
-    VrmlLimits limits;
-    limits.maxTextBytes = 8 << 20;
-    limits.maxImageBytes = 1 << 20;
-    limits.maxCost = 64 << 20;
-    const VrmlLoadResult result = loadVrmlText(bytes, QStringLiteral("fuzz.wrl"), folder, 0, limits);
+    // The program's own limits: what a file expands to is bounded as it is for the user.
+    const VrmlLoadResult result = loadVrmlText(bytes, QStringLiteral("fuzz.wrl"), folder);
     if (!result.ok())
         return 0;
     const SbViewportRegion viewport(64, 48);

@@ -7,6 +7,7 @@
 #include "vrml/vrmlloader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMatrix4x4>
 #include <QRegularExpression>
@@ -479,6 +480,8 @@ private slots:
     void unboundedShapesAreLeftOut();
     void shapesWithoutTrianglesMakeNoMesh();
     void manyShapesInOneComponent();
+    void linesOfTextInTime();
+    void writesAtMostItsTriangles();
     void textureAddresses_data();
     void textureAddresses();
 
@@ -1152,6 +1155,42 @@ void tst_MeshExport::manyShapesInOneComponent()
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].triangles, 200 * 12);
     QVERIFY(near(found[0].min, {-1, -1, -1}, 1e-5f) && near(found[0].max, {399, 1, 1}, 1e-5f));
+}
+
+// Every line of a Text starts at the same x: points near in x are many, and joining the seams of
+// round shapes must not look at each of them for each point.
+void tst_MeshExport::linesOfTextInTime()
+{
+    const QString input = m_dir.filePath(u"lines.wrl"_s);
+    writeAllTo(input,
+               "#VRML V2.0 utf8\nShape { geometry Text { string [" + QByteArray("\"ab\" ").repeated(5000) + "] } }\n");
+    const QString path = m_dir.filePath(u"out/lines.stl"_s);
+    QElapsedTimer timer;
+    timer.start();
+    const MeshExportResult result = exportVrmlFile(input, path, MeshFormat::Stl);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QVERIFY2(timer.elapsed() < 60'000, qPrintable(u"%1 ms"_s.arg(timer.elapsed()))); // a generous guard
+    const QList<Facts> found = assimpFacts(path);
+    QCOMPARE(found.size(), 1);
+    QVERIFY(found[0].triangles > 5000 * 2 * 4);
+}
+
+// The shapes past the most triangles an export writes are left out, with one warning.
+void tst_MeshExport::writesAtMostItsTriangles()
+{
+    Scene scene;
+    for (int i = 0; i < 20; ++i)
+        scene.push_back(record(u"box %1"_s.arg(i), ShapeKind::Box, u"size 1 1 1"_s, {float(i) * 2, 0, 0}));
+    const QString path = m_dir.filePath(u"out/budget.stl"_s);
+    MeshExportOptions options;
+    options.maxTriangles = 100;
+    const MeshExportResult result = exportScene(scene, u"budget.qln"_s, m_dir.path(), path, MeshFormat::Stl, options);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(result.warnings,
+             QStringList{u"box 8: more triangles than the 100 that are written; the shapes past them are left out"_s});
+    const QList<Facts> found = assimpFacts(path);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].triangles, 8 * 12);
 }
 
 QTEST_GUILESS_MAIN(tst_MeshExport)

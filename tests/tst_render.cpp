@@ -797,8 +797,14 @@ void tst_Render::boundsWhatAFileExpandsTo_data()
     QTest::newRow("an Extrusion's points through a prototype")
         << h + "PROTO X [field MFVec2f cs []] {Shape{geometry Extrusion{crossSection IS cs spine " + points(400, 3) +
                "}}}\nX{cs " + points(400, 2) + "}\n" + box
-        << u"one.wrl: an Extrusion of 320800 triangles, more than the 100000 that an Extrusion or a Text may make"_s
-        << 1;
+        << u"one.wrl: an Extrusion of 320800 triangles, past the 100000 that Extrusion and Text nodes may make"_s << 1;
+    QTest::newRow("an Extrusion in every instance of a prototype")
+        << h +
+               "PROTO E [field SFVec3f at 0 0 0] {Transform{translation IS at children Shape{geometry "
+               "Extrusion{crossSection " +
+               points(100, 2) + " spine " + points(199, 3) +
+               "}}}}\nE{at 0 0 0} E{at 9 0 0} E{at 18 0 0} E{at 27 0 0}\n" + box
+        << u"one.wrl: an Extrusion of 40000 triangles, past the 100000 that Extrusion and Text nodes may make"_s << 3;
 }
 
 void tst_Render::boundsWhatAFileExpandsTo()

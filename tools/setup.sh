@@ -19,7 +19,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-ipafont-gothic fonts-dejavu-core
   libegl-dev libegl-mesa0 libgl1-mesa-dri
-  xvfb xauth
+  xvfb xauth strace
   desktop-file-utils dpkg-dev
   libzip-dev
   chromium

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -385,7 +386,10 @@ private:
 
     // Coin computes the closing seam of a round shape a hair away from where the shape opened
     // (its angle adds up step by step): points closer than 1/65536 of the shape's size are one point,
-    // so that a closed shape closes exactly.
+    // so that a closed shape closes exactly. Taken in the order of x, each point joins the first
+    // one before it that is that close. Cells as wide as that distance hold the points met so far,
+    // so a point looks only at the 27 cells around it: lines of Text start at the same x, and
+    // looking at every point of a close x made an export of many lines take hours.
     void joinNearPoints()
     {
         float largest = 0;
@@ -393,16 +397,48 @@ private:
             for (const float c : m_raw[index].p)
                 largest = std::max(largest, std::fabs(c));
         const float tolerance = largest * 0x1p-16f;
+        if (!(tolerance > 0))
+            return; // every point at the origin: nothing to join
         m_order = m_unique;
         auto x = [this](std::uint32_t index) { return m_raw[index].p[0]; };
         std::sort(m_order.begin(), m_order.end(), [&x](std::uint32_t a, std::uint32_t b) { return x(a) < x(b); });
-        for (size_t i = 0; i < m_order.size(); ++i) {
-            const float *p = m_raw[m_order[i]].p;
-            for (size_t j = i + 1; j < m_order.size() && x(m_order[j]) - p[0] <= tolerance; ++j) {
-                float *q = m_raw[m_order[j]].p;
-                if (std::fabs(q[1] - p[1]) <= tolerance && std::fabs(q[2] - p[2]) <= tolerance)
-                    std::copy(p, p + 3, q);
+        // A cell's coordinates lie within ±65537 (a point's largest coordinate over the width): 21
+        // bits each.
+        const auto cellOf = [tolerance](const float *p, int dx, int dy, int dz) {
+            std::uint64_t key = 0;
+            const int d[3] = {dx, dy, dz};
+            for (int axis = 0; axis < 3; ++axis)
+                key = key << 21 | std::uint64_t(std::int64_t(std::floor(p[axis] / tolerance)) + d[axis] + (1 << 20));
+            return key;
+        };
+        std::unordered_map<std::uint64_t, std::uint32_t> cells; // the last point kept in a cell
+        cells.reserve(m_order.size());
+        m_before.assign(m_raw.size(), kNone); // the point kept before it in its cell
+        m_rank.assign(m_raw.size(), 0);
+        for (std::uint32_t rank = 0; rank < m_order.size(); ++rank) {
+            const std::uint32_t index = m_order[rank];
+            float *q = m_raw[index].p;
+            std::uint32_t first = kNone;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        const auto cell = cells.find(cellOf(q, dx, dy, dz));
+                        for (std::uint32_t k = cell == cells.end() ? kNone : cell->second; k != kNone;
+                             k = m_before[k]) {
+                            const float *p = m_raw[k].p;
+                            if (std::fabs(q[0] - p[0]) <= tolerance && std::fabs(q[1] - p[1]) <= tolerance &&
+                                std::fabs(q[2] - p[2]) <= tolerance && (first == kNone || m_rank[k] < m_rank[first]))
+                                first = k;
+                        }
+                    }
+            if (first != kNone) {
+                std::copy(m_raw[first].p, m_raw[first].p + 3, q);
+                continue;
             }
+            m_rank[index] = rank;
+            const auto [cell, made] = cells.try_emplace(cellOf(q, 0, 0, 0), index);
+            m_before[index] = made ? kNone : cell->second;
+            cell->second = index;
         }
     }
 
@@ -483,6 +519,9 @@ private:
     std::vector<std::uint32_t> m_unique;
     std::vector<std::uint32_t> m_indexOf;
     std::vector<std::uint32_t> m_order;
+    std::vector<std::uint32_t> m_before; // joinNearPoints' cells, see there
+    std::vector<std::uint32_t> m_rank;
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
     std::optional<PrimitiveKey> m_key;
     const Triangles *m_known = nullptr; // the shape's triangles, when made before
     std::map<PrimitiveKey, Triangles> m_primitives;

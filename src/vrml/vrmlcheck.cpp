@@ -490,20 +490,30 @@ private:
         SoNode *value = geometry->getValue();
         qint64 made = 0;
         const qint64 triangles = trianglesOf(value, &made);
-        if (made <= m_limits.maxMadeTriangles)
+        if (made == 0)
             return {1, triangles};
-        // Prototype instances give their geometry its values only now: where the text could not
-        // tell them.
-        if (!std::exchange(m_refused[value], true)) {
-            VrmlWarning warning{m_file, 0, 0,
-                                QStringLiteral("%1 of %2 triangles, more than the %3 that an Extrusion or a Text may "
-                                               "make; left out")
-                                    .arg(withArticle(nodeLabel(value).toUtf8()))
-                                    .arg(made)
-                                    .arg(m_limits.maxMadeTriangles)};
-            warning.topLevel = m_top;
-            m_warnings.append(warning);
+        // An Extrusion or a Text counts once, however often it is drawn: Coin makes its triangles
+        // once. Those of prototype instances (each a copy of its own, its values given only now) and
+        // of IS fields were not known in the text.
+        auto kept = m_made.constFind(value);
+        if (kept == m_made.constEnd()) {
+            const bool fits = VrmlTally::sum(m_madeTotal, made) <= m_limits.maxMadeTriangles;
+            if (fits) {
+                m_madeTotal += made;
+            } else if (!std::exchange(m_toldMade, true)) {
+                VrmlWarning warning{m_file, 0, 0,
+                                    QStringLiteral("%1 of %2 triangles, past the %3 that Extrusion and Text nodes may "
+                                                   "make together; left out")
+                                        .arg(withArticle(nodeLabel(value).toUtf8()))
+                                        .arg(made)
+                                        .arg(m_limits.maxMadeTriangles)};
+                warning.topLevel = m_top;
+                m_warnings.append(warning);
+            }
+            kept = m_made.insert(value, fits);
         }
+        if (*kept)
+            return {1, triangles};
         geometry->setValue(nullptr);
         return {1, 0};
     }
@@ -633,7 +643,9 @@ private:
     VrmlWarnings &m_warnings;
     QHash<SoNode *, VrmlTally> m_tally;
     std::vector<SoNode *> m_order;
-    QHash<SoNode *, bool> m_refused; // geometry emptied for its triangles
+    QHash<SoNode *, bool> m_made; // each Extrusion and Text met: whether it is kept
+    qint64 m_madeTotal = 0;
+    bool m_toldMade = false;
     QHash<SoNode *, int> m_paths;
     int m_copies = 0;
     VrmlTally m_room;

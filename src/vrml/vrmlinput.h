@@ -16,8 +16,8 @@ struct VrmlLimits
     int maxInlineFiles = 1000;                // distinct files inlined by one read
     int maxRetries = 8;                       // reads again after cutting what the reader refused
     qint64 maxShapes = 250'000;               // shapes drawn, each use of a shared node or file counted
-    qint64 maxTriangles = 20'000'000;         // triangles those shapes make (as estimated before Coin
-                                              // makes them: see VrmlTally)
+    qint64 maxTriangles = 20'000'000;         // triangles those shapes make (known from the nodes' fields
+                                              // before Coin makes them)
     qint64 maxMadeTriangles = 2'000'000;      // triangles that Extrusion and Text nodes make out of a few
                                               // numbers or letters, each node once
 };

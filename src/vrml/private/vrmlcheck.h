@@ -55,10 +55,10 @@ void leaveOutFogOfNoRange(SoNode *root);
 // an appearance of its own that says so.
 void colourLinesAndPoints(SoNode *root);
 // Counts what root draws (see VrmlTally), each inlined scene by its count in inlined (the scenes the
-// loader has counted and bounded already), and keeps it within the limits' shapes and triangles:
-// an Extrusion or a Text that alone makes more than the limits' made triangles is emptied, and what
-// would be drawn past the limits (in the order it is drawn) is left out, a top-level node as an
-// empty group in its place, with one warning for file. Returns what is drawn after that. Coin makes
+// loader has counted and bounded already), and keeps it within the limits: the Extrusions and Texts
+// past the limits' made triangles are emptied (with one warning for file), and what would be drawn
+// past the limits' shapes and triangles (in the order it is drawn) is left out, a top-level node as
+// an empty group in its place, with one warning for file. Returns what is drawn after that. Coin makes
 // no geometry here: Extrusions and Text make theirs when they are first drawn or measured.
 VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limits,
                      const QHash<SoNode *, VrmlTally> &inlined, VrmlWarnings &warnings);
