@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <optional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {

@@ -1427,6 +1427,8 @@ void tst_Convert::webPageOfTheStartUpScene()
     writeAllTo(m_dir.filePath(u"markup.json"_s), readFixture(u"startup.json"_s).replace("部品 1", "<b>&amp;</b>"));
     QCOMPARE(run({u"@markup.json"_s, u"@markup.html"_s}).exitCode, 0);
     QVERIFY(readAllOf(resolve(u"@markup.html"_s)).contains("<li>&lt;b&gt;&amp;amp;&lt;/b&gt;</li>"));
+}
+
 void tst_Convert::opensNoAddressItDidNotCheck_data()
 {
     QTest::addColumn<QString>("output");
