@@ -2,13 +2,11 @@
 
 #include "render/sceneblocks.h"
 #include "render/sceneview.h"
+#include "vrml/nodesearch.h"
 
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoPath.h>
 #include <Inventor/VRMLnodes/SoVRMLBackground.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoGroup.h>
 
 #include <QOpenGLContext>
@@ -205,23 +203,11 @@ public:
     {
         if (!scene)
             return;
-        SoSearchAction search;
-        search.setType(SoVRMLBackground::getClassTypeId());
-        search.setInterest(SoSearchAction::ALL);
-        search.setSearchingAll(TRUE);
-        search.apply(scene);
-        const SoPathList &paths = search.getPaths();
-        for (int i = 0; i < paths.getLength(); ++i) {
-            const SoPath *path = paths[i];
-            // A Background below an inline is a hidden child, which the path's tail does not reach.
-            if (!path->getTail()->isOfType(SoVRMLBackground::getClassTypeId()))
+        for (const FoundNode &f : nodesOfType(scene, SoVRMLBackground::getClassTypeId())) {
+            if (!f.parent)
                 continue;
-            if (path->getLength() < 2 || !path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId()))
-                continue;
-            auto *parent = static_cast<SoGroup *>(path->getNodeFromTail(1));
-            const int index = path->getIndexFromTail(0);
-            m_aside.push_back({CoinRef<SoGroup>(parent), index, CoinRef<SoNode>(path->getTail())});
-            parent->replaceChild(index, new SoVRMLGroup);
+            m_aside.push_back({CoinRef<SoGroup>(f.parent), f.index, CoinRef<SoNode>(f.node)});
+            f.parent->replaceChild(f.index, new SoVRMLGroup);
         }
     }
     ~BackgroundsSetAside()

@@ -1,9 +1,9 @@
 #include "vrmlcheck.h"
 
+#include "nodesearch.h"
 #include "vrmlnodes.h"
 
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoPath.h>
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLFog.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
@@ -14,7 +14,6 @@
 #include <Inventor/VRMLnodes/SoVRMLPointSet.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoMFInt32.h>
@@ -25,7 +24,6 @@
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFNode.h>
-#include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoGroup.h>
 
 #include <QHash>
@@ -697,48 +695,9 @@ void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warning
     }
 }
 
-namespace {
-
-// A node the search found, with the group that holds it and its place there (no group: a node field
-// holds it).
-struct Found
-{
-    SoNode *node = nullptr;
-    SoGroup *parent = nullptr;
-    int index = 0;
-};
-
-// Every node of the type below root, in unchosen choices too, but not in inlined files.
-std::vector<Found> nodesOfType(SoNode *root, SoType type)
-{
-    SoSearchAction search;
-    search.setType(type);
-    search.setInterest(SoSearchAction::ALL);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    const SoPathList &paths = search.getPaths();
-    std::vector<Found> found;
-    for (int i = 0; i < paths.getLength(); ++i) {
-        const SoPath *path = paths[i];
-        // Below an inline (a hidden child, which the path's tail does not reach): the inlined file
-        // was seen to when it was read.
-        if (!path->getTail()->isOfType(type))
-            continue;
-        Found f{path->getTail()};
-        if (path->getLength() > 1 && path->getNodeFromTail(1)->isOfType(SoGroup::getClassTypeId())) {
-            f.parent = static_cast<SoGroup *>(path->getNodeFromTail(1));
-            f.index = path->getIndexFromTail(0);
-        }
-        found.push_back(f);
-    }
-    return found;
-}
-
-} // namespace
-
 void leaveOutFogOfNoRange(SoNode *root)
 {
-    for (const Found &f : nodesOfType(root, SoVRMLFog::getClassTypeId())) {
+    for (const FoundNode &f : nodesOfType(root, SoVRMLFog::getClassTypeId())) {
         if (f.parent && static_cast<const SoVRMLFog *>(f.node)->visibilityRange.getValue() <= 0)
             f.parent->replaceChild(f.index, new SoVRMLGroup);
     }
@@ -747,7 +706,11 @@ void leaveOutFogOfNoRange(SoNode *root)
 void colourLinesAndPoints(SoNode *root)
 {
     QHash<SoNode *, SoNode *> made; // an appearance (or none) → the one lines and points take instead
-    for (const Found &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
+    QSet<SoNode *> done;            // a shared shape is found at every place that holds it
+    for (const FoundNode &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
+        if (done.contains(f.node))
+            continue;
+        done.insert(f.node);
         auto *shape = static_cast<SoVRMLShape *>(f.node);
         const SoNode *geometry = shape->geometry.getValue();
         if (!geometry || !(geometry->isOfType(SoVRMLPointSet::getClassTypeId()) ||
