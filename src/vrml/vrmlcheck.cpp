@@ -10,9 +10,11 @@
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedLineSet.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLMaterial.h>
 #include <Inventor/VRMLnodes/SoVRMLPointSet.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLSwitch.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -83,24 +86,51 @@ struct Link
     QByteArray fieldName;
 };
 
+// A node field of a VRML 97 node type: its place in the type's fields, its name and what it takes.
+struct NodeField
+{
+    int index = 0;
+    bool multi = false;
+    unsigned accepts = VrmlKind::Any;
+    QByteArray name;
+};
+
+// The node fields of a node's type that hold nodes below it (no events), found once a type: the
+// walks meet every node of a scene, and a type's fields are the same for all its nodes.
+const std::vector<NodeField> &nodeFieldsOf(const SoNode *node)
+{
+    thread_local QHash<const SoFieldData *, std::vector<NodeField>> known;
+    const SoFieldData *data = node->getFieldData();
+    if (const auto it = known.constFind(data); it != known.constEnd())
+        return *it;
+    std::vector<NodeField> fields;
+    const QByteArray type = vrmlName(node);
+    for (int i = 0; data && i < data->getNumFields(); ++i) {
+        const SoField *field = data->getField(node, i);
+        if (field->getFieldType() == SoField::EVENTIN_FIELD || field->getFieldType() == SoField::EVENTOUT_FIELD)
+            continue;
+        const bool single = field->isOfType(SoSFNode::getClassTypeId());
+        if (!single && !field->isOfType(SoMFNode::getClassTypeId()))
+            continue;
+        const QByteArray name = data->getFieldName(i).getString();
+        fields.push_back({i, !single, vrml97FieldAccepts(type, name), name});
+    }
+    return *known.insert(data, std::move(fields));
+}
+
 std::vector<Link> linksOf(SoNode *node)
 {
     std::vector<Link> links;
-    const QByteArray type = vrmlName(node);
-    if (!type.isEmpty()) {
+    if (std::strncmp(node->getTypeId().getName().getString(), "VRML", 4) == 0) {
         const SoFieldData *data = node->getFieldData();
-        for (int i = 0; data && i < data->getNumFields(); ++i) {
-            SoField *field = data->getField(node, i);
-            if (field->getFieldType() == SoField::EVENTIN_FIELD || field->getFieldType() == SoField::EVENTOUT_FIELD)
-                continue;
-            const QByteArray name = data->getFieldName(i).getString();
-            const unsigned accepts = vrml97FieldAccepts(type, name);
-            if (field->isOfType(SoSFNode::getClassTypeId())) {
-                links.push_back({field, 0, static_cast<SoSFNode *>(field)->getValue(), accepts, name});
-            } else if (field->isOfType(SoMFNode::getClassTypeId())) {
+        for (const NodeField &f : nodeFieldsOf(node)) {
+            SoField *field = data->getField(node, f.index);
+            if (!f.multi) {
+                links.push_back({field, 0, static_cast<SoSFNode *>(field)->getValue(), f.accepts, f.name});
+            } else {
                 const auto *values = static_cast<SoMFNode *>(field);
                 for (int k = 0; k < values->getNum(); ++k)
-                    links.push_back({field, k, (*values)[k], accepts, name});
+                    links.push_back({field, k, (*values)[k], f.accepts, f.name});
             }
         }
     } else if (node->isOfType(SoGroup::getClassTypeId())) {
@@ -423,14 +453,14 @@ private:
     // Shape and an Inline are counted whole.
     static std::vector<Link> drawnLinks(SoNode *node)
     {
-        const QByteArray type = vrmlName(node);
-        if (type == "Shape" || type == "Inline")
+        const SoType type = node->getTypeId();
+        if (type == SoVRMLShape::getClassTypeId() || type == SoVRMLInline::getClassTypeId())
             return {};
         std::vector<Link> links = linksOf(node);
-        if (type == "Switch") {
-            const SoSFInt32 *choice = fieldOf<SoSFInt32>(node, "whichChoice");
-            const int chosen = choice ? choice->getValue() : -1;
-            std::erase_if(links, [chosen](const Link &l) { return l.fieldName != "choice" || l.index != chosen; });
+        if (type == SoVRMLSwitch::getClassTypeId()) {
+            const SoField *choice = node->getField(SbName("choice"));
+            const int chosen = static_cast<SoVRMLSwitch *>(node)->whichChoice.getValue();
+            std::erase_if(links, [&](const Link &l) { return l.field != choice || l.index != chosen; });
         }
         return links;
     }
@@ -480,7 +510,7 @@ private:
     {
         if (node->isOfType(SoVRMLInline::getClassTypeId()))
             return m_inlined.value(static_cast<SoVRMLInline *>(node)->getChildData());
-        if (vrmlName(node) != "Shape")
+        if (node->getTypeId() != SoVRMLShape::getClassTypeId())
             return {};
         SoSFNode *geometry = fieldOf<SoSFNode>(node, "geometry");
         if (!geometry || !geometry->getValue())
@@ -526,9 +556,10 @@ private:
             size_t next = 0;
         };
         std::vector<Frame> stack;
-        QSet<SoNode *> open;
+        // A node on the way down is counted as nothing until it is done: a link back up to it (which
+        // the checks have cut already) adds nothing.
         const auto enter = [&](SoNode *node) {
-            open.insert(node);
+            m_tally.insert(node, {});
             stack.push_back({node, drawnLinks(node), 0});
         };
         enter(root);
@@ -538,12 +569,13 @@ private:
                 const Link link = frame.links[frame.next++];
                 if (stack.size() == 1)
                     m_top = link.index;
-                if (link.child && !m_tally.contains(link.child) && !open.contains(link.child))
+                if (link.child && !m_tally.contains(link.child))
                     enter(link.child);
                 continue;
             }
             VrmlTally tally = own(frame.node);
-            const bool levels = vrmlName(frame.node) == "LOD"; // one of them is drawn at a time
+            // One of the levels is drawn at a time.
+            const bool levels = frame.node->getTypeId() == SoVRMLLOD::getClassTypeId();
             for (const Link &link : frame.links) {
                 const VrmlTally below = link.child ? m_tally.value(link.child) : VrmlTally();
                 if (!levels) {
@@ -555,7 +587,6 @@ private:
             }
             m_tally.insert(frame.node, tally);
             m_order.push_back(frame.node);
-            open.remove(frame.node);
             stack.pop_back();
         }
     }
