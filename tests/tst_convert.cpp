@@ -1488,7 +1488,7 @@ void tst_Convert::opensNoAddressItDidNotCheck()
     QVERIFY2(p.exitCode() == 0, qPrintable(err));
     for (const QString &said :
          {u"texture not loaded: "_s, u"a named pipe, not read (inlined by addresses.wrl)"_s, u"EXTERNPROTO \"E0\""_s,
-          u"Background images are not drawn"_s, u"movies are not played"_s}) {
+          u"Background image not loaded: "_s, u"movies are not played"_s}) {
         QVERIFY2(err.contains(said), qPrintable(err));
     }
     static const QRegularExpression opened(u"open(?:at2?)?\\((?:[^,]*, )?\"([^\"]*)\""_s);

@@ -432,13 +432,13 @@ void tst_Render::readsRegularFilesOnly()
     QVERIFY(result.ok());
     QVERIFY(drawsSomething(result));
     const QString warnings = allText(result.warnings);
-    QCOMPARE(warnings.count(why), 3);
+    QCOMPARE(warnings.count(why), 5);
     QVERIFY2(warnings.contains(u"texture not loaded"_s) && warnings.contains(u":4: EXTERNPROTO \"E\""_s),
              qPrintable(warnings));
-    QCOMPARE(warnings.count(u":5: Background images are not drawn, their addresses left out"_s), 1);
+    QCOMPARE(warnings.count(u":5: Background image not loaded: "_s), 2);
     QCOMPARE(warnings.count(u":6: movies are not played"_s), 1);
-    QCOMPARE(warnings.count(u":8: Background images are not drawn"_s), 1);
-    QCOMPARE(result.warnings.size(), 6);
+    QCOMPARE(warnings.count(u":8: Background images given through a prototype's field are not drawn"_s), 1);
+    QCOMPARE(result.warnings.size(), 7);
     SoSearchAction search;
     search.setFind(SoSearchAction::TYPE);
     search.setInterest(SoSearchAction::ALL);
@@ -462,7 +462,7 @@ void tst_Render::readsRegularFilesOnly()
     const auto failures = [&](const VrmlLoadResult &r, int depth) {
         QList<int> topLevels;
         for (const VrmlWarning &w : r.warnings) {
-            if (w.problem == problem && w.depth == depth)
+            if (w.problem == problem && w.depth == depth && !w.text.startsWith(u"Background"_s))
                 topLevels << w.topLevel;
         }
         return topLevels;
@@ -650,6 +650,17 @@ void tst_Render::drawsTheBackgroundAndFog_data()
         << kHeader + "Transform{translation 0 50 0 children " + sky + "} " + box << true << u"blue"_s << u"bright"_s
         << u"green"_s;
     QTest::newRow("the colour asked for wins") << kHeader + sky + box << false << u"dark"_s << u"bright"_s << u"dark"_s;
+    // The six images stand on a cube around the camera: the front one faces a viewer looking down -z,
+    // the back one a viewer turned round. An address that cannot be read gives way to the next. The
+    // images are red.png and green.png.
+    const QByteArray images =
+        "Background{skyColor [0 0 1] frontUrl \"red.png\" backUrl [\"missing.png\" \"green.png\"]} ";
+    QTest::newRow("the front image") << kHeader + images + box << true << u"red"_s << u"bright"_s << u"red"_s;
+    QTest::newRow("the images of a prototype's Background")
+        << kHeader + "PROTO Sky [] {" + images + "} Sky{} " + box << true << u"red"_s << u"bright"_s << u"red"_s;
+    QTest::newRow("the back image, turned round")
+        << kHeader + images + "Viewpoint{position 0 0 -3 orientation 0 1 0 3.14159} " + box << true << u"green"_s
+        << u"bright"_s << u"green"_s;
     QTest::newRow("fog") << kHeader + "Fog{color 1 0 0 visibilityRange 3} " + box << true << u"dark"_s << u"red"_s
                          << u"dark"_s;
     QTest::newRow("fog of no range is none")
@@ -664,6 +675,11 @@ void tst_Render::drawsTheBackgroundAndFog()
     QFETCH(QString, top);
     QFETCH(QString, centre);
     QFETCH(QString, bottom);
+    QImage face(8, 8, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    QVERIFY(face.save(path(u"red.png"_s)));
+    face.fill(Qt::green);
+    QVERIFY(face.save(path(u"green.png"_s)));
     const VrmlLoadResult result = loadVrml(write(u"world.wrl"_s, text + "Viewpoint{position 0 0 3}\n"));
     QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
     PictureOptions options;

@@ -3,6 +3,7 @@
 #include "io/regularfile.h"
 #include "vrml/vrmlsetup.h"
 #include "vrmlcheck.h"
+#include "vrmlimages.h"
 #include "vrmlprepare.h"
 
 #include <Inventor/SbImage.h>
@@ -13,15 +14,9 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QRegularExpression>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -61,69 +56,6 @@ std::pair<int, QString> readError(const QString &message)
     const auto match = line.match(message);
     return {match.hasMatch() ? match.captured(1).toInt() : 0, what};
 }
-
-// Qt's image plugins speak through Qt's message handler, and the image libraries below them
-// (libpng) straight to the standard error. While an image is decoded, both are kept for the
-// warning about that image instead.
-QStringList *g_imageMessages = nullptr;
-
-void keepImageMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (g_imageMessages)
-        g_imageMessages->append(message.trimmed());
-}
-
-class ImageMessages
-{
-public:
-    ImageMessages()
-    {
-        g_imageMessages = &m_messages;
-        m_previous = qInstallMessageHandler(keepImageMessage);
-        std::fflush(stderr);
-        m_file = std::tmpfile();
-        m_saved = m_file ? ::dup(STDERR_FILENO) : -1;
-        if (m_saved >= 0)
-            ::dup2(::fileno(m_file), STDERR_FILENO);
-    }
-    ~ImageMessages() { take(); }
-    ImageMessages(const ImageMessages &) = delete;
-    ImageMessages &operator=(const ImageMessages &) = delete;
-
-    // Ends the capture; returns what was said.
-    QStringList take()
-    {
-        if (g_imageMessages == &m_messages) {
-            qInstallMessageHandler(m_previous);
-            g_imageMessages = nullptr;
-        }
-        if (m_file) {
-            std::fflush(stderr);
-            if (m_saved >= 0) {
-                ::dup2(m_saved, STDERR_FILENO);
-                ::close(m_saved);
-            }
-            std::rewind(m_file);
-            QByteArray said;
-            char chunk[512];
-            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0 && said.size() < 4096;)
-                said.append(chunk, qsizetype(n));
-            std::fclose(m_file);
-            m_file = nullptr;
-            for (const QByteArray &line : said.split('\n')) {
-                if (!line.trimmed().isEmpty())
-                    m_messages << QString::fromLocal8Bit(line.trimmed());
-            }
-        }
-        return m_messages;
-    }
-
-private:
-    QStringList m_messages;
-    QtMessageHandler m_previous = nullptr;
-    std::FILE *m_file = nullptr;
-    int m_saved = -1;
-};
 
 class Loader
 {
@@ -344,32 +276,9 @@ private:
             *why = file.detail;
             return {};
         }
-        QByteArray bytes = file.bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        ImageMessages capture;
-        const QSize size = reader.size();
-        QImage image;
-        // Coin keeps image sides in 16 bits.
-        if (size.width() > 32767 || size.height() > 32767)
-            *why = QStringLiteral("is %1 x %2 pixels, more than 32767 a side").arg(size.width()).arg(size.height());
-        else if (!reader.read(&image))
-            *why = reader.errorString();
-        const QStringList messages = capture.take();
-        if (!why->isEmpty() || image.isNull()) {
-            image = QImage();
-            if (why->isEmpty())
-                *why = QStringLiteral("cannot be read");
-            if (!messages.isEmpty())
-                *why += QStringLiteral(" (%1)").arg(messages.join(QStringLiteral("; ")));
+        const QImage image = textureImageOf(file.bytes, why);
+        if (image.isNull())
             return {};
-        }
-        if (image.width() > 32767 || image.height() > 32767) {
-            *why = QStringLiteral("is %1 x %2 pixels, more than 32767 a side").arg(image.width()).arg(image.height());
-            return {};
-        }
-        image = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
         m_images.insert(canonical, image);
         return image;
     }

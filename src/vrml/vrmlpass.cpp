@@ -1,8 +1,12 @@
 #include "vrmlpass.h"
 
+#include "io/regularfile.h"
 #include "vrml/vrmlsetup.h"
+#include "vrmlimages.h"
 #include "vrmlnodes.h"
 #include "vrmltally.h"
+
+#include <QFileInfo>
 
 using namespace VrmlSyntax;
 
@@ -405,9 +409,47 @@ void VrmlPreparer::leaveOutAddress(const VrmlNodeType &type, const Token &fieldT
 {
     // An Anchor's link is simply not followed; images and movies are missing from the picture.
     if (type.name == "Background" && !std::exchange(*told, true))
-        warn(fieldToken, QStringLiteral("Background images are not drawn, their addresses left out"));
+        warn(fieldToken, QStringLiteral("Background images given through a prototype's field are not drawn, "
+                                        "their addresses left out"));
     else if (type.name == "MovieTexture" && !std::exchange(*told, true))
         warn(fieldToken, QStringLiteral("movies are not played, the address of the MovieTexture left out"));
+    blank(fieldToken.start, m_lex.lastEnd());
+}
+
+void VrmlPreparer::takeBackgroundImage(const Token &fieldToken, const std::vector<Token> &addresses)
+{
+    QStringList reasons;
+    VrmlProblem problem = VrmlProblem::MissingFile;
+    for (const Token &t : addresses) {
+        const QString address = unquoted(m_lex.text(t));
+        const QString path = resolveAddress(address, m_context.folder);
+        if (path.isEmpty()) {
+            reasons << QStringLiteral("\"%1\" is not a local file").arg(address);
+            problem = VrmlProblem::BadFile;
+            continue;
+        }
+        const FileBytes file = readRegularFile(path, m_context.limits.maxImageBytes);
+        QString why = file.detail;
+        if (file.ok())
+            textureImageOf(file.bytes, &why);
+        if (!why.isEmpty()) {
+            reasons << QStringLiteral("%1: %2").arg(path, why);
+            if (QFileInfo::exists(path))
+                problem = VrmlProblem::BadFile;
+            continue;
+        }
+        // The node reads the one image it is given (see vrmlbackground.h), in as many lines.
+        const qsizetype end = m_lex.lastEnd();
+        const qsizetype lines =
+            QByteArrayView(m_out.m_original).sliced(fieldToken.end, end - fieldToken.end).count('\n');
+        m_out.replace(fieldToken.end, end, " " + quoted(path) + QByteArray(lines, '\n'));
+        return;
+    }
+    if (!reasons.isEmpty())
+        warn(fieldToken,
+             QStringLiteral("Background image not loaded: %1; its address left out")
+                 .arg(reasons.join(QStringLiteral("; "))),
+             problem);
     blank(fieldToken.start, m_lex.lastEnd());
 }
 
@@ -485,6 +527,10 @@ bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth, 
             continue;
         }
         addCost(count * kValueCost);
+        if (type.builtin && type.name == "Background" && isUnopenedAddress(type.name, name)) {
+            takeBackgroundImage(t, strings);
+            continue;
+        }
         if (type.builtin && isUnopenedAddress(type.name, name)) {
             leaveOutAddress(type, t, &toldAddress);
             continue;

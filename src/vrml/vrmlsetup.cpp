@@ -1,5 +1,7 @@
 #include "vrml/vrmlsetup.h"
 
+#include "vrmlbackground.h"
+
 #include <Inventor/SoDB.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
@@ -52,6 +54,7 @@ void initCoin()
         SoProto::setFetchExternProtoCallback(noExternProto, nullptr);
         SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
         SoDebugError::setHandlerCallback(quiet, nullptr);
+        VrmlImagedBackground::initClass();
     });
 }
 

@@ -133,6 +133,9 @@ private:
     // An address that nothing may open, left out: said once a node (told) where it takes something
     // from the picture.
     void leaveOutAddress(const VrmlNodeType &type, const Token &fieldToken, bool *told);
+    // A Background's image: the path of the first address that names a readable image stands for
+    // the field's addresses; with none, the field goes with one warning.
+    void takeBackgroundImage(const Token &fieldToken, const std::vector<Token> &addresses);
     void parseIs(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
                  const VrmlFieldDecl &field, bool event);
     void parseNodeField(Scope &scope, const VrmlNodeType &type, const Token &fieldToken, const QByteArray &name,
