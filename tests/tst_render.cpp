@@ -149,6 +149,8 @@ QString colourName(const QColor &c)
         return u"blue"_s;
     if (c.red() > 150 && c.green() > 150 && c.blue() > 150)
         return u"bright"_s;
+    if (c.red() > 150 && c.green() > 150 && c.blue() < 60)
+        return u"yellow"_s;
     return c.name();
 }
 
@@ -187,6 +189,8 @@ private slots:
     void drawsLinesAndPointsUnlit();
     void drawsTheBackgroundAndFog_data();
     void drawsTheBackgroundAndFog();
+    void texturesWithVrmlsDefaultCoordinates_data();
+    void texturesWithVrmlsDefaultCoordinates();
     void refusesInlineCycles();
     void boundsWhatAFileExpandsTo_data();
     void boundsWhatAFileExpandsTo();
@@ -690,6 +694,55 @@ void tst_Render::drawsTheBackgroundAndFog()
     QCOMPARE(colourName(image.image.pixelColor(50, 3)), top);
     QCOMPARE(colourName(image.image.pixelColor(50, 50)), centre);
     QCOMPARE(colourName(image.image.pixelColor(50, 96)), bottom);
+}
+
+void tst_Render::texturesWithVrmlsDefaultCoordinates_data()
+{
+    QTest::addColumn<QByteArray>("points");
+    QTest::addColumn<QByteArray>("viewpoint");
+    QTest::addColumn<QStringList>(
+        "quarters"); // the colours at the picture's top left, top right, bottom left, bottom right
+    // The image is red, green over blue, yellow. S runs along the longest side, T along the next; a
+    // tie goes to x, then y, then z.
+    const QStringList upright{u"red"_s, u"green"_s, u"blue"_s, u"yellow"_s};
+    QTest::newRow("a square facing the viewer")
+        << QByteArray("-1 -1 0, 1 -1 0, 1 1 0, -1 1 0") << QByteArray("position 0 0 3") << upright;
+    QTest::newRow("a square on the ground, looked down on")
+        << QByteArray("-1 0 -1, -1 0 1, 1 0 1, 1 0 -1") << QByteArray("position 0 3 0 orientation 1 0 0 -1.5708")
+        << QStringList{u"blue"_s, u"yellow"_s, u"red"_s, u"green"_s};
+    QTest::newRow("taller than wide: S runs up")
+        << QByteArray("-1 -1.2 0, 1 -1.2 0, 1 1.2 0, -1 1.2 0") << QByteArray("position 0 0 3.5")
+        << QStringList{u"yellow"_s, u"green"_s, u"blue"_s, u"red"_s};
+}
+
+void tst_Render::texturesWithVrmlsDefaultCoordinates()
+{
+    QFETCH(QByteArray, points);
+    QFETCH(QByteArray, viewpoint);
+    QFETCH(QStringList, quarters);
+    QImage image(8, 8, QImage::Format_RGB32);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            image.setPixelColor(x, y, colours[(y / 4) * 2 + x / 4]);
+    }
+    QVERIFY(image.save(path(u"quarters.png"_s)));
+    const VrmlLoadResult result =
+        loadVrml(write(u"square.wrl"_s, kHeader + "Viewpoint{" + viewpoint +
+                                            "} Shape{appearance Appearance{material "
+                                            "Material{diffuseColor 1 1 1} texture ImageTexture{url \"quarters.png\"}} "
+                                            "geometry IndexedFaceSet{coord Coordinate{point [" +
+                                            points + "]} coordIndex [0 1 2 3 -1]}}\n"));
+    QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
+    PictureOptions options;
+    options.samples = 1;
+    const OffscreenImage picture = renderOffscreen(result.root, 100, 100, options);
+    QVERIFY2(picture.ok(), qPrintable(picture.detail));
+    const QPoint at[] = {{35, 35}, {65, 35}, {35, 65}, {65, 65}};
+    QStringList seen;
+    for (const QPoint &p : at)
+        seen << colourName(picture.image.pixelColor(p));
+    QCOMPARE(seen, quarters);
 }
 
 // A white square turned on black: with one sample its edge pixels are black or white; with four,

@@ -3,11 +3,14 @@
 #include "nodesearch.h"
 #include "vrmlnodes.h"
 
+#include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLFog.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedLineSet.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
@@ -15,6 +18,7 @@
 #include <Inventor/VRMLnodes/SoVRMLPointSet.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
+#include <Inventor/VRMLnodes/SoVRMLTextureCoordinate.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
@@ -32,6 +36,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -779,4 +784,46 @@ VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limit
     if (!root)
         return {};
     return Bounder(file, limits, inlined, warnings).run(root);
+}
+
+void giveTexturesTheirDefaultCoordinates(SoNode *root)
+{
+    QSet<SoNode *> done;
+    for (const FoundNode &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
+        auto *shape = static_cast<SoVRMLShape *>(f.node);
+        const SoNode *appearance = shape->appearance.getValue();
+        SoNode *geometry = shape->geometry.getValue();
+        if (!appearance || !appearance->isOfType(SoVRMLAppearance::getClassTypeId()) ||
+            !static_cast<const SoVRMLAppearance *>(appearance)->texture.getValue() || !geometry ||
+            !geometry->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()) || done.contains(geometry))
+            continue;
+        done.insert(geometry);
+        auto *faces = static_cast<SoVRMLIndexedFaceSet *>(geometry);
+        const SoNode *coord = faces->coord.getValue();
+        if (faces->texCoord.getValue() || !coord || !coord->isOfType(SoVRMLCoordinate::getClassTypeId()))
+            continue;
+        const SoMFVec3f &points = static_cast<const SoVRMLCoordinate *>(coord)->point;
+        if (points.getNum() == 0)
+            continue;
+        SbBox3f box;
+        for (int i = 0; i < points.getNum(); ++i)
+            box.extendBy(points[i]);
+        const SbVec3f size = box.getMax() - box.getMin();
+        // S along the longest side of the bounding box, T along the next; ties go to x, then y, then z
+        // (Coin breaks them the other way, and a square turns its image over).
+        std::array<int, 3> sides{0, 1, 2};
+        std::stable_sort(sides.begin(), sides.end(), [&](int a, int b) { return size[a] > size[b]; });
+        const int s = sides[0], t = sides[1];
+        if (!(size[s] > 0) || !std::isfinite(size[s]))
+            continue;
+        auto *coordinates = new SoVRMLTextureCoordinate;
+        coordinates->point.setNum(points.getNum());
+        SbVec2f *out = coordinates->point.startEditing();
+        for (int i = 0; i < points.getNum(); ++i) {
+            const SbVec3f p = points[i] - box.getMin();
+            out[i] = SbVec2f(p[s] / size[s], p[t] / size[s]);
+        }
+        coordinates->point.finishEditing();
+        faces->texCoord = coordinates;
+    }
 }

@@ -134,6 +134,7 @@ private:
             leaveOutUnbounded(root.get(), name, warnings);
             leaveOutFogOfNoRange(root.get());
             colourLinesAndPoints(root.get());
+            giveTexturesTheirDefaultCoordinates(root.get());
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();
