@@ -12,6 +12,7 @@
 #include "vrmlprepare.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -191,6 +192,7 @@ private slots:
     void drawsTheBackgroundAndFog();
     void texturesWithVrmlsDefaultCoordinates_data();
     void texturesWithVrmlsDefaultCoordinates();
+    void placesAViewpointWithoutAPositionAsVrmlDoes();
     void refusesInlineCycles();
     void boundsWhatAFileExpandsTo_data();
     void boundsWhatAFileExpandsTo();
@@ -743,6 +745,31 @@ void tst_Render::texturesWithVrmlsDefaultCoordinates()
     for (const QPoint &p : at)
         seen << colourName(picture.image.pixelColor(p));
     QCOMPARE(seen, quarters);
+}
+
+// VRML puts a Viewpoint that gives no position at 0 0 10, in front of the scene; Coin put it at the
+// origin, inside the box.
+void tst_Render::placesAViewpointWithoutAPositionAsVrmlDoes()
+{
+    const VrmlLoadResult result =
+        loadVrml(write(u"viewpoint.wrl"_s, kHeader + "Viewpoint{description \"front\"} Viewpoint{position 1 2 3} " +
+                                               shape("1 1 1", "Box{}")));
+    QVERIFY(result.ok());
+    SoSearchAction search;
+    search.setType(SoVRMLViewpoint::getClassTypeId());
+    search.setInterest(SoSearchAction::ALL);
+    search.apply(result.root.get());
+    QCOMPARE(search.getPaths().getLength(), 2);
+    const auto position = [&](int i) {
+        return static_cast<const SoVRMLViewpoint *>(search.getPaths()[i]->getTail())->position.getValue();
+    };
+    QCOMPARE(position(0), SbVec3f(0, 0, 10));
+    QCOMPARE(position(1), SbVec3f(1, 2, 3));
+    PictureOptions options;
+    options.samples = 1;
+    const OffscreenImage picture = renderOffscreen(result.root, 100, 100, options);
+    QVERIFY2(picture.ok(), qPrintable(picture.detail));
+    QCOMPARE(colourName(picture.image.pixelColor(50, 50)), u"bright"_s);
 }
 
 // A white square turned on black: with one sample its edge pixels are black or white; with four,

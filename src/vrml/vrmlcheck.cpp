@@ -19,6 +19,7 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
 #include <Inventor/VRMLnodes/SoVRMLTextureCoordinate.h>
+#include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFFloat.h>
@@ -786,6 +787,8 @@ VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limit
     return Bounder(file, limits, inlined, warnings).run(root);
 }
 
+namespace {
+
 void giveTexturesTheirDefaultCoordinates(SoNode *root)
 {
     QSet<SoNode *> done;
@@ -825,5 +828,18 @@ void giveTexturesTheirDefaultCoordinates(SoNode *root)
         }
         coordinates->point.finishEditing();
         faces->texCoord = coordinates;
+    }
+}
+
+} // namespace
+
+void giveVrmlDefaults(SoNode *root)
+{
+    giveTexturesTheirDefaultCoordinates(root);
+    // A Viewpoint stands 10 units along z unless its file says otherwise (Coin puts it at the origin).
+    for (const FoundNode &f : nodesOfType(root, SoVRMLViewpoint::getClassTypeId())) {
+        auto *viewpoint = static_cast<SoVRMLViewpoint *>(f.node);
+        if (viewpoint->position.isDefault())
+            viewpoint->position.setValue(0, 0, 10);
     }
 }

@@ -134,7 +134,7 @@ private:
             leaveOutUnbounded(root.get(), name, warnings);
             leaveOutFogOfNoRange(root.get());
             colourLinesAndPoints(root.get());
-            giveTexturesTheirDefaultCoordinates(root.get());
+            giveVrmlDefaults(root.get());
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();

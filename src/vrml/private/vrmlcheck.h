@@ -55,9 +55,10 @@ void leaveOutFogOfNoRange(SoNode *root);
 // an appearance of its own that says so.
 void colourLinesAndPoints(SoNode *root);
 
-// A textured IndexedFaceSet without texture coordinates takes the ones VRML gives it: S along the
-// longest side of its bounds and T along the next, ties going to x, then y, then z.
-void giveTexturesTheirDefaultCoordinates(SoNode *root);
+// What VRML gives a node where the file says nothing and Coin gives something else: a Viewpoint
+// stands at 0 0 10; a textured IndexedFaceSet without texture coordinates takes S along the longest
+// side of its bounds and T along the next, ties going to x, then y, then z.
+void giveVrmlDefaults(SoNode *root);
 // Counts what root draws (see VrmlTally), each inlined scene by its count in inlined (the scenes the
 // loader has counted and bounded already), and keeps it within the limits: the Extrusions and Texts
 // past the limits' made triangles are emptied (with one warning for file), and what would be drawn
