@@ -250,7 +250,8 @@ tst_Convert::Result tst_Convert::runProcess(const QStringList &arguments)
         resolved << resolve(arg);
     QProcess p;
     p.start(QStringLiteral(PLOVERA_CONVERT), resolved);
-    if (!p.waitForFinished(60000))
+    // A guard against a hang, not a measure of speed (a sanitized build on a loaded machine is slow).
+    if (!p.waitForFinished(300'000))
         qFatal("converter did not finish");
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
@@ -1564,18 +1565,24 @@ void tst_Convert::boundsWhatAFileExpandsTo()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(QString, warning);
-    QElapsedTimer timer;
-    timer.start();
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
     const Result r = runProcess({input, output});
-    const qint64 took = timer.elapsed();
+    const double took = cpuSeconds() - before;
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(
         err.contains(warning.replace(input, resolve(input)).replace(u"@doubled.wrl"_s, resolve(u"@doubled.wrl"_s))),
         qPrintable(err.left(2000)));
     QVERIFY(QFileInfo(resolve(output)).size() > 0);
-    // Generous guards, well past what the sanitizers add: the speed is a benchmark's business.
-    QVERIFY2(took < 120'000, qPrintable(u"%1 ms"_s.arg(took)));
+    // Generous guards, well past what the sanitizers add: the speed is a benchmark's business. The
+    // processor time the converter took, not the time on the clock, which a loaded machine stretches.
+    QVERIFY2(took < 120, qPrintable(u"%1 s of processor time"_s.arg(took)));
     rusage usage{};
     QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
     QVERIFY2(usage.ru_maxrss < 3 * 1024 * 1024, qPrintable(u"%1 MiB at the most"_s.arg(usage.ru_maxrss / 1024)));
