@@ -197,6 +197,8 @@ private slots:
     void commandLineChoosesTheWay_data();
     void commandLineChoosesTheWay();
     void titleMarksUnsavedChanges();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
     void viewShowsTheSceneAndMakesThePicture();
 };
 
@@ -598,6 +600,34 @@ void tst_Workspace::titleMarksUnsavedChanges()
     QCOMPARE(rig.ws->windowTitle(), u"garden.qln – Plovera"_s);
     rig.doc().undoStack().undo();
     QCOMPARE(rig.ws->windowTitle(), u"garden.qln* – Plovera"_s);
+}
+
+void tst_Workspace::closingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps the window") << u"cancel"_s << false;
+    QTest::newRow("no closes without saving") << u"no"_s << true;
+}
+
+void tst_Workspace::closingAsksAboutUnsavedChanges()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    Rig rig;
+    rig.ws->addComponent(ShapeKind::Box);
+    rig.prompts.answers = {answer};
+    // Exit in the File menu closes the window as its close box does.
+    QAction *exit = nullptr;
+    for (QAction *a : rig.ws->findChildren<QAction *>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            exit = a;
+    QVERIFY(exit);
+    exit->trigger();
+    QCOMPARE(rig.prompts.kinds(), QStringList{u"question"_s});
+    QCOMPARE(rig.ws->isVisible(), !closed);
+    QCOMPARE(rig.doc().count(), 2);
+    rig.ws->hide();
 }
 
 void tst_Workspace::viewShowsTheSceneAndMakesThePicture()

@@ -931,20 +931,68 @@
 <context>
     <name>Workspace</name>
     <message>
-        <source>ドラッグ: 回す&#x3000;Shift+ドラッグ・中ボタン: 動かす&#x3000;ホイール: 寄る・離れる&#x3000;クリック: 選ぶ&#x3000;Ctrl+クリック: 選択に加える・外す&#x3000;F: 選択を映す&#x3000;Home: 全体を映す</source>
-        <translation>Drag: turn   Shift+drag, middle button: move   Wheel: closer, farther   Click: select   Ctrl+click: add to or take from the selection   F: frame the selection   Home: the whole scene</translation>
+        <source>ドラッグ: 回す</source>
+        <translation>Drag: turn</translation>
     </message>
     <message>
-        <source>クリック: 選ぶ&#x3000;Ctrl・Shift+クリック: 選択に加える&#x3000;F2・もう一度クリック: 名前の変更&#x3000;ドラッグ: 並べ替え&#x3000;右クリック: メニュー</source>
-        <translation>Click: select   Ctrl or Shift+click: add to the selection   F2 or a second click: rename   Drag: reorder   Right-click: menu</translation>
+        <source>Shift+ドラッグ・中ボタン: 動かす</source>
+        <translation>Shift+drag, middle button: move</translation>
+    </message>
+    <message>
+        <source>ホイール: 寄る・離れる</source>
+        <translation>Wheel: closer, farther</translation>
+    </message>
+    <message>
+        <source>クリック: 選ぶ</source>
+        <translation>Click: select</translation>
+    </message>
+    <message>
+        <source>Ctrl+クリック: 選択に加える・外す</source>
+        <translation>Ctrl+click: add to or take from the selection</translation>
+    </message>
+    <message>
+        <source>F: 選択を映す</source>
+        <translation>F: frame the selection</translation>
+    </message>
+    <message>
+        <source>Home: 全体を映す</source>
+        <translation>Home: the whole scene</translation>
+    </message>
+    <message>
+        <source>Ctrl・Shift+クリック: 選択に加える</source>
+        <translation>Ctrl or Shift+click: add to the selection</translation>
+    </message>
+    <message>
+        <source>F2・もう一度クリック: 名前の変更</source>
+        <translation>F2 or a second click: rename</translation>
+    </message>
+    <message>
+        <source>ドラッグ: 並べ替え</source>
+        <translation>Drag: reorder</translation>
+    </message>
+    <message>
+        <source>右クリック: メニュー</source>
+        <translation>Right-click: menu</translation>
+    </message>
+    <message>
+        <source>ラベルを左右にドラッグ: 値を変える</source>
+        <translation>Drag a label left or right: change the value</translation>
+    </message>
+    <message>
+        <source>↑↓・ホイール: 少しずつ変える (Shift: 10 倍)</source>
+        <translation>Up, Down, wheel: a step at a time (Shift: ten)</translation>
+    </message>
+    <message>
+        <source>Enter: 確定</source>
+        <translation>Enter: set</translation>
+    </message>
+    <message>
+        <source>Esc: 元の値</source>
+        <translation>Esc: back</translation>
     </message>
     <message>
         <source>部品</source>
         <translation>Components</translation>
-    </message>
-    <message>
-        <source>ラベルを左右にドラッグ: 値を変える&#x3000;↑↓・ホイール: 少しずつ変える (Shift: 10 倍)&#x3000;Enter: 確定&#x3000;Esc: 元の値</source>
-        <translation>Drag a label left or right: change the value   Up, Down, wheel: a step at a time (Shift: ten)   Enter: set   Esc: back</translation>
     </message>
     <message>
         <source>プロパティ</source>

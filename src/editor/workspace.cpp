@@ -56,6 +56,12 @@ SettingValue coordinate(float value)
     return SettingValue(numberText(roundHalfEven(double(value) * 1e4) / 1e4 + 0.0));
 }
 
+// What a click or a key does where the mouse is, for the status bar.
+QString hints(const QStringList &parts)
+{
+    return parts.join(QStringLiteral("　"));
+}
+
 } // namespace
 
 Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, std::function<QString()> programFolder,
@@ -69,9 +75,9 @@ Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, st
     view = new VrmlBrowser(this);
     view->setTurntable(true);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    view->setStatusTip(
-        tr("ドラッグ: 回す　Shift+ドラッグ・中ボタン: 動かす　ホイール: 寄る・離れる　クリック: 選ぶ　"
-           "Ctrl+クリック: 選択に加える・外す　F: 選択を映す　Home: 全体を映す"));
+    view->setStatusTip(hints({tr("ドラッグ: 回す"), tr("Shift+ドラッグ・中ボタン: 動かす"),
+                              tr("ホイール: 寄る・離れる"), tr("クリック: 選ぶ"),
+                              tr("Ctrl+クリック: 選択に加える・外す"), tr("F: 選択を映す"), tr("Home: 全体を映す")}));
     setCentralWidget(view);
     viewStatus = new QLabel(this);
     viewStatus->setTextFormat(Qt::PlainText);
@@ -128,8 +134,8 @@ void Workspace::createDocks()
     componentList->setDropIndicatorShown(true);
     componentList->setContextMenuPolicy(Qt::CustomContextMenu);
     componentList->setStatusTip(
-        tr("クリック: 選ぶ　Ctrl・Shift+クリック: 選択に加える　F2・もう一度クリック: 名前の変更　"
-           "ドラッグ: 並べ替え　右クリック: メニュー"));
+        hints({tr("クリック: 選ぶ"), tr("Ctrl・Shift+クリック: 選択に加える"), tr("F2・もう一度クリック: 名前の変更"),
+               tr("ドラッグ: 並べ替え"), tr("右クリック: メニュー")}));
     connect(componentList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Workspace::takeListSelection);
     connect(componentList->selectionModel(), &QItemSelectionModel::currentChanged, this, &Workspace::takeListSelection);
@@ -142,8 +148,8 @@ void Workspace::createDocks()
 
     panel = new PropertyPanel(document(), m_prompts, this);
     panel->setStatusTip(
-        tr("ラベルを左右にドラッグ: 値を変える　↑↓・ホイール: 少しずつ変える (Shift: 10 倍)　"
-           "Enter: 確定　Esc: 元の値"));
+        hints({tr("ラベルを左右にドラッグ: 値を変える"), tr("↑↓・ホイール: 少しずつ変える (Shift: 10 倍)"),
+               tr("Enter: 確定"), tr("Esc: 元の値")}));
     panel->setLivePreview([this](const QList<int> &rows, const std::function<void(GeometryRecord &)> &change) {
         m_liveRows = rows;
         m_liveChange = change;
@@ -274,7 +280,9 @@ void Workspace::createMenus()
     file->addMenu(c.mnuFileRecent);
     connect(file, &QMenu::aboutToShow, &c, [&c] { c.updateRecentFilesMenu(); });
     file->addSeparator();
-    file->addAction(c.mnuFileExit);
+    // Exit closes this window, which closes the program as the classic window does.
+    QAction *exit = file->addAction(c.mnuFileExit->text(), this, &QWidget::close);
+    exit->setShortcut(c.mnuFileExit->shortcut());
 
     QMenu *edit = menuBar()->addMenu(tr("編集(&E)"));
     edit->addActions({c.mnuEditUndo, c.mnuEditRedo});
