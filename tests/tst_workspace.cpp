@@ -9,6 +9,8 @@
 #include "scriptedprompts.h"
 #include "testutil.h"
 
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -197,6 +199,7 @@ private slots:
     void commandLineChoosesTheWay_data();
     void commandLineChoosesTheWay();
     void titleMarksUnsavedChanges();
+    void viewKeysAndTurntable();
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
     void viewShowsTheSceneAndMakesThePicture();
@@ -600,6 +603,47 @@ void tst_Workspace::titleMarksUnsavedChanges()
     QCOMPARE(rig.ws->windowTitle(), u"garden.qln – Plovera"_s);
     rig.doc().undoStack().undo();
     QCOMPARE(rig.ws->windowTitle(), u"garden.qln* – Plovera"_s);
+}
+
+void tst_Workspace::viewKeysAndTurntable()
+{
+    Scene scene = sceneOf(u"Ground:box Ball:sphere"_s);
+    scene[0].ShapeParams = u"size 6 0.2 6"_s;
+    scene[1].Position = {SettingValue(u"2"_s), SettingValue(u"1"_s), SettingValue(u"-1"_s), kTrue};
+    scene[1].ShapeParams = u"radius 0.25"_s;
+    Rig rig(scene);
+    const auto near = [](const std::array<float, 3> &a, const std::array<float, 3> &b) {
+        return std::abs(a[0] - b[0]) < 1e-2f && std::abs(a[1] - b[1]) < 1e-2f && std::abs(a[2] - b[2]) < 1e-2f;
+    };
+    const auto axis = [&rig](const SbVec3f &local) {
+        SbVec3f world;
+        rig.ws->view->view().camera()->orientation.getValue().multVec(local, world);
+        return world;
+    };
+    // F turns round the selected ball, Home round the whole scene (the ground's middle).
+    rig.select({1});
+    QTest::keyClick(rig.ws->componentList, Qt::Key_F);
+    QVERIFY2(near(rig.ws->pivot(), {2, 1, -1}), "F frames the selection");
+    QTest::keyClick(rig.ws->componentList, Qt::Key_Home);
+    QVERIFY(!near(rig.ws->pivot(), {2, 1, -1}));
+    // 7 looks down from the top, Ctrl+1 from the back.
+    QTest::keyClick(rig.ws->view, Qt::Key_7);
+    QVERIFY(axis(SbVec3f(0, 0, -1))[1] < -0.99f);
+    QTest::keyClick(rig.ws->view, Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(axis(SbVec3f(0, 0, -1))[2] > 0.99f);
+    // Diagonal drags turn the view without tilting the horizon; dragging down looks from higher up.
+    QTest::keyClick(rig.ws->view, Qt::Key_0);
+    const float heightBefore = axis(SbVec3f(0, 0, -1))[1];
+    QWidget *surface = rig.ws->view;
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(surface, QPoint(100 + step * 15, 100 + step * 4));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(190, 124));
+    QCOMPARE_LT(std::abs(axis(SbVec3f(1, 0, 0))[1]), 1e-3f);
+    QVERIFY(axis(SbVec3f(0, 1, 0))[1] > 0);
+    QCOMPARE_LT(axis(SbVec3f(0, 0, -1))[1], heightBefore);
+    // A drag is no pick: the selection stays.
+    QCOMPARE(rig.doc().selection().rows(), QList<int>{1});
 }
 
 void tst_Workspace::closingAsksAboutUnsavedChanges_data()

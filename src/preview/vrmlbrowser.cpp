@@ -47,7 +47,8 @@ void turntable(SoPerspectiveCamera &camera, float dx, float dy, const SbViewport
     // Up or down no further than straight above or below.
     const float pitch = std::asin(std::clamp(direction[1], -1.0f, 1.0f));
     const float limit = float(M_PI / 2) - 0.01f;
-    const float nextPitch = std::clamp(pitch + dy * scale, -limit, limit);
+    // Dragging down looks from higher up, as the free turn does.
+    const float nextPitch = std::clamp(pitch - dy * scale, -limit, limit);
     const SbRotation turn = SbRotation(right, nextPitch - pitch) * SbRotation(SbVec3f(0, 1, 0), -dx * scale);
     const SbRotation next = orientation * turn;
     SbVec3f back;
