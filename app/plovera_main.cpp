@@ -2,6 +2,7 @@
 #include "editor/editorsettings.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
+#include "editor/workspace.h"
 #include "platform/language.h"
 #include "platform/memoryreturn.h"
 #include "platform/programfolder.h"
@@ -64,7 +65,13 @@ int main(int argc, char *argv[])
     // Unsaved work is kept in the user's own data folder, never beside the user's files.
     window.enableRecovery(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                           QStringLiteral("/recovery"));
-    window.show();
+    // The classic window or the workspace around the 3D view: as chosen last, or as the command line
+    // asks for this run.
+    WorkspaceSwitch ways(window, prompts, settings.settings.get(), programFolder,
+                         [&preview](QWidget *editor) { preview.setEditorWindow(editor); });
+    if (line.workspace.value_or(WorkspaceSwitch::remembered(settings.settings.get())))
+        ways.setWorkspace(true, false);
+    ways.show();
     if (!settings.problem.isEmpty()) {
         QTimer::singleShot(0, &window, [&] {
             prompts.detailedMessage(&window, settingsUnreadableText(), Prompts::Icon::Warning, settings.problem);

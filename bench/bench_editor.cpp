@@ -1,9 +1,13 @@
 // The main window with 32,767 components: the list refill and the property rows; one undo or redo of
 // a colour edit; deleting 1,000 selected components and undoing it; the memory the history of 1,000
-// property edits holds.
+// property edits holds. The workspace over the same scene: the property panel shown again for one and
+// for every component, one step of a scrub with the view following, and one edit typed in the panel.
 #include "benchscene.h"
 #include "dialogs/frmmakecolor.h"
 #include "editor/frmmain.h"
+#include "editor/numberfield.h"
+#include "editor/propertypanel.h"
+#include "editor/workspace.h"
 #include "files/scenefile.h"
 #include "platform/prompts.h"
 #include "preview/previewport.h"
@@ -180,6 +184,82 @@ void BM_HistoryOf1000Edits(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HistoryOf1000Edits)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A workspace over the editor's scene, its view showing it (the file next to the scene's).
+std::unique_ptr<Workspace> openWorkspace(Editor &e)
+{
+    auto workspace = std::make_unique<Workspace>(e.window, e.prompts, nullptr, [&e] { return e.dir.path(); });
+    workspace->refreshViewNow();
+    return workspace;
+}
+
+// The panel shown again for the component near the end (Arg 1) or for every component (each field's
+// common value sought over 32,767 records).
+void BM_WorkspacePanelRefresh(benchmark::State &state)
+{
+    Editor &e = editor();
+    const std::unique_ptr<Workspace> workspace = openWorkspace(e);
+    SceneDoc &doc = e.window.document();
+    doc.select(state.range(0) == 1 ? ComponentSelection({kComponents - 1}, kComponents - 1)
+                                   : ComponentSelection::fromRuns({{0, kComponents - 1}}, 0));
+    for (auto _ : state)
+        workspace->panel->refresh();
+    NumberField *x = workspace->panel->position[0];
+    if (state.range(0) == 1 ? x->text() != doc.record(kComponents - 1).Position.X.toText() : !x->isMixed())
+        state.SkipWithError("the panel does not show the selection");
+    doc.select(ComponentSelection());
+}
+BENCHMARK(BM_WorkspacePanelRefresh)->Arg(1)->Arg(kComponents)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One step of a scrub of a position: the field, and the view writing and reading the scene with the
+// component moved (the list and the records stay as they are until the release).
+void BM_WorkspaceScrubStep(benchmark::State &state)
+{
+    Editor &e = editor();
+    const std::unique_ptr<Workspace> workspace = openWorkspace(e);
+    SceneDoc &doc = e.window.document();
+    constexpr int index = 30001;
+    doc.select(ComponentSelection({index}, index));
+    const Scene before = doc.records();
+    const int steps = doc.undoStack().index();
+    NumberField *x = workspace->panel->position[0];
+    x->beginScrub();
+    int pixels = 0;
+    for (auto _ : state) {
+        pixels += 4;
+        x->scrubTo(pixels);
+        QApplication::processEvents(); // the view follows
+    }
+    if (doc.records() != before)
+        state.SkipWithError("a scrub wrote before its release");
+    x->endScrub();
+    if (doc.undoStack().index() != steps + 1)
+        state.SkipWithError("the scrub is not one step");
+    doc.undoStack().undo();
+    doc.select(ComponentSelection());
+}
+BENCHMARK(BM_WorkspaceScrubStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A value typed into the panel and set: one step, the list row, the panel and the view shown again.
+void BM_WorkspaceTypedEdit(benchmark::State &state)
+{
+    Editor &e = editor();
+    const std::unique_ptr<Workspace> workspace = openWorkspace(e);
+    SceneDoc &doc = e.window.document();
+    constexpr int index = 30001;
+    doc.select(ComponentSelection({index}, index));
+    QLineEdit *y = workspace->panel->position[1]->edit();
+    int typed = 0;
+    for (auto _ : state) {
+        y->setText(QString::number(++typed % 100));
+        emit y->editingFinished();
+        QApplication::processEvents();
+    }
+    if (doc.record(index).Position.Y.toText() != QString::number(typed % 100))
+        state.SkipWithError("the edit was not written");
+    doc.select(ComponentSelection());
+}
+BENCHMARK(BM_WorkspaceTypedEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

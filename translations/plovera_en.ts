@@ -31,12 +31,35 @@
         <source>--lang には ja か en を指定してください。</source>
         <translation>--lang takes ja or en.</translation>
     </message>
+    <message>
+        <source>3D ビューを囲むワークスペースで始めます。</source>
+        <translation>Starts in the workspace around the 3D view.</translation>
+    </message>
+    <message>
+        <source>従来のウィンドウで始めます。</source>
+        <translation>Starts in the classic window.</translation>
+    </message>
+    <message>
+        <source>--workspace と --classic は一緒に指定できません。</source>
+        <translation>--workspace and --classic cannot be given together.</translation>
+    </message>
 </context>
 <context>
     <name>ComponentGraph</name>
     <message>
         <source>部品 %1</source>
         <translation>Component %1</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListModel</name>
+    <message>
+        <source>「%1」の並べ替え</source>
+        <translation>Reorder &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 個の部品の並べ替え</source>
+        <translation>Reorder %1 components</translation>
     </message>
 </context>
 <context>
@@ -261,6 +284,17 @@
     </message>
 </context>
 <context>
+    <name>NumberFieldText</name>
+    <message>
+        <source>左右にドラッグすると値が変わります</source>
+        <translation>Drag left or right to change the value</translation>
+    </message>
+    <message>
+        <source>(混在)</source>
+        <translation>(mixed)</translation>
+    </message>
+</context>
+<context>
     <name>PreviewProblem</name>
     <message>
         <source>数値ではありません</source>
@@ -401,6 +435,121 @@
     <message>
         <source>Z(&amp;Z)</source>
         <translation>&amp;Z:</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyPanel</name>
+    <message>
+        <source>(混在)</source>
+        <translation>(mixed)</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>有効</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>回転軸</source>
+        <translation>Axis</translation>
+    </message>
+    <message>
+        <source>角度</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>度</source>
+        <translation>degrees</translation>
+    </message>
+    <message>
+        <source>回転角</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>倍率</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>色を選ぶ</source>
+        <translation>Choose a colour</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>参照...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>球</source>
+        <translation>Sphere</translation>
+    </message>
+    <message>
+        <source>円柱</source>
+        <translation>Cylinder</translation>
+    </message>
+    <message>
+        <source>円錐</source>
+        <translation>Cone</translation>
+    </message>
+    <message>
+        <source>箱</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>別ファイル</source>
+        <translation>External file</translation>
+    </message>
+    <message>
+        <source>形</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>高さ</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>アドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>%1 個の部品の%2</source>
+        <translation>%2 of %1 components</translation>
+    </message>
+    <message>
+        <source>VRMLファイル(*.wrl *.wrz);;すべてのファイル(*)</source>
+        <translation>VRML files (*.wrl *.wrz);;All files (*)</translation>
+    </message>
+    <message>
+        <source>画像ファイル(*.png *.jpg *.jpeg *.gif);;すべてのファイル(*)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.gif);;All files (*)</translation>
+    </message>
+    <message>
+        <source>ファイルを選ぶ</source>
+        <translation>Choose a File</translation>
     </message>
 </context>
 <context>
@@ -777,6 +926,317 @@
     <message>
         <source>ディスクの読み書きに失敗しました。</source>
         <translation>The disk could not be read or written.</translation>
+    </message>
+</context>
+<context>
+    <name>Workspace</name>
+    <message>
+        <source>ドラッグ: 回す</source>
+        <translation>Drag: turn</translation>
+    </message>
+    <message>
+        <source>Shift+ドラッグ・中ボタン: 動かす</source>
+        <translation>Shift+drag, middle button: move</translation>
+    </message>
+    <message>
+        <source>ホイール: 寄る・離れる</source>
+        <translation>Wheel: closer, farther</translation>
+    </message>
+    <message>
+        <source>クリック: 選ぶ</source>
+        <translation>Click: select</translation>
+    </message>
+    <message>
+        <source>Ctrl+クリック: 選択に加える・外す</source>
+        <translation>Ctrl+click: add to or take from the selection</translation>
+    </message>
+    <message>
+        <source>F: 選択を映す</source>
+        <translation>F: frame the selection</translation>
+    </message>
+    <message>
+        <source>Home: 全体を映す</source>
+        <translation>Home: the whole scene</translation>
+    </message>
+    <message>
+        <source>Ctrl・Shift+クリック: 選択に加える</source>
+        <translation>Ctrl or Shift+click: add to the selection</translation>
+    </message>
+    <message>
+        <source>F2・もう一度クリック: 名前の変更</source>
+        <translation>F2 or a second click: rename</translation>
+    </message>
+    <message>
+        <source>ドラッグ: 並べ替え</source>
+        <translation>Drag: reorder</translation>
+    </message>
+    <message>
+        <source>右クリック: メニュー</source>
+        <translation>Right-click: menu</translation>
+    </message>
+    <message>
+        <source>ラベルを左右にドラッグ: 値を変える</source>
+        <translation>Drag a label left or right: change the value</translation>
+    </message>
+    <message>
+        <source>↑↓・ホイール: 少しずつ変える (Shift: 10 倍)</source>
+        <translation>Up, Down, wheel: a step at a time (Shift: ten)</translation>
+    </message>
+    <message>
+        <source>Enter: 確定</source>
+        <translation>Enter: set</translation>
+    </message>
+    <message>
+        <source>Esc: 元の値</source>
+        <translation>Esc: back</translation>
+    </message>
+    <message>
+        <source>部品</source>
+        <translation>Components</translation>
+    </message>
+    <message>
+        <source>プロパティ</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>ワークスペース(&amp;W)</source>
+        <translation>&amp;Workspace</translation>
+    </message>
+    <message>
+        <source>従来のウィンドウとワークスペースを切り替えます</source>
+        <translation>Switches between the classic window and the workspace</translation>
+    </message>
+    <message>
+        <source>球(&amp;S)</source>
+        <translation>&amp;Sphere</translation>
+    </message>
+    <message>
+        <source>球を追加します</source>
+        <translation>Adds a sphere</translation>
+    </message>
+    <message>
+        <source>箱(&amp;B)</source>
+        <translation>&amp;Box</translation>
+    </message>
+    <message>
+        <source>箱を追加します</source>
+        <translation>Adds a box</translation>
+    </message>
+    <message>
+        <source>円柱(&amp;C)</source>
+        <translation>&amp;Cylinder</translation>
+    </message>
+    <message>
+        <source>円柱を追加します</source>
+        <translation>Adds a cylinder</translation>
+    </message>
+    <message>
+        <source>円錐(&amp;O)</source>
+        <translation>C&amp;one</translation>
+    </message>
+    <message>
+        <source>円錐を追加します</source>
+        <translation>Adds a cone</translation>
+    </message>
+    <message>
+        <source>別ファイル(&amp;F)...</source>
+        <translation>External &amp;File...</translation>
+    </message>
+    <message>
+        <source>VRML ファイルを部品として追加します</source>
+        <translation>Adds a VRML file as a component</translation>
+    </message>
+    <message>
+        <source>名前の変更(&amp;M)</source>
+        <translation>Rena&amp;me</translation>
+    </message>
+    <message>
+        <source>選んだ部品の名前を変えます</source>
+        <translation>Renames the selected component</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>選んだ部品を削除します</source>
+        <translation>Deletes the selected components</translation>
+    </message>
+    <message>
+        <source>選択を映す(&amp;F)</source>
+        <translation>&amp;Frame Selected</translation>
+    </message>
+    <message>
+        <source>選んだ部品が画面に収まるように映します (F)</source>
+        <translation>Fits the selected components into the view (F)</translation>
+    </message>
+    <message>
+        <source>全体を映す(&amp;A)</source>
+        <translation>Show &amp;All</translation>
+    </message>
+    <message>
+        <source>シーン全体を映します (Home)</source>
+        <translation>Shows the whole scene (Home)</translation>
+    </message>
+    <message>
+        <source>軸とグリッド(&amp;G)</source>
+        <translation>Axes and &amp;Grid</translation>
+    </message>
+    <message>
+        <source>軸と地面のグリッドを表示します</source>
+        <translation>Shows the axes and the ground grid</translation>
+    </message>
+    <message>
+        <source>警告の一覧(&amp;W)</source>
+        <translation>&amp;Warnings</translation>
+    </message>
+    <message>
+        <source>シーンを表示するときの警告を一覧にします</source>
+        <translation>Lists the warnings of showing the scene</translation>
+    </message>
+    <message>
+        <source>画像として保存(&amp;S)...</source>
+        <translation>&amp;Save Picture...</translation>
+    </message>
+    <message>
+        <source>3D ビューを画像として保存します</source>
+        <translation>Saves the 3D view as a picture</translation>
+    </message>
+    <message>
+        <source>最新の情報に更新(&amp;R)</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>シーンを読み直します (F5)</source>
+        <translation>Reads the scene again (F5)</translation>
+    </message>
+    <message>
+        <source>前(&amp;1)</source>
+        <translation>Front (&amp;1)</translation>
+    </message>
+    <message>
+        <source>前から見ます (1)</source>
+        <translation>Looks from the front (1)</translation>
+    </message>
+    <message>
+        <source>後ろ</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>後ろから見ます (Ctrl+1)</source>
+        <translation>Looks from the back (Ctrl+1)</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>左から見ます (Ctrl+3)</source>
+        <translation>Looks from the left (Ctrl+3)</translation>
+    </message>
+    <message>
+        <source>右(&amp;3)</source>
+        <translation>Right (&amp;3)</translation>
+    </message>
+    <message>
+        <source>右から見ます (3)</source>
+        <translation>Looks from the right (3)</translation>
+    </message>
+    <message>
+        <source>上(&amp;7)</source>
+        <translation>Top (&amp;7)</translation>
+    </message>
+    <message>
+        <source>上から見ます (7)</source>
+        <translation>Looks from the top (7)</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>下から見ます (Ctrl+7)</source>
+        <translation>Looks from the bottom (Ctrl+7)</translation>
+    </message>
+    <message>
+        <source>斜め(&amp;0)</source>
+        <translation>Three-quarter (&amp;0)</translation>
+    </message>
+    <message>
+        <source>斜め上から見ます (0)</source>
+        <translation>Looks from above at an angle (0)</translation>
+    </message>
+    <message>
+        <source>追加(&amp;A)</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>視点(&amp;P)</source>
+        <translation>View &amp;Presets</translation>
+    </message>
+    <message>
+        <source>部品(&amp;G)</source>
+        <translation>&amp;Components</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>ツール</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>元に戻す (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>やり直し (Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>無題</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>球</source>
+        <translation>Sphere</translation>
+    </message>
+    <message>
+        <source>円柱</source>
+        <translation>Cylinder</translation>
+    </message>
+    <message>
+        <source>円錐</source>
+        <translation>Cone</translation>
+    </message>
+    <message>
+        <source>箱</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>別ファイル</source>
+        <translation>External file</translation>
+    </message>
+    <message>
+        <source>VRMLファイルの追加</source>
+        <translation>Add a VRML File</translation>
+    </message>
+    <message>
+        <source>VRMLファイル(*.wrl *.wrz);;すべてのファイル(*)</source>
+        <translation>VRML files (*.wrl *.wrz);;All files (*)</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,9 @@ struct Parser
                                CommandLineText::tr("バージョンを表示します。")};
     QCommandLineOption lang{QStringLiteral("lang"), CommandLineText::tr("言語: ja (日本語) または en (英語)"),
                             QStringLiteral("ja|en")};
+    QCommandLineOption workspace{QStringLiteral("workspace"),
+                                 CommandLineText::tr("3D ビューを囲むワークスペースで始めます。")};
+    QCommandLineOption classic{QStringLiteral("classic"), CommandLineText::tr("従来のウィンドウで始めます。")};
 
     Parser()
     {
@@ -39,6 +42,8 @@ struct Parser
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(lang);
+        parser.addOption(workspace);
+        parser.addOption(classic);
         for (const char *name : kQtValueOptions) {
             QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
             option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -82,6 +87,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::ShowVersion;
         return line;
     }
+    if (p.parser.isSet(p.workspace) && p.parser.isSet(p.classic)) {
+        line.action = CommandLine::Action::Refuse;
+        line.error = CommandLineText::tr("--workspace と --classic は一緒に指定できません。");
+        return line;
+    }
+    if (p.parser.isSet(p.workspace) || p.parser.isSet(p.classic))
+        line.workspace = p.parser.isSet(p.workspace);
     const QStringList files = p.parser.positionalArguments();
     if (files.size() > 1) {
         line.action = CommandLine::Action::Refuse;

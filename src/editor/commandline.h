@@ -8,13 +8,14 @@
 
 #include <optional>
 
-// plovera [--lang ja|en] [FILE] | --help | --version: what the arguments ask for.
+// plovera [--lang ja|en] [--workspace | --classic] [FILE] | --help | --version: what the arguments ask for.
 struct CommandLine
 {
     enum class Action { Run, ShowHelp, ShowVersion, Refuse };
     Action action = Action::Run;
     QString file;                     // the scene file to open, made absolute; empty for none
     std::optional<Language> language; // --lang; nothing: the locale's
+    std::optional<bool> workspace;    // --workspace (true) or --classic (false); nothing: as last time
     QString error;                    // with Refuse: what is wrong, one line
     QByteArray unusableFile;          // a FILE whose name is not UTF-8, as its bytes: Qt would open
                                       // another file under it (file stays empty)

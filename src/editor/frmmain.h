@@ -164,6 +164,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The workspace shares the recent-files menu.
+    friend class Workspace;
+
     // The component list follows the document: records renamed or moved in place, a step done.
     void showChangedRecords(int first, int last);
     void showMovedRecords(const QList<SceneDoc::Run> &runs, int step);

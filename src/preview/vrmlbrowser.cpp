@@ -5,6 +5,7 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPath.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -28,6 +30,31 @@ SbViewportRegion viewportOf(const QWidget *widget)
     const qreal ratio = widget->devicePixelRatioF();
     return SbViewportRegion(short(std::max(1.0, widget->width() * ratio)),
                             short(std::max(1.0, widget->height() * ratio)));
+}
+
+// Turns the camera round the vertical axis through its focal point, and up or down about its own
+// horizontal axis, so that the horizon stays level.
+void turntable(SoPerspectiveCamera &camera, float dx, float dy, const SbViewportRegion &viewport)
+{
+    const SbVec2s size = viewport.getViewportSizePixels();
+    const float scale = float(2 * M_PI) / float(std::max<short>(1, std::min(size[0], size[1])));
+    const SbRotation orientation = camera.orientation.getValue();
+    SbVec3f direction, right;
+    orientation.multVec(SbVec3f(0, 0, -1), direction);
+    orientation.multVec(SbVec3f(1, 0, 0), right);
+    const float distance = camera.focalDistance.getValue();
+    const SbVec3f center = camera.position.getValue() + direction * distance;
+    // Up or down no further than straight above or below.
+    const float pitch = std::asin(std::clamp(direction[1], -1.0f, 1.0f));
+    const float limit = float(M_PI / 2) - 0.01f;
+    // Dragging down looks from higher up, as the free turn does.
+    const float nextPitch = std::clamp(pitch - dy * scale, -limit, limit);
+    const SbRotation turn = SbRotation(right, nextPitch - pitch) * SbRotation(SbVec3f(0, 1, 0), -dx * scale);
+    const SbRotation next = orientation * turn;
+    SbVec3f back;
+    next.multVec(SbVec3f(0, 0, 1), back);
+    camera.orientation = next;
+    camera.position = center + back * distance;
 }
 
 } // namespace
@@ -161,6 +188,22 @@ int VrmlBrowser::ownerAt(const QPoint &point)
     return path ? ownerOf(m_document.topLevelOf(path.get())) : -1;
 }
 
+SbBox3f VrmlBrowser::boundsOf(QList<int> owners)
+{
+    std::sort(owners.begin(), owners.end());
+    SbBox3f bounds;
+    SoGetBoundingBoxAction action(viewportOf(this));
+    for (int i = 0, count = m_document.topLevelCount(); i < count; ++i) {
+        if (!std::binary_search(owners.cbegin(), owners.cend(), ownerOf(i)))
+            continue;
+        action.apply(m_document.topLevel(i));
+        const SbBox3f box = action.getBoundingBox();
+        if (!box.isEmpty())
+            bounds.extendBy(box);
+    }
+    return bounds;
+}
+
 void VrmlBrowser::setStatus(const VrmlDocument::Status &status)
 {
     m_refused = status.detail;
@@ -237,6 +280,8 @@ void VrmlBrowser::mouseMoveEvent(QMouseEvent *event)
                          ((event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier));
     if (panning)
         m_view.pan(float(delta.x()), float(delta.y()), viewportOf(this));
+    else if ((event->buttons() & Qt::LeftButton) && m_turntable)
+        turntable(*m_view.camera(), float(delta.x()), float(delta.y()), viewportOf(this));
     else if (event->buttons() & Qt::LeftButton)
         m_view.orbit(float(delta.x()), float(delta.y()), viewportOf(this));
     else

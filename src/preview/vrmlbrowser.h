@@ -55,6 +55,11 @@ public:
     bool axesShown() const { return m_view.axesShown(); }
     // The owner of the shape drawn at a point of the widget, -1 for none.
     int ownerAt(const QPoint &point);
+    // The box around the nodes of these owners (empty when none of them draws anything).
+    SbBox3f boundsOf(QList<int> owners);
+    // A drag turns the view as a turntable: round the vertical axis and up or down, the horizon
+    // kept level (otherwise the view turns freely).
+    void setTurntable(bool on) { m_turntable = on; }
 
 signals:
     void statusChanged(const QString &text);
@@ -88,6 +93,7 @@ private:
     QPointF m_lastMouse;
     QPointF m_pressed;       // where the button went down
     bool m_dragging = false; // the mouse has moved far enough from there to turn the view
+    bool m_turntable = false;
     std::vector<int> m_owners;
     QList<int> m_outlined; // ascending
     bool m_outlinesStale = false;

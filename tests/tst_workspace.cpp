@@ -1,0 +1,709 @@
+#include "editor/commandline.h"
+#include "editor/componentlistmodel.h"
+#include "editor/frmmain.h"
+#include "editor/numberfield.h"
+#include "editor/propertypanel.h"
+#include "editor/workspace.h"
+#include "gltestsupport.h"
+#include "preview/vrmlbrowser.h"
+#include "scriptedprompts.h"
+#include "testutil.h"
+
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+GeometryRecord named(const QString &name, std::int16_t kind = ShapeKind::Cone)
+{
+    GeometryRecord r;
+    InitDefaultRecord(r);
+    r.Name = name;
+    r.ShapeKind = kind;
+    r.ShapeParams = DefaultShapeParams(kind);
+    return r;
+}
+
+// "A B C": cones of those names; "A:box": of another kind.
+Scene sceneOf(const QString &names)
+{
+    Scene scene;
+    for (const QString &token : names.split(u' ', Qt::SkipEmptyParts)) {
+        const QString name = token.section(u':', 0, 0);
+        const QString kind = token.section(u':', 1);
+        scene.push_back(named(name, kind == u"box"      ? ShapeKind::Box
+                                    : kind == u"sphere" ? ShapeKind::Sphere
+                                                        : ShapeKind::Cone));
+    }
+    return scene;
+}
+
+QString namesOf(const SceneDoc &doc)
+{
+    QStringList names;
+    for (const GeometryRecord &r : doc.records())
+        names << r.Name;
+    return names.join(u' ');
+}
+
+QList<int> rowsOf(const QString &text)
+{
+    QList<int> rows;
+    for (const QString &row : text.split(u',', Qt::SkipEmptyParts))
+        rows << row.toInt();
+    return rows;
+}
+
+// The classic window and a workspace over its document, shown, the view's file in a folder of the
+// test's own.
+struct Rig
+{
+    ScriptedPrompts prompts;
+    NoPreview preview;
+    QTemporaryDir folder;
+    std::unique_ptr<frmMain> classic;
+    std::unique_ptr<Workspace> ws;
+
+    explicit Rig(const Scene &scene = {})
+    {
+        classic = std::make_unique<frmMain>(prompts, preview);
+        if (!scene.empty())
+            classic->document().reset(scene, QString(), false);
+        ws = std::make_unique<Workspace>(*classic, prompts, nullptr, [this] { return folder.path(); });
+        ws->show();
+        ws->activateWindow();
+        (void)QTest::qWaitForWindowActive(ws.get());
+        ws->refreshViewNow();
+    }
+    ~Rig()
+    {
+        // Nothing left to ask about when the windows go.
+        classic->document().markSaved(QString());
+    }
+    SceneDoc &doc() { return classic->document(); }
+    void select(const QList<int> &rows) { doc().select(ComponentSelection(rows, rows.isEmpty() ? -1 : rows.first())); }
+    int steps() const { return classic->undoHistory().count(); }
+
+    // The panel's field named as in the tables, and the record text it edits.
+    QLineEdit *field(const QString &key)
+    {
+        PropertyPanel &p = *ws->panel;
+        if (key == u"name")
+            return p.nameEdit;
+        if (key == u"address")
+            return p.address;
+        if (key == u"texture")
+            return p.textureUrl;
+        return number(key)->edit();
+    }
+    NumberField *number(const QString &key)
+    {
+        PropertyPanel &p = *ws->panel;
+        const int axis = key.endsWith(u".y") || key.endsWith(u".g")   ? 1
+                         : key.endsWith(u".z") || key.endsWith(u".b") ? 2
+                                                                      : 0;
+        if (key.startsWith(u"position"))
+            return p.position[size_t(axis)];
+        if (key.startsWith(u"scale"))
+            return p.scale[size_t(axis)];
+        if (key == u"angle")
+            return p.rotation[3];
+        if (key.startsWith(u"rotation"))
+            return p.rotation[size_t(axis)];
+        if (key.startsWith(u"color"))
+            return p.colors[size_t(key.at(5).digitValue() - 1)][size_t(axis)];
+        if (key == u"transparency")
+            return p.transparency;
+        if (key == u"radius")
+            return p.radius;
+        if (key == u"height")
+            return p.height;
+        if (key.startsWith(u"size"))
+            return p.boxSize[size_t(axis)];
+        return nullptr;
+    }
+};
+
+QString recordText(const GeometryRecord &r, const QString &key)
+{
+    if (key == u"name")
+        return r.Name;
+    if (key == u"position.x")
+        return r.Position.X.toText();
+    if (key == u"position.y")
+        return r.Position.Y.toText();
+    if (key == u"scale.z")
+        return r.Scale.Z.toText();
+    if (key == u"rotation.y")
+        return r.Rotation.Y.toText();
+    if (key == u"angle")
+        return r.Rotation.Angle.toText();
+    if (key == u"color1.g")
+        return r.Color1.Y.toText();
+    if (key == u"color3.b")
+        return r.Color3.Z.toText();
+    if (key == u"transparency")
+        return r.Transparency.Value.toText();
+    if (key == u"texture")
+        return r.Texture.Url;
+    // The shape's parameters whole, as the file keeps them.
+    return r.ShapeParams;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class tst_Workspace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void typedValueReplacesTheFieldAndIsOneStep_data();
+    void typedValueReplacesTheFieldAndIsOneStep();
+    void nudgesAndScrubsAreOneStepEach_data();
+    void nudgesAndScrubsAreOneStepEach();
+    void severalSelectedShowMixedAndTakeOneField_data();
+    void severalSelectedShowMixedAndTakeOneField();
+    void addInOneClick_data();
+    void addInOneClick();
+    void addingAnExternalFileAsksForIt();
+    void renameInTheList();
+    void dragReorderIsOneStep_data();
+    void dragReorderIsOneStep();
+    void switchingKeepsSceneSelectionAndHistory();
+    void commandLineChoosesTheWay_data();
+    void commandLineChoosesTheWay();
+    void titleMarksUnsavedChanges();
+    void viewKeysAndTurntable();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
+    void viewShowsTheSceneAndMakesThePicture();
+};
+
+void tst_Workspace::initTestCase()
+{
+    // The drivers a view loads stay to the end, where the leak checker must name them.
+    VrmlBrowser view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.grabFramebuffer();
+    pinLoadedGlDrivers();
+}
+
+void tst_Workspace::cleanup()
+{
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+            std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                         [](const QWidget *w) { return w->isVisible(); }));
+}
+
+void tst_Workspace::typedValueReplacesTheFieldAndIsOneStep_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("step");
+    // The start-up cone: position 0 0 0, scale 0 0 0, colours 1 1 1, radius and height 0.5.
+    QTest::newRow("position replaces 0") << u""_s << u"position.x"_s << u"3"_s << u"3"_s << u"「部品 1」の位置"_s;
+    QTest::newRow("scale") << u""_s << u"scale.z"_s << u"2.5"_s << u"2.5"_s << u"「部品 1」の倍率"_s;
+    QTest::newRow("degrees stored as radians")
+        << u""_s << u"angle"_s << u"90"_s << u"1.5707963267949"_s << u"「部品 1」の回転"_s;
+    QTest::newRow("an angle that is no number stays text")
+        << u""_s << u"angle"_s << u"quarter"_s << u"quarter"_s << u"「部品 1」の回転"_s;
+    QTest::newRow("rotation axis") << u""_s << u"rotation.y"_s << u"1"_s << u"1"_s << u"「部品 1」の回転"_s;
+    QTest::newRow("colour part") << u""_s << u"color1.g"_s << u"0.25"_s << u"0.25"_s << u"「部品 1」の通常色"_s;
+    QTest::newRow("third colour") << u""_s << u"color3.b"_s << u"0"_s << u"0"_s << u"「部品 1」の発光色"_s;
+    QTest::newRow("transparency") << u""_s << u"transparency"_s << u"0.5"_s << u"0.5"_s << u"「部品 1」の透明度"_s;
+    QTest::newRow("cone radius") << u""_s << u"radius"_s << u"2"_s << u"bottomRadius 2\r\nheight 0.5"_s
+                                 << u"「部品 1」の半径"_s;
+    QTest::newRow("cone height") << u""_s << u"height"_s << u"4"_s << u"bottomRadius 0.5\r\nheight 4"_s
+                                 << u"「部品 1」の高さ"_s;
+    QTest::newRow("box size keeps the other sides")
+        << u"B:box"_s << u"size.y"_s << u"3"_s << u"size 1 3 1"_s << u"「B」のサイズ"_s;
+    QTest::newRow("name") << u""_s << u"name"_s << u"Tower"_s << u"Tower"_s << u"「部品 1」の名前"_s;
+    QTest::newRow("texture address") << u""_s << u"texture"_s << u"wood.png"_s << u"wood.png"_s
+                                     << u"「部品 1」のテクスチャ"_s;
+}
+
+void tst_Workspace::typedValueReplacesTheFieldAndIsOneStep()
+{
+    QFETCH(QString, scene);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, step);
+    Rig rig(sceneOf(scene));
+    rig.select({0});
+    const int before = rig.steps();
+    typeInto(rig.field(field), typed);
+    QCOMPARE(recordText(rig.doc().record(0), field), stored);
+    QCOMPARE(rig.steps(), before + 1);
+    QCOMPARE(rig.classic->undoHistory().undoText(), step);
+    // Leaving the field again changes nothing more.
+    rig.ws->componentList->setFocus();
+    QCOMPARE(rig.steps(), before + 1);
+}
+
+void tst_Workspace::nudgesAndScrubsAreOneStepEach_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("up arrow") << u"up"_s << u"0.1"_s;
+    QTest::newRow("shift up: ten steps") << u"shift+up"_s << u"1"_s;
+    QTest::newRow("down arrow") << u"down"_s << u"-0.1"_s;
+    QTest::newRow("wheel, two notches") << u"wheel"_s << u"0.2"_s;
+    QTest::newRow("scrub right 40 px in four moves") << u"scrub"_s << u"1"_s;
+    QTest::newRow("scrub left and back") << u"scrub-back"_s << u""_s;
+}
+
+void tst_Workspace::nudgesAndScrubsAreOneStepEach()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, stored);
+    Rig rig;
+    rig.select({0});
+    NumberField *x = rig.number(u"position.x"_s);
+    const int before = rig.steps();
+    if (gesture.endsWith(u"up") || gesture == u"down") {
+        x->edit()->setFocus();
+        QTest::keyClick(x->edit(), gesture == u"down" ? Qt::Key_Down : Qt::Key_Up,
+                        gesture.startsWith(u"shift") ? Qt::ShiftModifier : Qt::NoModifier);
+    } else if (gesture == u"wheel") {
+        x->edit()->setFocus();
+        QTRY_VERIFY(x->edit()->hasFocus());
+        QWheelEvent wheel(QPointF(5, 5), x->edit()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(x->edit(), &wheel);
+    } else {
+        QLabel *caption = x->caption();
+        const QList<int> moves = gesture == u"scrub" ? QList<int>{10, 20, 30, 40} : QList<int>{-20, -40, -10, 0};
+        QTest::mousePress(caption, Qt::LeftButton, {}, QPoint(2, 2));
+        for (int dx : moves) {
+            QTest::mouseMove(caption, QPoint(2 + dx, 2));
+            // Nothing is written while the caption is dragged.
+            QCOMPARE(rig.doc().record(0).Position.X, SettingValue(std::int16_t(0)));
+            QCOMPARE(rig.steps(), before);
+        }
+        QTest::mouseRelease(caption, Qt::LeftButton, {}, QPoint(2 + moves.last(), 2));
+    }
+    if (stored.isEmpty()) {
+        // Back where it began: no step at all.
+        QCOMPARE(rig.steps(), before);
+        return;
+    }
+    QCOMPARE(rig.doc().record(0).Position.X.toText(), stored);
+    QCOMPARE(x->text(), stored);
+    QCOMPARE(rig.steps(), before + 1);
+}
+
+void tst_Workspace::severalSelectedShowMixedAndTakeOneField_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("stored"); // each record's text afterwards
+    QTest::addColumn<QString>("step");
+    // Records 1 and 2 are moved to X 1 and 2 before the edit (record 0 stays at 0).
+    QTest::newRow("X differs: mixed, written into all three")
+        << u"A B C"_s << u"0,1,2"_s << u"position.x"_s << true << u"7"_s << QStringList{u"7"_s, u"7"_s, u"7"_s}
+        << u"3 個の部品の位置"_s;
+    QTest::newRow("Y is common; only the selected change")
+        << u"A B C"_s << u"0,2"_s << u"position.y"_s << false << u"5"_s << QStringList{u"5"_s, u"0"_s, u"5"_s}
+        << u"2 個の部品の位置"_s;
+    QTest::newRow("radius only where there is one")
+        << u"A:sphere B:box C"_s << u"0,1,2"_s << u"radius"_s << false << u"3"_s
+        << QStringList{u"radius 3"_s, u"size 1 1 1"_s, u"bottomRadius 3\r\nheight 1"_s} << u"2 個の部品の半径"_s;
+}
+
+void tst_Workspace::severalSelectedShowMixedAndTakeOneField()
+{
+    QFETCH(QString, scene);
+    QFETCH(QString, selected);
+    QFETCH(QString, field);
+    QFETCH(bool, mixed);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, step);
+    Scene records = sceneOf(scene);
+    records[1].Position.X = SettingValue(u"1"_s);
+    records[2].Position.X = SettingValue(u"2"_s);
+    Rig rig(records);
+    rig.select(rowsOf(selected));
+    NumberField *number = rig.number(field);
+    QCOMPARE(number->isMixed(), mixed);
+    QCOMPARE(number->text().isEmpty(), mixed);
+    const Scene before = rig.doc().records();
+    const int steps = rig.steps();
+    typeInto(number->edit(), typed);
+    for (int i = 0; i < rig.doc().count(); ++i)
+        QCOMPARE(recordText(rig.doc().record(i), field), stored.at(i));
+    QCOMPARE(rig.steps(), steps + 1);
+    QCOMPARE(rig.classic->undoHistory().undoText(), step);
+    QVERIFY(!number->isMixed());
+    // Only that field changed: X stays as it was where Y was written.
+    if (field == u"position.y")
+        QCOMPARE(rig.doc().record(2).Position.X, before[2].Position.X);
+    rig.doc().undoStack().undo();
+    QVERIFY(rig.doc().records() == before);
+    QCOMPARE(number->isMixed(), mixed);
+}
+
+void tst_Workspace::addInOneClick_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("params");
+    QTest::newRow("first sphere") << u""_s << u"0"_s << u"sphere"_s << u"球 1"_s << 1 << u"radius 1"_s;
+    QTest::newRow("the number after the taken ones")
+        << u"球:sphere 球_1 X"_s << u""_s << u"sphere"_s << u"球 2"_s << 3 << u"radius 1"_s;
+    QTest::newRow("the first free number")
+        << u"箱_1 箱_3 箱_x"_s << u"0"_s << u"box"_s << u"箱 2"_s << 1 << u"size 1 1 1"_s;
+    QTest::newRow("cylinder after the current one")
+        << u"A B C"_s << u"1"_s << u"cylinder"_s << u"円柱 1"_s << 2 << u"radius 1\r\nheight 1"_s;
+    QTest::newRow("cone") << u"円錐_1"_s << u"0"_s << u"cone"_s << u"円錐 2"_s << 1 << u"bottomRadius 1\r\nheight 1"_s;
+}
+
+void tst_Workspace::addInOneClick()
+{
+    QFETCH(QString, scene);
+    QFETCH(QString, selected);
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QFETCH(QString, params);
+    Scene records = sceneOf(scene);
+    // "_" in the tables is a space of the name.
+    for (GeometryRecord &r : records)
+        r.Name.replace(u'_', u' ');
+    Rig rig(records);
+    rig.select(rowsOf(selected));
+    rig.ws->lookFrom(ViewDirection::Iso);
+    const std::array<float, 3> pivot = rig.ws->pivot();
+    const int count = rig.doc().count();
+    const int steps = rig.steps();
+    QAction *action = button == u"sphere" ? rig.ws->actAddSphere
+                      : button == u"box"  ? rig.ws->actAddBox
+                      : button == u"cone" ? rig.ws->actAddCone
+                                          : rig.ws->actAddCylinder;
+    QWidget *toolButton = rig.ws->tools->widgetForAction(action);
+    QVERIFY(toolButton);
+    QVERIFY(!toolButton->toolTip().isEmpty());
+    QTest::mouseClick(toolButton, Qt::LeftButton);
+    QCOMPARE(rig.doc().count(), count + 1);
+    QCOMPARE(rig.steps(), steps + 1);
+    const GeometryRecord &added = rig.doc().record(row);
+    QCOMPARE(added.Name, name);
+    QCOMPARE(added.ShapeParams, params);
+    for (int axis = 0; axis < 3; ++axis) {
+        const SettingValue &v = axis == 0 ? added.Position.X : axis == 1 ? added.Position.Y : added.Position.Z;
+        QCOMPARE_LT(std::abs(v.toText().toDouble() - pivot[size_t(axis)]), 1e-3);
+    }
+    QCOMPARE(rig.doc().selection(), ComponentSelection({row}, row));
+    QCOMPARE(rig.ws->componentList->currentIndex().row(), row);
+    rig.doc().undoStack().undo();
+    QCOMPARE(rig.doc().count(), count);
+}
+
+void tst_Workspace::addingAnExternalFileAsksForIt()
+{
+    Rig rig;
+    const QString file = rig.folder.filePath(u"tree.wrl"_s);
+    writeAllTo(file, "#VRML V2.0 utf8\nShape { geometry Box {} }\n");
+    rig.prompts.answers = {QString()};
+    QVERIFY(!rig.ws->addComponent(ShapeKind::External));
+    QCOMPARE(rig.doc().count(), 1);
+    rig.prompts.answers = {file};
+    QVERIFY(rig.ws->addComponent(ShapeKind::External));
+    const GeometryRecord &added = rig.doc().record(1);
+    QCOMPARE(added.ShapeKind, ShapeKind::External);
+    QCOMPARE(added.ShapeParams, file);
+    QCOMPARE(added.Name, u"別ファイル 1"_s);
+    QCOMPARE(rig.doc().selection().current(), 1);
+}
+
+void tst_Workspace::renameInTheList()
+{
+    Rig rig(sceneOf(u"A B"_s));
+    rig.select({1});
+    const int steps = rig.steps();
+    rig.ws->actRename->trigger();
+    QLineEdit *editor = rig.ws->componentList->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"Tower"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The list commits what the editor holds once the key is handled.
+    QTRY_COMPARE(namesOf(rig.doc()), u"A Tower"_s);
+    QCOMPARE(rig.steps(), steps + 1);
+    QCOMPARE(rig.ws->panel->nameEdit->text(), u"Tower"_s);
+    // An empty name is no rename.
+    QVERIFY(!rig.ws->components->setData(rig.ws->components->index(0), QString()));
+    QCOMPARE(rig.steps(), steps + 1);
+}
+
+void tst_Workspace::dragReorderIsOneStep_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("after"); // the selection afterwards
+    QTest::newRow("one down past two") << u"0"_s << 3 << u"B C A D E"_s << u"2"_s;
+    QTest::newRow("one to the top") << u"3"_s << 0 << u"D A B C E"_s << u"0"_s;
+    QTest::newRow("to the end") << u"1"_s << 5 << u"A C D E B"_s << u"4"_s;
+    QTest::newRow("two apart gather") << u"0,3"_s << 2 << u"B A D C E"_s << u"1,2"_s;
+    QTest::newRow("a run onto itself: nothing") << u"1,2"_s << 2 << u""_s << u""_s;
+    QTest::newRow("just below itself: nothing") << u"1"_s << 2 << u""_s << u""_s;
+}
+
+void tst_Workspace::dragReorderIsOneStep()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    QFETCH(QString, after);
+    Rig rig(sceneOf(u"A B C D E"_s));
+    rig.select(rowsOf(selected));
+    const int steps = rig.steps();
+    const bool moved = rig.ws->components->moveComponents(rig.doc().selection(), to);
+    if (order.isEmpty()) {
+        QVERIFY(!moved);
+        QCOMPARE(rig.steps(), steps);
+        return;
+    }
+    QVERIFY(moved);
+    QCOMPARE(namesOf(rig.doc()), order);
+    QCOMPARE(rig.doc().selection().rows(), rowsOf(after));
+    QCOMPARE(rig.ws->componentList->selectionModel()->selectedRows().size(), rowsOf(after).size());
+    QCOMPARE(rig.ws->components->data(rig.ws->components->index(0)).toString(), order.section(u' ', 0, 0));
+    QCOMPARE(rig.steps(), steps + 1);
+    rig.doc().undoStack().undo();
+    QCOMPARE(namesOf(rig.doc()), u"A B C D E"_s);
+    QCOMPARE(rig.doc().selection().rows(), rowsOf(selected));
+}
+
+void tst_Workspace::switchingKeepsSceneSelectionAndHistory()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"plovera.conf"_s), QSettings::IniFormat);
+    ScriptedPrompts prompts;
+    NoPreview preview;
+    frmMain classic(prompts, preview, &settings);
+    QWidget *inUse = nullptr;
+    WorkspaceSwitch ways(
+        classic, prompts, &settings, [&dir] { return dir.path(); }, [&inUse](QWidget *w) { inUse = w; });
+    QVERIFY(!WorkspaceSwitch::remembered(&settings));
+    ways.show();
+    QVERIFY(classic.isVisible());
+    // The classic window's View menu switches.
+    ways.classicAction->trigger();
+    Workspace *ws = ways.workspace();
+    QVERIFY(ws && ws->isVisible());
+    QVERIFY(!classic.isVisible());
+    QCOMPARE(inUse, ws);
+    QVERIFY(WorkspaceSwitch::remembered(&settings));
+    QVERIFY(ws->actWorkspace->isChecked());
+
+    ws->addComponent(ShapeKind::Sphere);
+    ws->addComponent(ShapeKind::Box);
+    classic.document().select(ComponentSelection({0, 2}, 2));
+    const QString undo = classic.undoHistory().undoText();
+    QCOMPARE(undo, u"「箱 1」の追加"_s);
+
+    // Back to the classic window: the same scene, selection and history.
+    ws->actWorkspace->trigger();
+    QVERIFY(classic.isVisible());
+    QVERIFY(!ws->isVisible());
+    QCOMPARE(inUse, &classic);
+    QVERIFY(!WorkspaceSwitch::remembered(&settings));
+    QVERIFY(!ways.classicAction->isChecked());
+    QCOMPARE(classic.lstGeometry->count(), 3);
+    QCOMPARE(classic.lstGeometry->item(2)->text(), u"箱 1"_s);
+    QCOMPARE(classic.lstGeometry->selectedItems().size(), 2);
+    QCOMPARE(classic.lstGeometry->currentRow(), 2);
+    QVERIFY(classic.mnuEditUndo->text().contains(undo));
+    classic.mnuEditUndo_Click();
+
+    // And to the workspace again: the undone step is gone there too, and can be redone there.
+    ways.setWorkspace(true, false);
+    QVERIFY(ws->isVisible());
+    QVERIFY(!WorkspaceSwitch::remembered(&settings)); // for this run only
+    QCOMPARE(ws->components->rowCount(), 2);
+    classic.mnuEditRedo->trigger();
+    QCOMPARE(ws->components->rowCount(), 3);
+    QCOMPARE(ws->components->data(ws->components->index(2)).toString(), u"箱 1"_s);
+    classic.document().markSaved(QString());
+    ws->close();
+}
+
+void tst_Workspace::commandLineChoosesTheWay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("way"); // -1 as last time, 0 classic, 1 workspace, 2 refused
+    QTest::newRow("neither") << QStringList{} << -1;
+    QTest::newRow("--workspace") << QStringList{u"--workspace"_s} << 1;
+    QTest::newRow("--classic with a file") << QStringList{u"--classic"_s, u"a.qln"_s} << 0;
+    QTest::newRow("both") << QStringList{u"--classic"_s, u"--workspace"_s} << 2;
+}
+
+void tst_Workspace::commandLineChoosesTheWay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, way);
+    const CommandLine line = parseCommandLine(QStringList{u"plovera"_s} + arguments);
+    if (way == 2) {
+        QCOMPARE(line.action, CommandLine::Action::Refuse);
+        QVERIFY(line.error.contains(u"--workspace"_s));
+        return;
+    }
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.workspace.has_value(), way >= 0);
+    if (way >= 0)
+        QCOMPARE(*line.workspace, way == 1);
+}
+
+void tst_Workspace::titleMarksUnsavedChanges()
+{
+    Rig rig;
+    QCOMPARE(rig.ws->windowTitle(), u"無題 – Plovera"_s);
+    rig.ws->addComponent(ShapeKind::Sphere);
+    QCOMPARE(rig.ws->windowTitle(), u"無題* – Plovera"_s);
+    const QString path = rig.folder.filePath(u"garden.qln"_s);
+    rig.doc().markSaved(path);
+    QCOMPARE(rig.ws->windowTitle(), u"garden.qln – Plovera"_s);
+    rig.doc().undoStack().undo();
+    QCOMPARE(rig.ws->windowTitle(), u"garden.qln* – Plovera"_s);
+}
+
+void tst_Workspace::viewKeysAndTurntable()
+{
+    Scene scene = sceneOf(u"Ground:box Ball:sphere"_s);
+    scene[0].ShapeParams = u"size 6 0.2 6"_s;
+    scene[1].Position = {SettingValue(u"2"_s), SettingValue(u"1"_s), SettingValue(u"-1"_s), kTrue};
+    scene[1].ShapeParams = u"radius 0.25"_s;
+    Rig rig(scene);
+    const auto near = [](const std::array<float, 3> &a, const std::array<float, 3> &b) {
+        return std::abs(a[0] - b[0]) < 1e-2f && std::abs(a[1] - b[1]) < 1e-2f && std::abs(a[2] - b[2]) < 1e-2f;
+    };
+    const auto axis = [&rig](const SbVec3f &local) {
+        SbVec3f world;
+        rig.ws->view->view().camera()->orientation.getValue().multVec(local, world);
+        return world;
+    };
+    // F turns round the selected ball, Home round the whole scene (the ground's middle).
+    rig.select({1});
+    QTest::keyClick(rig.ws->componentList, Qt::Key_F);
+    QVERIFY2(near(rig.ws->pivot(), {2, 1, -1}), "F frames the selection");
+    QTest::keyClick(rig.ws->componentList, Qt::Key_Home);
+    QVERIFY(!near(rig.ws->pivot(), {2, 1, -1}));
+    // 7 looks down from the top, Ctrl+1 from the back.
+    QTest::keyClick(rig.ws->view, Qt::Key_7);
+    QVERIFY(axis(SbVec3f(0, 0, -1))[1] < -0.99f);
+    QTest::keyClick(rig.ws->view, Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(axis(SbVec3f(0, 0, -1))[2] > 0.99f);
+    // Diagonal drags turn the view without tilting the horizon; dragging down looks from higher up.
+    QTest::keyClick(rig.ws->view, Qt::Key_0);
+    const float heightBefore = axis(SbVec3f(0, 0, -1))[1];
+    QWidget *surface = rig.ws->view;
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(surface, QPoint(100 + step * 15, 100 + step * 4));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(190, 124));
+    QCOMPARE_LT(std::abs(axis(SbVec3f(1, 0, 0))[1]), 1e-3f);
+    QVERIFY(axis(SbVec3f(0, 1, 0))[1] > 0);
+    QCOMPARE_LT(axis(SbVec3f(0, 0, -1))[1], heightBefore);
+    // A drag is no pick: the selection stays.
+    QCOMPARE(rig.doc().selection().rows(), QList<int>{1});
+}
+
+void tst_Workspace::closingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps the window") << u"cancel"_s << false;
+    QTest::newRow("no closes without saving") << u"no"_s << true;
+}
+
+void tst_Workspace::closingAsksAboutUnsavedChanges()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    Rig rig;
+    rig.ws->addComponent(ShapeKind::Box);
+    rig.prompts.answers = {answer};
+    // Exit in the File menu closes the window as its close box does.
+    QAction *exit = nullptr;
+    for (QAction *a : rig.ws->findChildren<QAction *>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            exit = a;
+    QVERIFY(exit);
+    exit->trigger();
+    QCOMPARE(rig.prompts.kinds(), QStringList{u"question"_s});
+    QCOMPARE(rig.ws->isVisible(), !closed);
+    QCOMPARE(rig.doc().count(), 2);
+    rig.ws->hide();
+}
+
+void tst_Workspace::viewShowsTheSceneAndMakesThePicture()
+{
+    Scene scene = sceneOf(u"Ground:box Ball:sphere Tower"_s);
+    scene[0].ShapeParams = u"size 6 0.2 6"_s;
+    scene[0].Color1 = {SettingValue(u"0.4"_s), SettingValue(u"0.7"_s), SettingValue(u"0.35"_s), kTrue};
+    scene[1].Position = {SettingValue(u"-1.5"_s), SettingValue(u"1"_s), SettingValue(u"0.5"_s), kTrue};
+    scene[1].Color1 = {SettingValue(u"0.9"_s), SettingValue(u"0.3"_s), SettingValue(u"0.2"_s), kTrue};
+    scene[2].Position = {SettingValue(u"1.5"_s), SettingValue(u"1.1"_s), SettingValue(u"-0.5"_s), kTrue};
+    scene[2].ShapeParams = u"bottomRadius 0.8\r\nheight 2"_s;
+    scene[2].Color1 = {SettingValue(u"0.3"_s), SettingValue(u"0.45"_s), SettingValue(u"0.9"_s), kTrue};
+    Rig rig(scene);
+    rig.ws->resize(1180, 720);
+    rig.select({1});
+    rig.ws->actAxes->setChecked(true);
+    rig.ws->refreshViewNow();
+    QVERIFY(rig.ws->view->view().hasScene());
+    // Each component's shapes are its own: a pick names it.
+    const QImage frame = rig.ws->view->grabFramebuffer();
+    QSet<QRgb> colours;
+    for (int y = 0; y < frame.height(); y += 7)
+        for (int x = 0; x < frame.width(); x += 7)
+            colours.insert(frame.pixel(x, y));
+    QVERIFY2(colours.size() > 20, "the view draws the scene");
+    // The README's picture of the workspace, when asked for.
+    const QString picture = qEnvironmentVariable("PLOVERA_WORKSPACE_PICTURE");
+    if (!picture.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(rig.ws->grab().save(picture));
+    }
+}
+
+QTEST_MAIN(tst_Workspace)
+#include "tst_workspace.moc"
