@@ -189,6 +189,7 @@ private slots:
     void nudgesAndScrubsAreOneStepEach();
     void severalSelectedShowMixedAndTakeOneField_data();
     void severalSelectedShowMixedAndTakeOneField();
+    void textureRepeatIsOneStep();
     void addInOneClick_data();
     void addInOneClick();
     void addingAnExternalFileAsksForIt();
@@ -374,6 +375,31 @@ void tst_Workspace::severalSelectedShowMixedAndTakeOneField()
     rig.doc().undoStack().undo();
     QVERIFY(rig.doc().records() == before);
     QCOMPARE(number->isMixed(), mixed);
+}
+
+// The texture's repeat across and up: 無効, False or True, one step each, shown again after undo.
+void tst_Workspace::textureRepeatIsOneStep()
+{
+    Rig rig(sceneOf(u"A B"_s));
+    rig.select({0, 1});
+    const int before = rig.steps();
+    QComboBox *across = rig.ws->panel->textureRepeat[0];
+    QComboBox *up = rig.ws->panel->textureRepeat[1];
+    across->setCurrentIndex(2);
+    emit across->activated(2);
+    QCOMPARE(rig.steps(), before + 1);
+    for (int row : {0, 1}) {
+        QCOMPARE(rig.doc().record(row).Texture.RepeatS, std::int16_t(2)); // True
+        QCOMPARE(rig.doc().record(row).Texture.RepeatT, std::int16_t(0)); // untouched
+    }
+    up->setCurrentIndex(1);
+    emit up->activated(1);
+    QCOMPARE(rig.doc().record(1).Texture.RepeatT, std::int16_t(1)); // False
+    QCOMPARE(rig.steps(), before + 2);
+    rig.doc().undoStack().undo();
+    rig.doc().undoStack().undo();
+    QCOMPARE(rig.doc().record(0).Texture.RepeatS, std::int16_t(0));
+    QCOMPARE(across->currentIndex(), 0);
 }
 
 void tst_Workspace::addInOneClick_data()

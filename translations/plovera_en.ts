@@ -440,6 +440,22 @@
 <context>
     <name>PropertyPanel</name>
     <message>
+        <source>無効</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>水平方向への繰り返し</source>
+        <translation>Repeat across</translation>
+    </message>
+    <message>
+        <source>垂直方向への繰り返し</source>
+        <translation>Repeat up</translation>
+    </message>
+    <message>
+        <source>繰り返し</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
         <source>(混在)</source>
         <translation>(mixed)</translation>
     </message>

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -328,6 +329,25 @@ void PropertyPanel::build()
         auto *button = new QPushButton(tr("参照..."), this);
         connect(button, &QPushButton::clicked, this, [this, &url] { browse(textureUrl, url, false); });
         rowOf(propertyRowLabel(GeometryRecord(), PropertyRow::Texture), {textureEnabled, textureUrl, button});
+        // Whether the image repeats across (S) and up (T), as the texture dialog offers it.
+        QList<QWidget *> repeats;
+        for (int st = 0; st < 2; ++st) {
+            auto *choice = new QComboBox(this);
+            choice->addItems({tr("無効"), QStringLiteral("False"), QStringLiteral("True")});
+            choice->setToolTip(st == 0 ? tr("水平方向への繰り返し") : tr("垂直方向への繰り返し"));
+            textureRepeat[size_t(st)] = choice;
+            std::int16_t TextureSetting::*field = st == 0 ? &TextureSetting::RepeatS : &TextureSetting::RepeatT;
+            Binding &b = bind(
+                PropertyRow::Texture, [field](const GeometryRecord &r) { return QString::number(r.Texture.*field); },
+                [field](GeometryRecord &r, const QString &text) { r.Texture.*field = std::int16_t(text.toInt()); });
+            b.show = [choice](const QString *value) {
+                const int index = value ? value->toInt() : -1;
+                choice->setCurrentIndex(index >= 0 && index < choice->count() ? index : -1);
+            };
+            connect(choice, &QComboBox::activated, this, [this, &b](int index) { write(b, QString::number(index)); });
+            repeats << new QLabel(st == 0 ? QStringLiteral("S") : QStringLiteral("T"), this) << choice;
+        }
+        rowOf(tr("繰り返し"), repeats);
     }
     // The shape kind and its size.
     {

@@ -55,6 +55,7 @@ public:
     QCheckBox *transparencyEnabled = nullptr;
     QCheckBox *textureEnabled = nullptr;
     QLineEdit *textureUrl = nullptr;
+    std::array<QComboBox *, 2> textureRepeat{}; // S and T: 無効, False, True
     QComboBox *kind = nullptr;
     NumberField *radius = nullptr;
     NumberField *height = nullptr;
