@@ -24,6 +24,7 @@ PreviewController::~PreviewController()
 frmPreview *PreviewController::window()
 {
     if (!m_window) {
+        m_pendingShown = nullptr; // of a window gone
         m_window = new frmPreview(AppClosing, m_prompts, [this] {
             if (!m_editor)
                 return;
@@ -103,7 +104,10 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     PreviewTarget target;
     target.browser = preview->WebBrowser1;
     target.programFolder = m_programFolder;
-    target.showOrFocus = [preview] {
+    // The window may have closed for good while its file was read.
+    target.showOrFocus = [preview = QPointer<frmPreview>(preview)] {
+        if (!preview)
+            return;
         if (preview->isVisible()) {
             preview->activateWindow();
         } else {
@@ -122,11 +126,13 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     // Only the last refresh's file is on view: an earlier one that a later one overtook (a
     // refresh asked for while a read ran) tells nothing.
     const quint64 refresh = ++m_refreshes;
-    target.shown = [this, refresh, browser = preview->WebBrowser1](const QString &path, const Scene &written,
-                                                                   const VrmlLineMap &lines) {
-        if (refresh != m_refreshes)
+    target.shown = [this, refresh, browser = QPointer<VrmlBrowser>(preview->WebBrowser1)](
+                       const QString &path, const Scene &written, const VrmlLineMap &lines) {
+        if (refresh != m_refreshes || !browser)
             return;
         auto attribute = [browser, path, written, lines] {
+            if (!browser)
+                return;
             // Which component each node of the file shown comes from, for picks and outlines (a file
             // refused leaves the nodes of the one before on view, and their owners).
             if (browser->refusal().isEmpty()) {

@@ -59,8 +59,7 @@ VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
 VrmlBrowser::~VrmlBrowser()
 {
     // A read still running uses the document; a load waiting for it returns.
-    if (m_waiting)
-        m_waiting->quit();
+    wake();
     if (m_reader) {
         m_reader->wait();
         delete m_reader;
@@ -165,8 +164,16 @@ std::optional<VrmlDocument::Prepared> VrmlBrowser::readInBackground()
     QEventLoop waiting;
     m_waiting = &waiting;
     const auto waitForReader = [&] {
-        while (alive && m_reader && !m_cancelled)
+        while (alive && m_reader && !m_cancelled) {
+            m_wakened = false;
             waiting.exec();
+            // Every event loop was told to end (the program is ending) and will not run again:
+            // the read is waited for here.
+            if (alive && !m_wakened && m_reader) {
+                m_reader->wait();
+                readerFinished(m_reader);
+            }
+        }
     };
     // A cancelled read may still be running: one read at a time.
     waitForReader();
@@ -192,7 +199,7 @@ std::optional<VrmlDocument::Prepared> VrmlBrowser::readInBackground()
             result->status = tooLarge(path);
         }
     });
-    connect(m_reader, &QThread::finished, this, &VrmlBrowser::readerFinished);
+    connect(m_reader, &QThread::finished, this, [this, reader = m_reader] { readerFinished(reader); });
     m_reader->start();
     waitForReader();
     if (!alive)
@@ -203,12 +210,13 @@ std::optional<VrmlDocument::Prepared> VrmlBrowser::readInBackground()
     return std::move(*result);
 }
 
-void VrmlBrowser::readerFinished()
+void VrmlBrowser::readerFinished(QThread *reader)
 {
+    if (reader != m_reader)
+        return; // told already
     delete m_reader;
     m_reader = nullptr;
-    if (m_waiting)
-        m_waiting->quit();
+    wake();
     // What was asked of the view meanwhile.
     if (std::exchange(m_forgetPending, false))
         forgetScene();
@@ -219,13 +227,19 @@ void VrmlBrowser::readerFinished()
     update();
 }
 
+void VrmlBrowser::wake()
+{
+    m_wakened = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
 void VrmlBrowser::cancelRead()
 {
     if (!m_reading)
         return;
     m_cancelled = true;
-    if (m_waiting)
-        m_waiting->quit();
+    wake();
 }
 
 void VrmlBrowser::setNodeOwners(std::vector<int> owners)

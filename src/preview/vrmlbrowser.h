@@ -91,7 +91,8 @@ private:
     void load();
     std::optional<VrmlDocument::Prepared> readInBackground();
     void showRead(VrmlDocument::Prepared ready);
-    void readerFinished();
+    void readerFinished(QThread *reader);
+    void wake(); // ends the wait for the read
     bool coinBusy() const { return readerRunning(); }
     int ownerOf(int node) const;
     void updateOutlines();
@@ -121,6 +122,7 @@ private:
     bool m_cancelled = false;
     QThread *m_reader = nullptr;     // the thread of the read, until it ends (cancelled or not)
     QEventLoop *m_waiting = nullptr; // runs while load waits for it
+    bool m_wakened = false;          // the wait was ended from here
     std::shared_ptr<std::atomic<int>> m_progress = std::make_shared<std::atomic<int>>(0);
     QTimer m_progressShown;
     // What was asked of the view while a read ran, done once it ends.
