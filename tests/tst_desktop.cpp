@@ -9,9 +9,13 @@
 #include "platform/programicon.h"
 #include "platform/prompts.h"
 #include "platform/version.h"
+#include "preview/frmpreview.h"
+#include "preview/previewcontroller.h"
+#include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
+#include "vrml/vrmlsetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +39,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +85,9 @@ Scene editedScene(const QString &file, const QString &name)
 // writes "edited" once its scene is changed; MODE "wait" waits for the end the test gives it, "end"
 // closes the window (answering No to saving) once its copy is written. MODE "about", "question"
 // (New asks whether the changes may go), "open" (the file dialog) or "add" (the kinds of
-// component) waits with that modal dialog open, the real one, writing "dialog" once it is.
+// component) waits with that modal dialog open, the real one, writing "dialog" once it is; MODE
+// "read" has the preview read the scene, the read held up for good (another thread holds Coin),
+// and writes "dialog" once the read has begun.
 int recoveryChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -117,6 +125,25 @@ int recoveryChild(int argc, char *argv[])
         });
         poll.start(20);
         QTimer::singleShot(0, &window, dialog->second);
+    }
+    std::unique_ptr<PreviewController> reader;
+    if (mode == u"read") {
+        std::binary_semaphore held{0};
+        std::thread([&held] {
+            coinLock().lock();
+            held.release();
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+        held.acquire();
+        reader = std::make_unique<PreviewController>(prompts, [folder] { return folder; });
+        QObject::connect(reader->window()->WebBrowser1, &VrmlBrowser::readingChanged, &window, [](bool reading) {
+            if (!reading)
+                return;
+            std::puts("dialog");
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(0, &window, [&] { reader->previewCommand(window.sceneDocument(), QString()); });
     }
     if (mode == u"end") {
         QObject::connect(&poll, &QTimer::timeout, &window, [&] {
@@ -769,6 +796,7 @@ void tst_Desktop::recoveryAfterAnUncleanEnd_data()
     QTest::newRow("SIGHUP in a question, untitled") << u"hup"_s << QString() << u"問い"_s << u"question"_s << true;
     QTest::newRow("SIGTERM in the file dialog") << u"term"_s << u"a.qln"_s << u"開く"_s << u"open"_s << true;
     QTest::newRow("SIGHUP in the kinds of component") << u"hup"_s << u"a.qln"_s << u"種類"_s << u"add"_s << true;
+    QTest::newRow("SIGTERM while the preview reads") << u"term"_s << u"a.qln"_s << u"読込"_s << u"read"_s << true;
     QTest::newRow("the display goes") << u"display"_s << u"a.qln"_s << u"画面"_s << QString() << true;
     QTest::newRow("the display goes in the About box, untitled")
         << u"display"_s << QString() << u"画面"_s << u"about"_s << true;

@@ -12,6 +12,7 @@
 #include "scene/paths.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
+#include "vrml/vrmlsetup.h"
 #include "vrml/vrmlsplit.h"
 #include "vrmlfixtures.h"
 
@@ -22,12 +23,17 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +86,9 @@ private slots:
     void listsEveryWarning();
     void namesTheComponentAndPropertyAtFault_data();
     void namesTheComponentAndPropertyAtFault();
+    void readsWhileTheWindowGoesOn();
+    void cancelKeepsTheLastPicture_data();
+    void cancelKeepsTheLastPicture();
     void keepsTheCameraAcrossNavigateAndRefresh();
     void followsTheFilesLightsFromReadToRead();
     void retriesAtMostFiveTimes_data();
@@ -365,6 +374,128 @@ void tst_Preview::namesTheComponentAndPropertyAtFault()
     controller.previewCommand(scene, QString());
     QCOMPARE(preview->lblStatus->text(), QString());
     controller.closeForGood();
+}
+
+namespace {
+
+// Holds Coin on a thread of its own, as a read elsewhere would, until released: a read of the
+// preview waits for it, however small its file.
+class CoinHeld
+{
+public:
+    CoinHeld()
+        : m_thread([this] {
+              const std::lock_guard lock(coinLock());
+              m_held.release();
+              m_go.acquire();
+          })
+    {
+        m_held.acquire();
+    }
+    ~CoinHeld() { release(); }
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_go.release();
+        m_thread.join();
+    }
+
+private:
+    std::binary_semaphore m_held{0};
+    std::binary_semaphore m_go{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+void tst_Preview::readsWhileTheWindowGoesOn()
+{
+    const QString file = write(u"red.wrl"_s, kHeader + shape("1 0 0", "Box{size 4 4 4}"));
+    CoinHeld held;
+    QStringList said;
+    connect(m_browser.get(), &VrmlBrowser::statusChanged, this, [&](const QString &text) { said << text; });
+    // A timer fires while the read waits; the fifth firing lets the read go on.
+    int fired = 0;
+    bool readingSeen = true;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        readingSeen = readingSeen && m_browser->reading();
+        if (++fired == 5)
+            held.release();
+    });
+    timer.start(10);
+    QVERIFY(m_browser->Navigate(file));
+    timer.stop();
+    QVERIFY(fired >= 5);
+    QVERIFY(readingSeen);
+    QVERIFY(!m_browser->reading());
+    QVERIFY2(!said.isEmpty() && said.constFirst().startsWith(u"Reading red.wrl… "_s), qPrintable(said.join(u'\n')));
+    QCOMPARE(m_browser->statusText(), QString());
+    QTRY_VERIFY(!m_browser->readerRunning());
+    QVERIFY(centre(*m_browser).red());
+}
+
+void tst_Preview::cancelKeepsTheLastPicture_data()
+{
+    QTest::addColumn<bool>("button"); // or Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("the Cancel button") << true;
+}
+
+void tst_Preview::cancelKeepsTheLastPicture()
+{
+    QFETCH(bool, button);
+    ScriptedPrompts prompts;
+    QDir().mkpath(path(u"program"_s));
+    PreviewController controller(prompts, [this] { return path(u"program"_s); });
+    frmPreview *preview = controller.window();
+    preview->show();
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    VrmlBrowser *browser = preview->WebBrowser1;
+    const QString red = write(u"red.wrl"_s, kHeader + shape("1 0 0", "Box{size 4 4 4}"));
+    const QString blue = write(u"blue.wrl"_s, kHeader + shape("0 0 1", "Box{size 4 4 4}"));
+    browser->Navigate(red);
+    QVERIFY(centre(*browser).red());
+
+    auto held = std::make_unique<CoinHeld>();
+    QTimer guard; // a cancel that does not come fails the test instead of holding it for good
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&] { held->release(); });
+    guard.start(30000);
+    bool cancelShown = false;
+    QMetaObject::Connection cancelling;
+    cancelling = connect(browser, &VrmlBrowser::readingChanged, this, [&](bool reading) {
+        if (!reading)
+            return;
+        disconnect(cancelling);
+        QTimer::singleShot(0, preview, [&] {
+            cancelShown = preview->cmdCancelRead->isVisible() && !preview->mnuFileSavePicture->isEnabled();
+            if (button)
+                QTest::mouseClick(preview->cmdCancelRead, Qt::LeftButton);
+            else
+                QTest::keyClick(preview, Qt::Key_Escape);
+        });
+    });
+    browser->Navigate(blue);
+    QVERIFY(guard.isActive());
+    QVERIFY(cancelShown);
+    QVERIFY(!browser->reading());
+    QVERIFY(!preview->cmdCancelRead->isVisible());
+    QVERIFY(preview->mnuFileSavePicture->isEnabled());
+    QCOMPARE(browser->statusText(), QString());
+    // The read goes on to its end on its own thread, and the last picture stays on view meanwhile
+    // and after.
+    QVERIFY(browser->readerRunning());
+    QVERIFY(centre(*browser).red());
+    held.reset();
+    QTRY_VERIFY(!browser->readerRunning());
+    QVERIFY(centre(*browser).red());
+    QCOMPARE(browser->document().topLevelCount(), 1);
+    // Asked again, the file is read.
+    browser->Refresh();
+    QVERIFY(centre(*browser).blue());
 }
 
 void tst_Preview::keepsTheCameraAcrossNavigateAndRefresh()

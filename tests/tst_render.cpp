@@ -11,7 +11,9 @@
 #include "vrmlfixtures.h"
 #include "vrmlprepare.h"
 
+#include <Inventor/SbImage.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLViewpoint.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +197,7 @@ private slots:
     void texturesWithVrmlsDefaultCoordinates();
     void placesAViewpointWithoutAPositionAsVrmlDoes();
     void refusesInlineCycles();
+    void sharesOneTexturePerImage();
     void boundsWhatAFileExpandsTo_data();
     void boundsWhatAFileExpandsTo();
     void rebuildsOnlyWhatChanged();
@@ -954,6 +958,69 @@ void tst_Render::refusesInlineCycles()
     // Addresses that are not local files are never fetched.
     QVERIFY(resolveAddress(u"http://example.com/a.wrl"_s, path(QString())).isEmpty());
     QCOMPARE(resolveAddress(u"sub\\a.wrl"_s, u"/x"_s), u"/x/sub/a.wrl"_s);
+}
+
+namespace {
+
+// The image textures with an image that a scene draws, each node once.
+QSet<const SoNode *> texturesDrawn(const VrmlLoadResult &result)
+{
+    QSet<const SoNode *> textures;
+    SoCallbackAction action(SbViewportRegion(64, 64));
+    action.addPreCallback(
+        SoVRMLImageTexture::getClassTypeId(),
+        [](void *data, SoCallbackAction *, const SoNode *node) {
+            const SbImage *image = static_cast<const SoVRMLImageTexture *>(node)->getImage();
+            if (image && image->hasData())
+                static_cast<QSet<const SoNode *> *>(data)->insert(node);
+            return SoCallbackAction::CONTINUE;
+        },
+        &textures);
+    action.apply(result.root.get());
+    return textures;
+}
+
+} // namespace
+
+void tst_Render::sharesOneTexturePerImage()
+{
+    // Four pixels of four colours, so that a picture shows which way up and round the image lies.
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixelColor(0, 0, Qt::red);
+    image.setPixelColor(1, 0, Qt::green);
+    image.setPixelColor(0, 1, Qt::blue);
+    image.setPixelColor(1, 1, Qt::white);
+    QDir().mkpath(path(u"parts"_s));
+    for (const QString &name : {u"t.png"_s, u"t1.png"_s, u"t2.png"_s, u"t3.png"_s, u"t4.png"_s, u"t5.png"_s})
+        QVERIFY(image.save(path(name)));
+    // Boxes in a row, each naming its image by its own address; the last one from an inlined file
+    // in another folder, and one that repeats differently.
+    const auto scene = [&](const QStringList &urls, const QByteArray &inlinedUrl) {
+        QByteArray text = kHeader;
+        for (int i = 0; i < urls.size(); ++i)
+            text += "Transform{translation " + QByteArray::number(i * 2.5) +
+                    " 0 0 children Shape{appearance Appearance{texture ImageTexture{url \"" + urls[i].toUtf8() + "\"" +
+                    (i == 1 ? " repeatS FALSE" : "") + "}} geometry Box{}}}\n";
+        write(u"parts/part.wrl"_s, kHeader + "Shape{appearance Appearance{texture ImageTexture{url \"" + inlinedUrl +
+                                       "\"}} geometry Box{}}\n");
+        text += "Transform{translation " + QByteArray::number(urls.size() * 2.5) +
+                " 0 0 children Inline{url \"parts/part.wrl\"}}\n";
+        return text;
+    };
+    const VrmlLoadResult shared = loadVrml(
+        write(u"shared.wrl"_s, scene({u"t.png"_s, u"t.png"_s, u"./t.png"_s, u"parts/../t.png"_s}, "../t.png")));
+    QVERIFY2(shared.ok(), qPrintable(shared.detail));
+    const QImage sharedPicture = picture(shared, 400, 100);
+    // Each box its own file of the same pixels: nothing to share.
+    const VrmlLoadResult apart =
+        loadVrml(write(u"apart.wrl"_s, scene({u"t1.png"_s, u"t2.png"_s, u"t3.png"_s, u"t4.png"_s}, "../t5.png")));
+    QVERIFY2(apart.ok(), qPrintable(apart.detail));
+    // One node for the image as most boxes show it, one for the box that repeats it otherwise.
+    QCOMPARE(texturesDrawn(shared).size(), 2);
+    QCOMPARE(texturesDrawn(apart).size(), 5);
+    QCOMPARE(sharedPicture, picture(apart, 400, 100));
+    QVERIFY2(shared.warnings.isEmpty() && apart.warnings.isEmpty(),
+             qPrintable(allText(shared.warnings) + allText(apart.warnings)));
 }
 
 void tst_Render::rebuildsOnlyWhatChanged()

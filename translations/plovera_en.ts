@@ -1505,6 +1505,10 @@
         <translation>Preview</translation>
     </message>
     <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>
 クリックすると警告の一覧を開きます</source>
         <translation>

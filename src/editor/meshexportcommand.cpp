@@ -6,6 +6,7 @@
 #include "platform/programfolder.h"
 #include "platform/prompts.h"
 #include "scene/paths.h"
+#include "vrml/vrmlsetup.h"
 
 #include <QApplication>
 
@@ -40,6 +41,8 @@ void MeshExportCommand::run(QWidget *parent, const Scene &scene, const QString &
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QString folder = scenePath.isEmpty() ? programFolder() : FolderOf(scenePath);
         const QString name = scenePath.isEmpty() ? tr("(無題)") : scenePath;
+        // The preview may be reading a file with Coin meanwhile.
+        const std::lock_guard lock(coinLock());
         exported = exportScene(scene, name, folder, path, *format, {MeshDetail::Normal});
         QApplication::restoreOverrideCursor();
     }

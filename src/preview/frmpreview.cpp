@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -49,6 +51,18 @@ frmPreview::frmPreview(const Flag &appClosing, Prompts &prompts, std::function<v
     // in the tooltip and in the list.
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblStatus, 1);
+    // A long read can be stopped (the button or Esc): the picture before it stays.
+    cmdCancelRead = new QPushButton(tr("中止"), this);
+    cmdCancelRead->setFocusPolicy(Qt::NoFocus);
+    cmdCancelRead->hide();
+    statusBar()->addPermanentWidget(cmdCancelRead);
+    connect(cmdCancelRead, &QPushButton::clicked, WebBrowser1, &VrmlBrowser::cancelRead);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, WebBrowser1, &VrmlBrowser::cancelRead);
+    connect(WebBrowser1, &VrmlBrowser::readingChanged, this, [this](bool reading) {
+        cmdCancelRead->setVisible(reading);
+        mnuFileSavePicture->setEnabled(!reading);
+    });
     connect(WebBrowser1, &VrmlBrowser::statusChanged, this, [this](const QString &text) {
         lblStatus->setText(text);
         lblStatus->setCursor(text.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);

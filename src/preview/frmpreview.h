@@ -9,6 +9,7 @@
 class Prompts;
 class QAction;
 class QLabel;
+class QPushButton;
 class VrmlBrowser;
 class frmWarnings;
 
@@ -23,6 +24,7 @@ public:
 
     VrmlBrowser *WebBrowser1 = nullptr;
     QLabel *lblStatus = nullptr;
+    QPushButton *cmdCancelRead = nullptr; // while a read runs
     QAction *mnuFileClose = nullptr;
     QAction *mnuFileSavePicture = nullptr;
     QAction *mnuViewEditor = nullptr;

@@ -9,6 +9,8 @@
 #include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
 
+#include <utility>
+
 PreviewController::PreviewController(Prompts &prompts, std::function<QString()> programFolder)
     : m_prompts(prompts), m_programFolder(std::move(programFolder))
 {
@@ -22,6 +24,7 @@ PreviewController::~PreviewController()
 frmPreview *PreviewController::window()
 {
     if (!m_window) {
+        m_pendingShown = nullptr; // of a window gone
         m_window = new frmPreview(AppClosing, m_prompts, [this] {
             if (!m_editor)
                 return;
@@ -39,6 +42,14 @@ frmPreview *PreviewController::window()
         QObject::connect(m_window->WebBrowser1, &VrmlBrowser::picked, m_window, [this](int component, bool extend) {
             if (m_pick)
                 m_pick(component, extend);
+        });
+        // The window opens as a read begins, its status line telling how far it has come; what
+        // the read shows is matched to its components once it ends.
+        QObject::connect(m_window->WebBrowser1, &VrmlBrowser::readingChanged, m_window, [this](bool reading) {
+            if (reading && !m_window->isVisible())
+                m_window->show();
+            if (!reading && m_pendingShown)
+                std::exchange(m_pendingShown, nullptr)();
         });
     }
     return m_window;
@@ -93,7 +104,10 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     PreviewTarget target;
     target.browser = preview->WebBrowser1;
     target.programFolder = m_programFolder;
-    target.showOrFocus = [preview] {
+    // The window may have closed for good while its file was read.
+    target.showOrFocus = [preview = QPointer<frmPreview>(preview)] {
+        if (!preview)
+            return;
         if (preview->isVisible()) {
             preview->activateWindow();
         } else {
@@ -109,21 +123,34 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
         m_prompts.message(nullptr, error, Prompts::Icon::None);
     };
     // A problem of the file written is told as the component and property the user can change.
-    target.shown = [browser = preview->WebBrowser1](const QString &path, const Scene &written,
-                                                    const VrmlLineMap &lines) {
-        // Which component each node of the file shown comes from, for picks and outlines (a file
-        // refused leaves the nodes of the one before on view, and their owners).
-        if (browser->refusal().isEmpty()) {
-            std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
-            for (size_t i = 0; i < nodeLines.size(); ++i)
-                nodeLines[i] = browser->document().topLevelLine(int(i));
-            browser->setNodeOwners(componentsOfNodes(written, nodeLines, lines));
-        }
-        if (browser->warnings().isEmpty())
+    // Only the last refresh's file is on view: an earlier one that a later one overtook (a
+    // refresh asked for while a read ran) tells nothing.
+    const quint64 refresh = ++m_refreshes;
+    target.shown = [this, refresh, browser = QPointer<VrmlBrowser>(preview->WebBrowser1)](
+                       const QString &path, const Scene &written, const VrmlLineMap &lines) {
+        if (refresh != m_refreshes || !browser)
             return;
-        const VrmlWarning &first = browser->warnings().constFirst();
-        if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
-            browser->nameFirstProblem(first, text);
+        auto attribute = [browser, path, written, lines] {
+            if (!browser)
+                return;
+            // Which component each node of the file shown comes from, for picks and outlines (a file
+            // refused leaves the nodes of the one before on view, and their owners).
+            if (browser->refusal().isEmpty()) {
+                std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
+                for (size_t i = 0; i < nodeLines.size(); ++i)
+                    nodeLines[i] = browser->document().topLevelLine(int(i));
+                browser->setNodeOwners(componentsOfNodes(written, nodeLines, lines));
+            }
+            if (browser->warnings().isEmpty())
+                return;
+            const VrmlWarning &first = browser->warnings().constFirst();
+            if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
+                browser->nameFirstProblem(first, text);
+        };
+        if (browser->reading())
+            m_pendingShown = std::move(attribute); // the read of this file is still going on
+        else
+            attribute();
     };
     RefreshPreview(scene, folder, target);
 }

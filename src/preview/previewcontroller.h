@@ -53,4 +53,6 @@ private:
     QList<int> m_selection;
     std::function<void(int, bool)> m_pick;
     bool m_axesShown = false; // kept for a window made again
+    quint64 m_refreshes = 0;
+    std::function<void()> m_pendingShown; // for the read going on
 };

@@ -5,6 +5,7 @@
 #include "platform/systemerror.h"
 #include "preview/vrmlbrowser.h"
 #include "render/offscreen.h"
+#include "vrml/vrmlsetup.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -64,7 +65,10 @@ void savePicture(VrmlBrowser &browser, Prompts &prompts, QWidget *parent)
     options.topLevel = TopLevel::AsGiven; // the document hangs its nodes in blocks already
     options.camera = browser.view().camera();
     options.axes = browser.axesShown();
+    // A read of the next file may be going on meanwhile: the picture waits for Coin.
+    std::unique_lock lock(coinLock());
     const OffscreenImage picture = renderOffscreen(browser.document().root(), width, height, options);
+    lock.unlock();
     if (!picture.ok()) {
         prompts.message(parent, SavePicture::tr("画像を描けません。\n%1").arg(picture.detail), Prompts::Icon::Critical);
         return;

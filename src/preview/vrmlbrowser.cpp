@@ -1,6 +1,7 @@
 #include "preview/vrmlbrowser.h"
 
 #include "scene/paths.h"
+#include "vrml/vrmlsetup.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPath.h>
@@ -8,14 +9,21 @@
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPointer>
 #include <QSurfaceFormat>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -66,6 +74,10 @@ VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
     QSurfaceFormat smooth = format();
     smooth.setSamples(4);
     setFormat(smooth);
+    // While a read runs the last frame stays in the widget's buffer and is shown again.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    m_progressShown.setInterval(200);
+    connect(&m_progressShown, &QTimer::timeout, this, &VrmlBrowser::showStatus);
     m_idleFrame.setSingleShot(true);
     m_idleFrame.setInterval(500); // longer than a pause in turning the view
     connect(&m_idleFrame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -73,6 +85,12 @@ VrmlBrowser::VrmlBrowser(QWidget *parent) : QOpenGLWidget(parent)
 
 VrmlBrowser::~VrmlBrowser()
 {
+    // A read still running uses the document; a load waiting for it returns.
+    wake();
+    if (m_reader) {
+        m_reader->wait();
+        delete m_reader;
+    }
     // The renderer's GL objects belong to this widget's context.
     makeCurrent();
     m_renderer.reset();
@@ -102,6 +120,10 @@ std::optional<QString> VrmlBrowser::LocationURL()
 
 void VrmlBrowser::forgetScene()
 {
+    if (coinBusy()) {
+        m_forgetPending = true;
+        return;
+    }
     m_view.setScene({}, viewportOf(this));
     m_outlinesStale = true;
     update();
@@ -109,18 +131,48 @@ void VrmlBrowser::forgetScene()
 
 void VrmlBrowser::fitAll()
 {
+    if (coinBusy()) {
+        m_fitPending = true;
+        return;
+    }
     m_view.fitAll(viewportOf(this));
     update();
 }
 
 void VrmlBrowser::load()
 {
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    const QPointer<VrmlBrowser> alive(this);
+    m_reading = true;
+    m_cancelled = false;
+    emit readingChanged(true);
+    showStatus();
+    m_progressShown.start();
+    std::optional<VrmlDocument::Prepared> ready;
+    do {
+        m_readAgain = false;
+        ready = readInBackground();
+        if (!alive)
+            return;
+    } while (m_readAgain && !m_cancelled);
+    m_reading = false;
+    m_progressShown.stop();
+    if (ready)
+        showRead(std::move(*ready));
+    else
+        showStatus(); // cancelled: the last picture and what was said of it stay
+    emit readingChanged(false);
+}
+
+void VrmlBrowser::showRead(VrmlDocument::Prepared ready)
+{
     VrmlDocument::Status status;
     try {
-        status = m_document.read(m_path);
+        status = m_document.commit(std::move(ready));
     } catch (const std::bad_alloc &) {
-        // Past every count the reader makes before it builds, Coin ran out of memory: the file is
-        // too large, and the last good picture stays.
         status = tooLarge(m_path);
     } catch (const std::length_error &) {
         status = tooLarge(m_path);
@@ -131,6 +183,90 @@ void VrmlBrowser::load()
     m_view.setScene(m_document.root(), viewportOf(this));
     m_outlinesStale = true;
     update();
+}
+
+std::optional<VrmlDocument::Prepared> VrmlBrowser::readInBackground()
+{
+    const QPointer<VrmlBrowser> alive(this);
+    QEventLoop waiting;
+    m_waiting = &waiting;
+    const auto waitForReader = [&] {
+        while (alive && m_reader && !m_cancelled) {
+            m_wakened = false;
+            waiting.exec();
+            // Every event loop was told to end (the program is ending) and will not run again:
+            // the read is waited for here.
+            if (alive && !m_wakened && m_reader) {
+                m_reader->wait();
+                readerFinished(m_reader);
+            }
+        }
+    };
+    // A cancelled read may still be running: one read at a time.
+    waitForReader();
+    if (!alive)
+        return std::nullopt;
+    if (m_cancelled) {
+        m_waiting = nullptr;
+        return std::nullopt;
+    }
+    auto result = std::make_shared<VrmlDocument::Prepared>();
+    m_progress->store(0);
+    m_reader = QThread::create([document = &m_document, path = m_path, result, progress = m_progress] {
+        const std::lock_guard lock(coinLock());
+        try {
+            *result = document->prepare(path, progress.get());
+        } catch (const std::bad_alloc &) {
+            // Past every count the reader makes before it builds, Coin ran out of memory: the file is
+            // too large, and the last good picture stays.
+            *result = {};
+            result->status = tooLarge(path);
+        } catch (const std::length_error &) {
+            *result = {};
+            result->status = tooLarge(path);
+        }
+    });
+    connect(m_reader, &QThread::finished, this, [this, reader = m_reader] { readerFinished(reader); });
+    m_reader->start();
+    waitForReader();
+    if (!alive)
+        return std::nullopt;
+    m_waiting = nullptr;
+    if (m_reader)
+        return std::nullopt; // cancelled: what it reads is dropped
+    return std::move(*result);
+}
+
+void VrmlBrowser::readerFinished(QThread *reader)
+{
+    if (reader != m_reader)
+        return; // told already
+    delete m_reader;
+    m_reader = nullptr;
+    wake();
+    // What was asked of the view meanwhile.
+    if (std::exchange(m_forgetPending, false))
+        forgetScene();
+    if (m_axesPending)
+        m_view.setAxesShown(*std::exchange(m_axesPending, std::nullopt));
+    if (std::exchange(m_fitPending, false))
+        fitAll();
+    update();
+}
+
+void VrmlBrowser::wake()
+{
+    m_wakened = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+void VrmlBrowser::cancelRead()
+{
+    if (!m_reading)
+        return;
+    m_cancelled = true;
+    wake();
 }
 
 void VrmlBrowser::setNodeOwners(std::vector<int> owners)
@@ -152,6 +288,10 @@ void VrmlBrowser::setOutlined(QList<int> owners)
 
 void VrmlBrowser::setAxesShown(bool shown)
 {
+    if (coinBusy()) {
+        m_axesPending = shown;
+        return;
+    }
     m_view.setAxesShown(shown);
     update();
 }
@@ -183,6 +323,8 @@ void VrmlBrowser::updateOutlines()
 
 int VrmlBrowser::ownerAt(const QPoint &point)
 {
+    if (coinBusy())
+        return -1;
     const qreal ratio = devicePixelRatioF();
     const CoinRef<SoPath> path = m_view.pick(int(point.x() * ratio), int(point.y() * ratio), viewportOf(this));
     return path ? ownerOf(m_document.topLevelOf(path.get())) : -1;
@@ -226,6 +368,16 @@ void VrmlBrowser::nameFirstProblem(const VrmlWarning &warning, const QString &te
 void VrmlBrowser::showStatus()
 {
     // One line: why the file was refused or the first thing left out, and how many more there are.
+    if (m_reading) {
+        const QString text = QStringLiteral("Reading %1… %2%")
+                                 .arg(QFileInfo(m_path).fileName())
+                                 .arg(m_progress->load(std::memory_order_relaxed));
+        if (text != m_status) {
+            m_status = text;
+            emit statusChanged(text);
+        }
+        return;
+    }
     QString text = m_refused;
     if (text.isEmpty() && !m_warnings.isEmpty()) {
         const VrmlWarning &first = m_warnings.constFirst();
@@ -242,8 +394,23 @@ void VrmlBrowser::initializeGL()
     m_renderer = std::make_unique<SceneRenderer>();
 }
 
+void VrmlBrowser::resizeGL(int, int)
+{
+    m_drawn = false;
+}
+
 void VrmlBrowser::paintGL()
 {
+    if (coinBusy()) {
+        // The last frame stays; a window new or of another size shows the background until the read ends.
+        if (!m_drawn) {
+            QOpenGLFunctions *gl = context()->functions();
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        return;
+    }
+    m_drawn = true;
     if (m_outlinesStale)
         updateOutlines();
     const qreal ratio = devicePixelRatioF();
@@ -262,6 +429,8 @@ void VrmlBrowser::paintGL()
 
 void VrmlBrowser::mousePressEvent(QMouseEvent *event)
 {
+    if (coinBusy())
+        return;
     m_lastMouse = event->position();
     m_pressed = event->position();
     m_dragging = false;
@@ -269,6 +438,8 @@ void VrmlBrowser::mousePressEvent(QMouseEvent *event)
 
 void VrmlBrowser::mouseMoveEvent(QMouseEvent *event)
 {
+    if (coinBusy())
+        return;
     // A click that trembles a little is still a click: the view turns once the mouse has gone
     // further, by the whole way from where it was pressed.
     if (!m_dragging && (event->position() - m_pressed).manhattanLength() < QApplication::startDragDistance())
@@ -291,6 +462,8 @@ void VrmlBrowser::mouseMoveEvent(QMouseEvent *event)
 
 void VrmlBrowser::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (coinBusy())
+        return;
     // Shift with the left button pans.
     if (event->button() != Qt::LeftButton || m_dragging || (event->modifiers() & Qt::ShiftModifier))
         return;
@@ -300,6 +473,8 @@ void VrmlBrowser::mouseReleaseEvent(QMouseEvent *event)
 
 void VrmlBrowser::wheelEvent(QWheelEvent *event)
 {
+    if (coinBusy())
+        return;
     m_view.zoom(float(event->angleDelta().y()) / 120.0f);
     update();
 }

@@ -7,10 +7,18 @@
 #include <QOpenGLWidget>
 #include <QTimer>
 
+class QEventLoop;
+class QThread;
+
+#include <atomic>
 #include <memory>
 #include <optional>
 
 // Shows a VRML file with Coin. Reading the same file again rebuilds only what changed in it.
+// A file is read on a thread of its own while the window goes on (the status line tells how far the
+// read has come, and the last picture stays on view); Navigate and Refresh return once it is shown.
+// A Navigate or Refresh while a read runs makes that read start again on the file as it is now, and
+// returns at once. cancelRead stops waiting for the read: the last picture stays.
 // Examine navigation (drag to orbit, wheel to zoom, middle or
 // Shift+drag to pan); a click without dragging picks the shape under the mouse. The view is fitted
 // when the first scene arrives and by fitAll; later scenes keep it. A file that cannot be read
@@ -30,6 +38,13 @@ public:
     bool Navigate(const QString &path) override;
     bool Refresh() override;
     std::optional<QString> LocationURL() override;
+
+    // Whether a read is going on (the picture on view is then the one before it).
+    bool reading() const { return m_reading; }
+    void cancelRead();
+    // The thread of a read runs (a read cancelled goes on to its end, and what it read is dropped):
+    // Coin's graphs are then its own, and the widget shows the last frame it drew.
+    bool readerRunning() const { return m_reader != nullptr; }
 
     void fitAll();
     // Shows nothing until the next read that succeeds: the scene on view is not the one to show.
@@ -52,7 +67,7 @@ public:
     void setOutlined(QList<int> owners);
     // The ground grid and the axes.
     void setAxesShown(bool shown);
-    bool axesShown() const { return m_view.axesShown(); }
+    bool axesShown() const { return m_axesPending.value_or(m_view.axesShown()); }
     // The owner of the shape drawn at a point of the widget, -1 for none.
     int ownerAt(const QPoint &point);
     // The box around the nodes of these owners (empty when none of them draws anything).
@@ -63,12 +78,14 @@ public:
 
 signals:
     void statusChanged(const QString &text);
+    void readingChanged(bool reading);
     void warningsChanged(); // the warnings differ from those of the read before
     // A click on a shape: its owner, and whether Ctrl was held (to add it to a selection).
     void picked(int owner, bool extend);
 
 protected:
     void initializeGL() override;
+    void resizeGL(int width, int height) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -77,6 +94,11 @@ protected:
 
 private:
     void load();
+    std::optional<VrmlDocument::Prepared> readInBackground();
+    void showRead(VrmlDocument::Prepared ready);
+    void readerFinished(QThread *reader);
+    void wake(); // ends the wait for the read
+    bool coinBusy() const { return readerRunning(); }
     int ownerOf(int node) const;
     void updateOutlines();
     void setStatus(const VrmlDocument::Status &status);
@@ -100,4 +122,18 @@ private:
     // Once the view has stood still for a moment, the frames Coin needs to cache the scene are drawn
     // (they look the same), so that the next edit or frame finds the caches made.
     QTimer m_idleFrame;
+
+    bool m_reading = false;
+    bool m_readAgain = false; // the file has been asked for again since the read began
+    bool m_cancelled = false;
+    QThread *m_reader = nullptr;     // the thread of the read, until it ends (cancelled or not)
+    QEventLoop *m_waiting = nullptr; // runs while load waits for it
+    bool m_wakened = false;          // the wait was ended from here
+    std::shared_ptr<std::atomic<int>> m_progress = std::make_shared<std::atomic<int>>(0);
+    QTimer m_progressShown;
+    // What was asked of the view while a read ran, done once it ends.
+    bool m_fitPending = false;
+    bool m_forgetPending = false;
+    std::optional<bool> m_axesPending;
+    bool m_drawn = false; // a frame has been drawn at the widget's present size
 };

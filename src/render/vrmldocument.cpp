@@ -19,13 +19,26 @@ VrmlDocument::VrmlDocument() : m_root((initCoin(), new SoSeparator)) {}
 
 VrmlDocument::Status VrmlDocument::read(const QString &path)
 {
-    Status status;
+    return commit(prepare(path));
+}
+
+VrmlDocument::Prepared VrmlDocument::prepare(const QString &path, std::atomic<int> *progress) const
+{
+    Prepared ready;
+    ready.path = path;
+    Status &status = ready.status;
+    const auto tell = [progress](int percent) {
+        if (progress)
+            progress->store(percent, std::memory_order_relaxed);
+    };
     const auto refused = [&](const QString &why) {
         const VrmlWarning warning{path, 0, 0, why};
         status.detail = warning.toString();
         status.warnings.append(warning);
-        return status;
+        ready.kind = Prepared::Refused;
+        return std::move(ready);
     };
+    tell(0);
     const VrmlLimits limits;
     const FileBytes file = readRegularFile(path, limits.maxTextBytes);
     if (!file.ok())
@@ -37,63 +50,108 @@ VrmlDocument::Status VrmlDocument::read(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     // Nodes built for another file may resolve their addresses differently, and their warnings name
     // that file.
-    if (path != m_path) {
-        m_nodes.clear();
-        m_lines.clear();
-    }
-    m_path = path;
+    static const std::vector<Node> none;
+    const std::vector<Node> &kept = path == m_path ? m_nodes : none;
+    tell(5);
 
     const std::optional<QList<TopLevelNode>> split = m_incremental ? splitTopLevel(bytes) : std::nullopt;
-    if (!split)
-        return readWhole(path, bytes, folder);
+    if (!split) {
+        const VrmlLoadResult whole = loadVrmlText(bytes, path, folder);
+        status.warnings = whole.warnings;
+        if (!whole.ok()) {
+            status.detail = whole.detail;
+            ready.kind = Prepared::WholeFailed;
+            return ready;
+        }
+        ready.kind = Prepared::Whole;
+        ready.root = whole.root;
+        ready.built = whole.root->getNumChildren();
+        return ready;
+    }
+    ready.kind = Prepared::Nodes;
+    for (const TopLevelNode &top : *split)
+        ready.lines.push_back(top.line);
 
     // First read of a file: one read of the whole text, when it works, gives every node at once.
-    if (m_nodes.empty()) {
+    if (kept.empty()) {
         if (std::optional<std::vector<Node>> nodes = readAtOnce(*split, path, bytes, folder)) {
-            m_built += int(nodes->size());
+            ready.built = int(nodes->size());
             for (const Node &node : std::as_const(*nodes))
                 report(node, node.line, path, status);
-            m_nodes = std::move(*nodes);
-            m_lines.clear();
-            for (const TopLevelNode &top : *split)
-                m_lines.push_back(top.line);
-            setChildren(m_nodes, std::vector<bool>(m_nodes.size(), true));
-            return status;
+            ready.nodes = std::move(*nodes);
+            ready.changed.assign(ready.nodes.size(), true);
+            return ready;
         }
     }
 
     // Keep every node whose text is unchanged, where it stood or wherever it stood before. When as
     // many nodes come as before, the few that changed (a live step changes one) are built without
     // indexing every earlier node's text; more than a few, and the others are looked for there.
-    std::vector<Node> nodes(size_t(split->size()));
-    std::vector<bool> changed(nodes.size(), false);
-    m_lines.clear();
+    std::vector<Node> &nodes = ready.nodes;
+    nodes.resize(size_t(split->size()));
+    ready.changed.assign(nodes.size(), false);
     QHash<QByteArray, qsizetype> earlier;
     bool indexed = false;
     constexpr int kChangedInPlace = 16;
-    int unindexed = split->size() == qsizetype(m_nodes.size()) ? kChangedInPlace : 0;
+    int unindexed = split->size() == qsizetype(kept.size()) ? kChangedInPlace : 0;
     for (qsizetype i = 0; i < split->size(); ++i) {
         const TopLevelNode &top = split->at(i);
         Node &node = nodes[size_t(i)];
-        if (size_t(i) < m_nodes.size() && m_nodes[size_t(i)].text == top.text) {
-            node = m_nodes[size_t(i)];
+        if (size_t(i) < kept.size() && kept[size_t(i)].text == top.text) {
+            node = kept[size_t(i)];
         } else {
             const bool lookUp = unindexed-- <= 0;
             if (lookUp && !indexed) {
-                for (size_t k = 0; k < m_nodes.size(); ++k)
-                    earlier.insert(m_nodes[k].text, qsizetype(k));
+                for (size_t k = 0; k < kept.size(); ++k)
+                    earlier.insert(kept[k].text, qsizetype(k));
                 indexed = true;
             }
             const auto it = lookUp ? earlier.constFind(top.text) : earlier.constEnd();
-            node = it != earlier.constEnd() ? m_nodes[size_t(*it)] : build(top, path, folder);
-            changed[size_t(i)] = true;
+            if (it != earlier.constEnd()) {
+                node = kept[size_t(*it)];
+            } else {
+                node = build(top, path, folder);
+                ++ready.built;
+            }
+            ready.changed[size_t(i)] = true;
         }
         report(node, top.line, path, status);
-        m_lines.push_back(top.line);
+        tell(5 + int(95 * (i + 1) / split->size()));
     }
-    m_nodes = std::move(nodes);
-    setChildren(m_nodes, changed);
-    return status;
+    return ready;
+}
+
+VrmlDocument::Status VrmlDocument::commit(Prepared ready)
+{
+    if (ready.kind == Prepared::Refused)
+        return ready.status;
+    if (ready.path != m_path) {
+        m_nodes.clear();
+        m_lines.clear();
+    }
+    m_path = ready.path;
+    m_built += ready.built;
+    switch (ready.kind) {
+    case Prepared::Refused:
+    case Prepared::WholeFailed:
+        break;
+    case Prepared::Whole: {
+        m_nodes.clear();
+        m_lines.clear();
+        std::vector<SoNode *> nodes(size_t(ready.root->getNumChildren()));
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i] = ready.root->getChild(int(i));
+        m_layout = BlockLayout(nodes);
+        m_layout.hang(m_root.get(), nodes);
+        break;
+    }
+    case Prepared::Nodes:
+        m_nodes = std::move(ready.nodes);
+        m_lines = std::move(ready.lines);
+        setChildren(m_nodes, ready.changed);
+        break;
+    }
+    return ready.status;
 }
 
 std::optional<std::vector<VrmlDocument::Node>> VrmlDocument::readAtOnce(const QList<TopLevelNode> &split,
@@ -137,30 +195,8 @@ void VrmlDocument::report(const Node &node, int line, const QString &path, Statu
     }
 }
 
-VrmlDocument::Status VrmlDocument::readWhole(const QString &path, const QByteArray &text, const QString &folder)
-{
-    Status status;
-    const VrmlLoadResult whole = loadVrmlText(text, path, folder);
-    if (!whole.ok()) {
-        status.detail = whole.detail;
-        status.warnings = whole.warnings;
-        return status;
-    }
-    m_built += whole.root->getNumChildren();
-    m_nodes.clear();
-    m_lines.clear();
-    std::vector<SoNode *> nodes(size_t(whole.root->getNumChildren()));
-    for (size_t i = 0; i < nodes.size(); ++i)
-        nodes[i] = whole.root->getChild(int(i));
-    m_layout = BlockLayout(nodes);
-    m_layout.hang(m_root.get(), nodes);
-    status.warnings = whole.warnings;
-    return status;
-}
-
 VrmlDocument::Node VrmlDocument::build(const TopLevelNode &top, const QString &path, const QString &folder)
 {
-    ++m_built;
     // The node is read behind a header line of its own: its line 2 is the file's line top.line.
     const VrmlLoadResult part = loadVrmlText(kHeader + top.text, path, folder, top.line - 2);
     // With why it could not be read, when it could not: then it is left out, an empty node in its place.

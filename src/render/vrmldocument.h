@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
 
     Status read(const QString &path);
 
+    // A read in two halves: prepare builds what the file holds, changing nothing of the document
+    // (on any thread, while no other thread uses Coin: it shares nodes with the scene on view), and
+    // commit puts it on view (on the thread that draws). A read prepared and never committed is
+    // as if it had not been. progress, when given, goes from 0 to 100 as the read goes on.
+    struct Prepared;
+    Prepared prepare(const QString &path, std::atomic<int> *progress = nullptr) const;
+    Status commit(Prepared ready);
+
     // The scene: the same node for the document's whole life, its children replaced by reads
     // (the file's top-level nodes hang below it in blocks, see sceneblocks.h).
     const CoinRef<SoSeparator> &root() const { return m_root; }
@@ -48,7 +57,6 @@ public:
     // Off: every read is a whole read (for comparison).
     void setIncremental(bool on) { m_incremental = on; }
 
-private:
     struct Node
     {
         QByteArray text;
@@ -58,12 +66,25 @@ private:
         bool transparent = false; // it draws only transparent shapes (see sceneblocks.h)
     };
 
-    Status readWhole(const QString &path, const QByteArray &text, const QString &folder);
-    Node build(const TopLevelNode &top, const QString &path, const QString &folder);
+    struct Prepared
+    {
+        enum Kind { Refused, WholeFailed, Whole, Nodes };
+        Kind kind = Refused;
+        QString path;
+        Status status;
+        CoinRef<SoSeparator> root; // Whole: the file's nodes below it
+        std::vector<Node> nodes;   // Nodes: the file's top-level nodes
+        std::vector<bool> changed; // which of them differ from those on view
+        std::vector<int> lines;    // where each starts
+        int built = 0;             // nodes built from text
+    };
+
+private:
+    static Node build(const TopLevelNode &top, const QString &path, const QString &folder);
     // Every node from one read of the whole text; nothing when that read fails, or leaves a warning
     // that belongs to no node.
-    std::optional<std::vector<Node>> readAtOnce(const QList<TopLevelNode> &split, const QString &path,
-                                                const QByteArray &text, const QString &folder);
+    static std::optional<std::vector<Node>> readAtOnce(const QList<TopLevelNode> &split, const QString &path,
+                                                       const QByteArray &text, const QString &folder);
     static void report(const Node &node, int line, const QString &path, Status &status);
     void setChildren(const std::vector<Node> &nodes, const std::vector<bool> &changed);
 

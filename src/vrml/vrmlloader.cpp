@@ -1,6 +1,7 @@
 #include "vrml/vrmlloader.h"
 
 #include "io/regularfile.h"
+#include "vrml/nodesearch.h"
 #include "vrml/vrmlsetup.h"
 #include "vrmlcheck.h"
 #include "vrmlimages.h"
@@ -9,6 +10,7 @@
 #include <Inventor/SbImage.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/errors/SoReadError.h>
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -129,6 +133,7 @@ private:
                 loadTexture(at.node, name, folder);
                 inTopLevel(from, at.top);
             }
+            shareTextures(root.get());
             // Before anything measures the scene: measuring makes an Extrusion's triangles.
             m_tallies.insert(root.get(), boundScene(root.get(), name, m_limits, m_tallies, warnings));
             leaveOutUnbounded(root.get(), name, warnings);
@@ -186,6 +191,12 @@ private:
                 reasons << QStringLiteral("\"%1\" is not a local file, not loaded").arg(address);
                 continue;
             }
+            // A file that could not be read is not looked for again in this read.
+            const QString tried = name + QLatin1Char('\n') + path;
+            if (const auto it = m_inlineFailures.constFind(tried); it != m_inlineFailures.constEnd()) {
+                failures.append(*it);
+                continue;
+            }
             const QString canonical = QFileInfo(path).canonicalFilePath();
             if (m_chain.contains(canonical)) {
                 reasons << QStringLiteral("%1 includes itself, not loaded").arg(path);
@@ -217,6 +228,7 @@ private:
                 failure.text += QStringLiteral(" (inlined by %1)").arg(QFileInfo(name).fileName());
                 failure.problem = problemOfFile(path);
                 failures.append(failure);
+                m_inlineFailures.insert(tried, failure);
                 continue;
             }
             m_inlines.insert(canonical, child);
@@ -238,12 +250,25 @@ private:
             warnings[i].topLevel = top;
     }
 
-    void loadTexture(SoVRMLImageTexture *node, const QString &name, const QString &folder)
+    // What the addresses of an image texture come to, found once per read for every node that
+    // names them alike from the same folder: the image file used, or why there is none.
+    struct TextureLookup
     {
-        if (node->getImage() && node->getImage()->hasData())
-            return; // an image of an inlined file, loaded already
+        QString path; // of the image read; empty when none could be
+        QImage image;
+        QString reasons;
+        VrmlProblem problem = VrmlProblem::MissingFile;
+    };
+
+    const TextureLookup &lookUpTexture(const SoVRMLImageTexture *node, const QString &folder)
+    {
+        QString key = folder;
+        for (int i = 0; i < node->url.getNum(); ++i)
+            key += QLatin1Char('\n') + QString::fromUtf8(node->url[i].getString());
+        if (const auto it = m_textureLookups.constFind(key); it != m_textureLookups.constEnd())
+            return *it;
+        TextureLookup found;
         QStringList reasons;
-        VrmlProblem problem = VrmlProblem::MissingFile; // until an address names something
         for (int i = 0; i < node->url.getNum(); ++i) {
             const QString address = QString::fromUtf8(node->url[i].getString());
             const QString path = resolveAddress(address, folder);
@@ -253,17 +278,81 @@ private:
                 reasons << (path.isEmpty() ? QStringLiteral("\"%1\" is not a local file").arg(address)
                                            : QStringLiteral("%1: %2").arg(path, why));
                 if (path.isEmpty() || problemOfFile(path) == VrmlProblem::BadFile)
-                    problem = VrmlProblem::BadFile;
+                    found.problem = VrmlProblem::BadFile;
                 continue;
             }
-            node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));
+            found.path = QFileInfo(path).canonicalFilePath();
+            found.image = image;
             reasons.clear();
             break;
         }
-        if (!reasons.isEmpty())
-            warnings.append({name, 0, 0,
-                             QStringLiteral("texture not loaded: %1").arg(reasons.join(QStringLiteral("; "))),
-                             problem});
+        found.reasons = reasons.join(QStringLiteral("; "));
+        return *m_textureLookups.insert(key, found);
+    }
+
+    // Gives the node its image. Nodes that show the same image file alike become one node (one
+    // texture to draw), where the file's other readers see the same file through each of them.
+    void loadTexture(SoVRMLImageTexture *node, const QString &name, const QString &folder)
+    {
+        if (node->getImage() && node->getImage()->hasData())
+            return; // an image of an inlined file, loaded already
+        const TextureLookup &found = lookUpTexture(node, folder);
+        if (found.image.isNull()) {
+            if (!found.reasons.isEmpty())
+                warnings.append(
+                    {name, 0, 0, QStringLiteral("texture not loaded: %1").arg(found.reasons), found.problem});
+            return;
+        }
+        const QString key = found.path + QLatin1Char('\n') + QLatin1Char(node->repeatS.getValue() ? 'S' : '-') +
+                            QLatin1Char(node->repeatT.getValue() ? 'T' : '-');
+        // A writer of meshes finds the file by the first address, from the folder of the file naming
+        // it: a node shown from files in other folders names the file by its absolute path.
+        const auto firstFrom = [&folder](const SoVRMLImageTexture *texture) {
+            return texture->url.getNum() > 0
+                       ? QFileInfo(resolveAddress(QString::fromUtf8(texture->url[0].getString()), folder))
+                             .canonicalFilePath()
+                       : QString();
+        };
+        if (const auto it = m_textureNodes.constFind(key); it != m_textureNodes.constEnd()) {
+            SoVRMLImageTexture *shared = it->get();
+            bool &checked = m_sharedFrom[key + QLatin1Char('\n') + folder];
+            if (!std::exchange(checked, true) && firstFrom(shared) != found.path) {
+                shared->url.setValue(found.path.toUtf8().constData());
+                setImage(shared, found.image);
+            }
+            m_sharedTextures.insert(node, {CoinRef<SoVRMLImageTexture>(node), CoinRef<SoVRMLImageTexture>(shared)});
+            return;
+        }
+        m_textureNodes.insert(key, CoinRef<SoVRMLImageTexture>(node));
+        setImage(node, found.image);
+    }
+
+    static void setImage(SoVRMLImageTexture *node, const QImage &image)
+    {
+        node->setImage(SbImage(image.constBits(), SbVec2s(short(image.width()), short(image.height())), 4));
+    }
+
+    // Every appearance below root that holds a texture made one with another now holds that other.
+    void shareTextures(SoNode *root)
+    {
+        if (m_sharedTextures.isEmpty())
+            return;
+        for (const FoundNode &found : nodesOfType(root, SoVRMLAppearance::getClassTypeId())) {
+            auto *appearance = static_cast<SoVRMLAppearance *>(found.node);
+            if (const auto it = m_sharedTextures.constFind(appearance->texture.getValue());
+                it != m_sharedTextures.constEnd())
+                appearance->texture.setValue(it->second.get());
+        }
+        for (const auto &[node, shared] : std::as_const(m_sharedTextures)) {
+            // Held elsewhere too (a field of another kind of node): there it keeps a copy of the image.
+            if (node->getRefCount() <= 1)
+                continue;
+            SbVec2s size;
+            int components = 0;
+            const unsigned char *bytes = shared->getImage()->getValue(size, components);
+            node->setImage(SbImage(bytes, size, components));
+        }
+        m_sharedTextures.clear();
     }
 
     // A texture image, its rows bottom-up as Coin wants them; null with why when it cannot be had.
@@ -326,10 +415,16 @@ private:
     int m_fileDepth = 0; // reads of files going on, each inside the one before
     QStringList m_chain; // files being read, each inside the one before
     QHash<QString, CoinRef<SoSeparator>> m_inlines;
+    QHash<QString, VrmlWarning> m_inlineFailures; // by the file inlining and the path it names
     QHash<SoSeparator *, int> m_depths;
     QHash<SoNode *, VrmlTally> m_tallies; // what each file read draws, once bounded
     VrmlBudget m_budget;
     QHash<QString, QImage> m_images;
+    QHash<QString, TextureLookup> m_textureLookups;             // by folder and addresses
+    QHash<QString, CoinRef<SoVRMLImageTexture>> m_textureNodes; // by image file and repeat flags
+    QHash<QString, bool> m_sharedFrom;                          // one of them has been found from a folder
+    // Of the file being read: a node, and the node it becomes.
+    QHash<const SoNode *, std::pair<CoinRef<SoVRMLImageTexture>, CoinRef<SoVRMLImageTexture>>> m_sharedTextures;
     QHash<QString, std::shared_ptr<const VrmlLibrary>> m_libraries;
 };
 

@@ -75,3 +75,9 @@ QString resolveAddress(const QString &address, const QString &folder)
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(QDir(folder).absoluteFilePath(text));
 }
+
+std::recursive_mutex &coinLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
