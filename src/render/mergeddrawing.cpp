@@ -27,6 +27,7 @@
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
 
 #include <QtGui/qopengl.h>
 
@@ -165,29 +166,115 @@ bool drawsMerged(SoNode *node)
 
 namespace {
 
-// Gathers the triangles of the shapes a callback traversal meets, by material class.
+// Coin's own choice of detail for a shape, by its size on screen where the view asks for that.
+struct DetailOf : SoShape
+{
+    static float of(SoShape *shape, SoAction *action)
+    {
+        float (SoShape::*detail)(SoAction *) = &DetailOf::getComplexityValue;
+        return (shape->*detail)(action);
+    }
+};
+
+// What the triangles of a primitive depend on: its kind, its fields and the segments Coin makes of
+// its round parts at the detail it chooses. The same key, the same triangles (two keys may still
+// stand for the same ones).
+struct PrimitiveKey
+{
+    const void *type = nullptr;
+    float a = 0, b = 0, c = 0;
+    int parts = 0;
+    int segments = 0;
+    auto operator<=>(const PrimitiveKey &) const = default;
+};
+
+PrimitiveKey primitiveKey(SoNode *geometry, SoAction *action)
+{
+    PrimitiveKey key;
+    key.type = geometry->getTypeId().getName().getString();
+    // Coin makes 30 * detail segments of a sphere's circles, 40 * detail of a cone's or cylinder's.
+    const auto segments = [&](float perDetail) {
+        const double detail = DetailOf::of(static_cast<SoShape *>(geometry), action);
+        return int(std::min(perDetail * detail, 1e6));
+    };
+    if (geometry->isOfType(SoVRMLSphere::getClassTypeId())) {
+        key.a = static_cast<SoVRMLSphere *>(geometry)->radius.getValue();
+        key.segments = segments(30.0f);
+    } else if (geometry->isOfType(SoVRMLBox::getClassTypeId())) {
+        const SbVec3f &size = static_cast<SoVRMLBox *>(geometry)->size.getValue();
+        key.a = size[0];
+        key.b = size[1];
+        key.c = size[2];
+    } else if (geometry->isOfType(SoVRMLCone::getClassTypeId())) {
+        const auto *cone = static_cast<SoVRMLCone *>(geometry);
+        key.a = cone->bottomRadius.getValue();
+        key.b = cone->height.getValue();
+        key.parts = (cone->side.getValue() ? 1 : 0) | (cone->bottom.getValue() ? 4 : 0);
+        key.segments = segments(40.0f);
+    } else if (geometry->isOfType(SoVRMLCylinder::getClassTypeId())) {
+        const auto *cylinder = static_cast<SoVRMLCylinder *>(geometry);
+        key.a = cylinder->radius.getValue();
+        key.b = cylinder->height.getValue();
+        key.parts = (cylinder->side.getValue() ? 1 : 0) | (cylinder->top.getValue() ? 2 : 0) |
+                    (cylinder->bottom.getValue() ? 4 : 0);
+        key.segments = segments(40.0f);
+    }
+    return key;
+}
+
+// A primitive's triangles in its own space, as Coin generates them: distinct corners (point and
+// normal) and three indices to them per triangle.
+struct Tessellation
+{
+    std::vector<SbVec3f> points;
+    std::vector<SbVec3f> normals;
+    std::vector<std::uint32_t> indices;
+};
+
+// Gathers the triangles of the shapes a callback traversal meets, by material class. Coin
+// tessellates each kind and size of primitive at each detail once; the other shapes like it take
+// its triangles through their own matrix.
 struct Gathering
 {
     struct Part
     {
         std::vector<std::uint32_t> indices;
     };
-    SbMatrix toGroup;      // from the space the callback action reports to the group's
-    SbMatrix shapeToGroup; // of the shape being tessellated
-    SbMatrix normalToGroup;
+    SbMatrix toGroup; // from the space the callback action reports to the group's
     std::uint8_t colour[4] = {0, 0, 0, 255};
     Part *part = nullptr;
+    SbMatrix shapeToGroup;
+    Tessellation *recording = nullptr; // the shape's triangles, when Coin makes them
     std::map<ClassKey, Part> parts;
+    std::map<PrimitiveKey, Tessellation> tessellations;
     std::vector<MergedVertex> *vertices = nullptr;
-    std::unordered_map<CornerKey, std::uint32_t, CornerHash> corners; // of the shape being tessellated
+    std::unordered_map<CornerKey, std::uint32_t, CornerHash> corners; // of the tessellation recorded
     long long shapes = 0;
+
+    // The shape's triangles in the group, from its tessellation.
+    void place(const Tessellation &t)
+    {
+        const SbMatrix normalToGroup = shapeToGroup.inverse().transpose();
+        const auto first = std::uint32_t(vertices->size());
+        for (size_t i = 0; i < t.points.size(); ++i) {
+            MergedVertex vertex;
+            SbVec3f position, normal;
+            shapeToGroup.multVecMatrix(t.points[i], position);
+            normalToGroup.multDirMatrix(t.normals[i], normal);
+            normal.normalize();
+            for (int k = 0; k < 3; ++k) {
+                vertex.position[k] = position[k];
+                vertex.normal[k] = normal[k];
+            }
+            std::memcpy(vertex.colour, colour, sizeof vertex.colour);
+            vertices->push_back(vertex);
+        }
+        for (const std::uint32_t index : t.indices)
+            part->indices.push_back(first + index);
+    }
 };
 
-} // namespace
-
-namespace {
-
-void shapeBegins(void *data, SoCallbackAction *action, const SoNode *node)
+SoCallbackAction::Response shapeBegins(void *data, SoCallbackAction *action, const SoNode *node)
 {
     auto *g = static_cast<Gathering *>(data);
     ++g->shapes;
@@ -208,36 +295,43 @@ void shapeBegins(void *data, SoCallbackAction *action, const SoNode *node)
     g->part = &g->parts[key];
     for (int i = 0; i < 3; ++i)
         g->colour[i] = std::uint8_t(std::lround(std::clamp(diffuse[i], 0.0f, 1.0f) * 255.0f));
-    g->corners.clear();
     g->shapeToGroup = action->getModelMatrix() * g->toGroup;
-    g->normalToGroup = g->shapeToGroup.inverse().transpose();
+    const auto [it, added] = g->tessellations.try_emplace(primitiveKey(shape->geometry.getValue(), action));
+    if (!added) {
+        g->place(it->second);
+        return SoCallbackAction::PRUNE;
+    }
+    g->recording = &it->second;
+    g->corners.clear();
+    return SoCallbackAction::CONTINUE;
+}
+
+SoCallbackAction::Response shapeEnds(void *data, SoCallbackAction *, const SoNode *)
+{
+    auto *g = static_cast<Gathering *>(data);
+    if (g->recording)
+        g->place(*g->recording);
+    g->recording = nullptr;
+    return SoCallbackAction::CONTINUE;
 }
 
 void triangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a, const SoPrimitiveVertex *b,
               const SoPrimitiveVertex *c)
 {
     auto *g = static_cast<Gathering *>(data);
-    if (!g->part)
+    Tessellation *t = g->recording;
+    if (!t)
         return;
     for (const SoPrimitiveVertex *v : {a, b, c}) {
         const SbVec3f &p = v->getPoint();
         const SbVec3f &n = v->getNormal();
         const CornerKey key{{p[0], p[1], p[2], n[0], n[1], n[2]}};
-        const auto [it, added] = g->corners.try_emplace(key, std::uint32_t(g->vertices->size()));
+        const auto [it, added] = g->corners.try_emplace(key, std::uint32_t(t->points.size()));
         if (added) {
-            MergedVertex vertex;
-            SbVec3f position, normal;
-            g->shapeToGroup.multVecMatrix(p, position);
-            g->normalToGroup.multDirMatrix(n, normal);
-            normal.normalize();
-            for (int i = 0; i < 3; ++i) {
-                vertex.position[i] = position[i];
-                vertex.normal[i] = normal[i];
-            }
-            std::memcpy(vertex.colour, g->colour, sizeof vertex.colour);
-            g->vertices->push_back(vertex);
+            t->points.push_back(p);
+            t->normals.push_back(n);
         }
-        g->part->indices.push_back(it->second);
+        t->indices.push_back(it->second);
     }
 }
 
@@ -281,13 +375,8 @@ void MergedGeometry::build(SoGroup *group, SoGLRenderAction *action, float scale
     g.toGroup = view.model.inverse();
     g.vertices = &m_vertices;
     SoCallbackAction gather(view.viewport);
-    gather.addPreCallback(
-        SoVRMLShape::getClassTypeId(),
-        [](void *data, SoCallbackAction *a, const SoNode *node) {
-            shapeBegins(data, a, node);
-            return SoCallbackAction::CONTINUE;
-        },
-        &g);
+    gather.addPreCallback(SoVRMLShape::getClassTypeId(), shapeBegins, &g);
+    gather.addPostCallback(SoVRMLShape::getClassTypeId(), shapeEnds, &g);
     gather.addTriangleCallback(SoShape::getClassTypeId(), triangle, &g);
     gather.apply(root.get());
 
