@@ -158,6 +158,7 @@ BENCHMARK(BM_DrawInBlocks)->Arg(32767)->Iterations(5)->Unit(benchmark::kMillisec
 struct FrameFigures
 {
     std::vector<double> first, turning;
+    double arraysMiB = 0;
 };
 
 void turnOnce(const VrmlLoadResult &scene, bool merged, FrameFigures &figures)
@@ -170,6 +171,7 @@ void turnOnce(const VrmlLoadResult &scene, bool merged, FrameFigures &figures)
     // One sample per pixel, as the preview draws.
     const QString failed = renderer.renderTurntable(scene.root, 800, 600, {.samples = 1}, 9, [&](int, const QImage &) {
         laps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        figures.arraysMiB = double(mergedDrawingCounts().bytes) / (1024.0 * 1024.0);
         timer.start();
         return true;
     });
@@ -199,6 +201,7 @@ void BM_Frames(benchmark::State &state)
     state.counters["first_after_ms"] = median(after.first);
     state.counters["turning_before_ms"] = median(before.turning);
     state.counters["turning_after_ms"] = median(after.turning);
+    state.counters["arrays_MiB"] = after.arraysMiB;
     std::printf(
         "%6lld components, 800x600: first frame %7.1f ms (before %7.1f), turning frame %7.1f ms (before "
         "%7.1f, ratio %.3f)\n",

@@ -45,6 +45,7 @@ namespace {
 std::atomic<bool> g_merged{true};
 std::atomic<long long> g_builds{0};
 std::atomic<long long> g_shapes{0};
+std::atomic<long long> g_bytes{0};
 
 // How far the group's size on screen may change before its arrays are tessellated again.
 constexpr float kScaleSlack = 1.5f;
@@ -136,7 +137,7 @@ bool mergedDrawing()
 
 MergedDrawingCounts mergedDrawingCounts()
 {
-    return {g_builds, g_shapes};
+    return {g_builds, g_shapes, g_bytes};
 }
 
 bool drawsMerged(SoNode *node)
@@ -337,6 +338,11 @@ void triangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a, const 
 
 } // namespace
 
+MergedGeometry::~MergedGeometry()
+{
+    g_bytes -= static_cast<long long>(bytes());
+}
+
 std::size_t MergedGeometry::bytes() const
 {
     return m_vertices.capacity() * sizeof(MergedVertex) + m_indices.capacity() * sizeof(std::uint32_t);
@@ -354,6 +360,7 @@ void MergedGeometry::build(SoGroup *group, SoGLRenderAction *action, float scale
     view.complexity = SoComplexityElement::get(state);
     view.complexityType = SoComplexityTypeElement::get(state);
 
+    g_bytes -= static_cast<long long>(bytes());
     const int count = group->getNumChildren();
     m_merged.assign(size_t(count), false);
     CoinRef<SoSeparator> root(new SoSeparator);
@@ -404,6 +411,7 @@ void MergedGeometry::build(SoGroup *group, SoGLRenderAction *action, float scale
     m_built = true;
     ++m_builds;
     ++g_builds;
+    g_bytes += static_cast<long long>(bytes());
     g_shapes += g.shapes;
 }
 

@@ -25,12 +25,13 @@ bool drawsMerged(SoNode *node);
 void setMergedDrawing(bool on);
 bool mergedDrawing();
 
-// What merged drawing has done in this process so far: how many times arrays were built, and how
-// many shapes went into them.
+// What merged drawing has done in this process so far: how many times arrays were built, how
+// many shapes went into them, and the bytes the arrays hold now.
 struct MergedDrawingCounts
 {
     long long builds = 0;
     long long shapes = 0;
+    long long bytes = 0;
 };
 MergedDrawingCounts mergedDrawingCounts();
 
@@ -46,6 +47,11 @@ static_assert(sizeof(MergedVertex) == 28, "drawn from one interleaved array");
 class MergedGeometry
 {
 public:
+    MergedGeometry() = default;
+    ~MergedGeometry();
+    MergedGeometry(const MergedGeometry &) = delete;
+    MergedGeometry &operator=(const MergedGeometry &) = delete;
+
     // Draws the merged shapes of group's children, as part of a frame that action is drawing with
     // the group's state in place, building the arrays first where needed. Returns which children it
     // drew; the others are the caller's to draw.
