@@ -204,9 +204,9 @@ void BM_Frames(benchmark::State &state)
     state.counters["arrays_MiB"] = after.arraysMiB;
     std::printf(
         "%6lld components, 800x600: first frame %7.1f ms (before %7.1f), turning frame %7.1f ms (before "
-        "%7.1f, ratio %.3f)\n",
+        "%7.1f, ratio %.3f), merged arrays %.1f MiB\n",
         static_cast<long long>(state.range(0)), median(after.first), median(before.first), median(after.turning),
-        median(before.turning), median(after.turning) / median(before.turning));
+        median(before.turning), median(after.turning) / median(before.turning), after.arraysMiB);
 }
 BENCHMARK(BM_Frames)->Arg(1000)->Arg(10000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
