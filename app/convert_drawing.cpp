@@ -71,23 +71,29 @@ void drawPicture(const DrawingRequest &request, DrawingResult &result)
     options.axes = request.axes;
     options.samples = request.samples;
     options.fileBackground = !request.backgroundGiven;
-    const OffscreenImage picture = renderer().render(scene.root, request.width, request.height, options);
-    if (!picture.ok()) {
-        result.detail = picture.detail;
+    // Each picture is encoded and written as soon as it is drawn; a turntable's pictures share one
+    // view of the scene.
+    const int count = std::max(1, request.turntable);
+    const auto write = [&](int index, const QImage &image) {
+        const QString path =
+            request.turntable > 0 ? turntablePicturePath(request.output, index, count) : request.output;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            result.detail = QStringLiteral("%1: cannot encode the picture").arg(path);
+            return false;
+        }
+        const FileWriteResult written = writeFileAtomically(path, png);
+        if (!written.ok())
+            result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
+        return written.ok();
+    };
+    const QString drawn = renderer().renderTurntable(scene.root, request.width, request.height, options, count, write);
+    if (!drawn.isEmpty())
+        result.detail = drawn;
+    if (!result.ok())
         return;
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.image.save(&buffer, "PNG")) {
-        result.detail = QStringLiteral("%1: cannot encode the picture").arg(request.output);
-        return;
-    }
-    const FileWriteResult written = writeFileAtomically(request.output, png);
-    if (!written.ok()) {
-        result.detail = QStringLiteral("%1: %2").arg(request.output, written.detail);
-        return;
-    }
     // What was left out of a picture that was drawn: in a scene, by component and property.
     if (request.model) {
         result.warnings = model.meshes.warnings;

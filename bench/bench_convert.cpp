@@ -6,6 +6,7 @@
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
 #include "median.h"
+#include "render/mergeddrawing.h"
 #include "render/offscreen.h"
 #include "vrml/vrmlloader.h"
 
@@ -149,6 +150,138 @@ void BM_DrawInBlocks(benchmark::State &state)
     state.counters["ratio"] = g_blocksRatio = median(ratios);
 }
 BENCHMARK(BM_DrawInBlocks)->Arg(32767)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames drawn by the converter's renderer at 800 x 600, merged drawing against Coin drawing each
+// shape (the drawing before merging), taking turns: the first frame of a new view (with the
+// arrays built), then turning frames of a turntable (the camera moves at every frame, as in a
+// drag), and the memory the arrays take. Each figure the median of the runs, in milliseconds.
+struct FrameFigures
+{
+    std::vector<double> first, turning;
+    double arraysMiB = 0;
+};
+
+void turnOnce(const VrmlLoadResult &scene, bool merged, FrameFigures &figures)
+{
+    setMergedDrawing(merged);
+    static OffscreenRenderer renderer;
+    QElapsedTimer timer;
+    std::vector<double> laps;
+    timer.start();
+    // One sample per pixel, as the preview draws.
+    const QString failed = renderer.renderTurntable(scene.root, 800, 600, {.samples = 1}, 9, [&](int, const QImage &) {
+        laps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        figures.arraysMiB = double(mergedDrawingCounts().bytes) / (1024.0 * 1024.0);
+        timer.start();
+        return true;
+    });
+    setMergedDrawing(true);
+    if (!failed.isEmpty())
+        std::abort();
+    figures.first.push_back(laps.front());
+    figures.turning.push_back(median(std::vector<double>(laps.begin() + 1, laps.end())));
+}
+
+void BM_Frames(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    const VrmlLoadResult scene = loadVrml(input);
+    if (!scene.ok())
+        std::abort();
+    FrameFigures before, after;
+    turnOnce(scene, true, after); // warm the driver
+    for (auto _ : state) {
+        const bool mergedFirst = after.first.size() % 2 == 0;
+        turnOnce(scene, mergedFirst, mergedFirst ? after : before);
+        turnOnce(scene, !mergedFirst, mergedFirst ? before : after);
+    }
+    after.first.erase(after.first.begin()); // the warming run
+    after.turning.erase(after.turning.begin());
+    state.counters["first_before_ms"] = median(before.first);
+    state.counters["first_after_ms"] = median(after.first);
+    state.counters["turning_before_ms"] = median(before.turning);
+    state.counters["turning_after_ms"] = median(after.turning);
+    state.counters["arrays_MiB"] = after.arraysMiB;
+    std::printf(
+        "%6lld components, 800x600: first frame %7.1f ms (before %7.1f), turning frame %7.1f ms (before "
+        "%7.1f, ratio %.3f), merged arrays %.1f MiB\n",
+        static_cast<long long>(state.range(0)), median(after.first), median(before.first), median(after.turning),
+        median(before.turning), median(after.turning) / median(before.turning), after.arraysMiB);
+}
+BENCHMARK(BM_Frames)->Arg(1000)->Arg(10000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pictures before and after merging, side by side in PLOVERA_BENCH_KEEP's folder, and how much
+// of them differs (pixels off by more than 4 in a channel, as the render tests count).
+void BM_PictureBeforeAfter(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    const VrmlLoadResult scene = loadVrml(input);
+    if (!scene.ok())
+        std::abort();
+    double share = 0;
+    for (auto _ : state) {
+        setMergedDrawing(false);
+        const OffscreenImage before = renderOffscreen(scene.root, 800, 600, {.samples = 1});
+        setMergedDrawing(true);
+        const OffscreenImage after = renderOffscreen(scene.root, 800, 600, {.samples = 1});
+        if (!before.ok() || !after.ok())
+            std::abort();
+        int differing = 0;
+        QImage pair(1600, 600, QImage::Format_RGB32);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const QRgb p = before.image.pixel(x, y), q = after.image.pixel(x, y);
+                differing += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))}) > 4;
+                pair.setPixel(x, y, p);
+                pair.setPixel(800 + x, y, q);
+            }
+        }
+        pair.save(folder().filePath(QStringLiteral("before-after%1.png").arg(state.range(0))));
+        // And the middle of each, four times as large.
+        QImage zoom(800, 240, QImage::Format_RGB32);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 400; ++x) {
+                zoom.setPixel(x, y, before.image.pixel(350 + x / 4, 270 + y / 4));
+                zoom.setPixel(400 + x, y, after.image.pixel(350 + x / 4, 270 + y / 4));
+            }
+        zoom.save(folder().filePath(QStringLiteral("before-after-middle%1.png").arg(state.range(0))));
+        share = double(differing) / (800.0 * 600.0);
+    }
+    state.counters["differing_share"] = share;
+    std::printf("%6lld components: %.3f %% of the picture differs after merging (before | after in %s)\n",
+                static_cast<long long>(state.range(0)), share * 100,
+                qPrintable(folder().filePath(QStringLiteral("before-after%1.png").arg(state.range(0)))));
+}
+BENCHMARK(BM_PictureBeforeAfter)->Arg(1000)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The converter as a user times a frame from outside: (time of --turntable 9) - (time of
+// --turntable 1) is eight frames and eight PNGs.
+void BM_TurntableProcess(benchmark::State &state)
+{
+    const QString input = sceneFile(int(state.range(0)));
+    const QString output = folder().filePath(QStringLiteral("turn%1.png").arg(state.range(0)));
+    const auto run = [&](int pictures) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString last = folder().filePath(
+            QStringLiteral("turn%1-%2.png").arg(state.range(0)).arg(pictures, 3, 10, QLatin1Char('0')));
+        if (!runToEnd(QStringLiteral(PLOVERA_CONVERT),
+                      {input, output, QStringLiteral("--turntable"), QString::number(pictures)}, last))
+            std::abort();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> perFrame;
+    for (auto _ : state) {
+        const double one = run(1);
+        const double nine = run(9);
+        perFrame.push_back((nine - one) / 8);
+    }
+    state.counters["per_frame_ms"] = median(perFrame);
+    std::printf("%6lld components: plovera-convert --turntable, %.1f ms a frame with its PNG\n",
+                static_cast<long long>(state.range(0)), median(perFrame));
+}
+BENCHMARK(BM_TurntableProcess)->Arg(1000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter
 {

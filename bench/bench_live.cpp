@@ -11,6 +11,7 @@
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
+#include "render/mergeddrawing.h"
 #include "scene/paths.h"
 #include "vrml/vrmlinput.h"
 #include "vrml/vrmlsplit.h"
@@ -191,6 +192,66 @@ void BM_TurningFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TurningFrame)->Arg(1000)->Arg(32767)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Merged drawing against Coin drawing each shape (as before merging), in one preview, taking turns
+// in runs of steps: the live step (edit and frame), a turning frame and a still frame, each the
+// median in milliseconds, after beside before.
+void BM_BeforeAfter(benchmark::State &state)
+{
+    ShownScene shown(int(state.range(0)));
+    PreviewController &preview = shown.preview;
+    const Scene &scene = shown.scene;
+    VrmlBrowser *browser = shown.browser;
+    const SbViewportRegion viewport{short(browser->width()), short(browser->height())};
+    const int index = int(scene.size() / 2);
+    GeometryRecord changed = scene[size_t(index)];
+    struct Figures
+    {
+        std::vector<double> step, turning, still;
+    } figures[2]; // before, after
+    QElapsedTimer timer;
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
+    int step = 0, round = 0;
+    for (auto _ : state) {
+        const bool mergedFirst = round++ % 2 == 0;
+        for (const bool merged : {mergedFirst, !mergedFirst}) {
+            setMergedDrawing(merged);
+            browser->grabFramebuffer(); // the drawing switched: not measured
+            Figures &f = figures[merged ? 1 : 0];
+            for (int i = 0; i < 5; ++i) {
+                changed.Color1.X = SettingValue(QString::number((++step % 200 + 1) * 0.005));
+                timer.start();
+                preview.showRecordInPlace(scene, index, changed);
+                browser->grabFramebuffer();
+                f.step.push_back(lap());
+                browser->view().orbit(4, 1, viewport);
+                timer.start();
+                browser->grabFramebuffer();
+                f.turning.push_back(lap());
+                timer.start();
+                browser->grabFramebuffer();
+                f.still.push_back(lap());
+            }
+        }
+    }
+    setMergedDrawing(true);
+    const char *names[] = {"step", "turning", "still"};
+    std::vector<double> Figures::*members[] = {&Figures::step, &Figures::turning, &Figures::still};
+    for (int i = 0; i < 3; ++i) {
+        const double before = median(figures[0].*members[i]), after = median(figures[1].*members[i]);
+        state.counters[std::string(names[i]) + "_before_ms"] = before;
+        state.counters[std::string(names[i]) + "_after_ms"] = after;
+        std::printf("%6lld components, preview: %-7s %8.1f ms (before %8.1f, ratio %.3f)\n",
+                    static_cast<long long>(state.range(0)), names[i], after, before, after / before);
+    }
+}
+BENCHMARK(BM_BeforeAfter)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(32767)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Memory after 10, 50 and 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)

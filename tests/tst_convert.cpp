@@ -38,6 +38,49 @@ using namespace Qt::StringLiterals;
 // program itself where the process matters: exit codes, no display, a full disk, standard output.
 // Arguments name files by "@name": a fixture from tests/data when it exists there, otherwise a path
 // in the test's temporary folder.
+// Where the red, green and blue cubes of cubes.wrl stand in a picture against where they should
+// (on a plane facing the eye, x to the right, y up): empty when right, else what is wrong.
+QString cubesMisplaced(const QImage &image, const QList<QPointF> &expected)
+{
+    // The centre of each colour's pixels, y up.
+    const auto centreOf = [&image](auto isColour) {
+        QPointF sum;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (isColour(image.pixelColor(x, y))) {
+                    sum += QPointF(x, image.height() - 1 - y);
+                    ++count;
+                }
+            }
+        }
+        return count > 50 ? sum / count : QPointF(-1, -1);
+    };
+    const QList<QPointF> drawn{centreOf([](QColor c) { return c.red() > 60 && c.green() < 30 && c.blue() < 30; }),
+                               centreOf([](QColor c) { return c.green() > 60 && c.red() < 30 && c.blue() < 30; }),
+                               centreOf([](QColor c) { return c.blue() > 60 && c.red() < 30 && c.green() < 30; })};
+    for (const QPointF &p : drawn)
+        if (p.x() < 0)
+            return u"a cube is not in view"_s;
+    // Cubes apart along a screen axis are drawn apart in that order; cubes level on it, level.
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            const QPointF want = expected[j] - expected[i];
+            const QPointF got = drawn[j] - drawn[i];
+            const auto check = [&](double w, double g, const char *axis) {
+                const QString what =
+                    u"cubes %1 and %2 along %3: %4 pixels"_s.arg(i).arg(j).arg(QLatin1StringView(axis)).arg(g);
+                const bool right = qAbs(w) < 0.5 ? qAbs(g) < 28 : g * w > 0 && qAbs(g) > 38;
+                return right ? QString() : what;
+            };
+            for (const QString &wrong : {check(want.x(), got.x(), "x"), check(want.y(), got.y(), "y")})
+                if (!wrong.isEmpty())
+                    return wrong;
+        }
+    }
+    return QString();
+}
+
 class tst_Convert : public QObject
 {
     Q_OBJECT
@@ -57,6 +100,8 @@ private slots:
     void drawsPictures();
     void viewsFromEachSide_data();
     void viewsFromEachSide();
+    void turnsRoundTheScene_data();
+    void turnsRoundTheScene();
     void backgroundAndAxes();
     void convertsSeveralInOneRun_data();
     void convertsSeveralInOneRun();
@@ -326,6 +371,15 @@ void tst_Convert::refuses_data()
     QTest::newRow("thumbnail with a size")
         << QStringList{u"--thumbnail=64"_s, u"--size"_s, u"10x10"_s, u"@startup.qln"_s, u"@x.png"_s} << 2
         << u"plovera-convert: --thumbnail and --size exclude each other"_s << u"@x.png"_s;
+    QTest::newRow("turntable of no picture")
+        << QStringList{u"@startup.qln"_s, u"@x.glb"_s, u"--turntable"_s, u"4"_s} << 2
+        << u"plovera-convert: --turntable applies only to a .png OUTPUT"_s << u"@x.glb"_s;
+    QTest::newRow("turntable of no pictures")
+        << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--turntable=0"_s} << 2
+        << u"plovera-convert: --turntable 0: expected a number from 1 to 3600"_s << u"@x-001.png"_s;
+    QTest::newRow("turntable of a thumbnail")
+        << QStringList{u"@startup.qln"_s, u"@x.png"_s, u"--turntable=2"_s, u"--thumbnail=64"_s} << 2
+        << u"plovera-convert: --thumbnail and --turntable exclude each other"_s << u"@x-001.png"_s;
     QTest::newRow("no arguments") << QStringList{} << 2 << u"plovera-convert: expected INPUT and OUTPUT"_s << QString();
     QTest::newRow("three files") << QStringList{u"@startup.qln"_s, u"@x.wrl"_s, u"@y.wrl"_s} << 2
                                  << u"plovera-convert: expected INPUT and OUTPUT"_s << u"@x.wrl"_s;
@@ -628,43 +682,42 @@ void tst_Convert::viewsFromEachSide()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QImage image(resolve(output));
     QCOMPARE(image.size(), QSize(300, 300));
-    // The centre of each colour's pixels, y up.
-    const auto centreOf = [&image](auto isColour) {
-        QPointF sum;
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (isColour(image.pixelColor(x, y))) {
-                    sum += QPointF(x, image.height() - 1 - y);
-                    ++count;
-                }
-            }
-        }
-        return count > 50 ? sum / count : QPointF(-1, -1);
-    };
-    const QList<QPointF> expected{red, green, blue};
-    const QList<QPointF> drawn{centreOf([](QColor c) { return c.red() > 60 && c.green() < 30 && c.blue() < 30; }),
-                               centreOf([](QColor c) { return c.green() > 60 && c.red() < 30 && c.blue() < 30; }),
-                               centreOf([](QColor c) { return c.blue() > 60 && c.red() < 30 && c.green() < 30; })};
-    for (const QPointF &p : drawn)
-        QVERIFY2(p.x() >= 0, qPrintable(u"a cube is not in view"_s));
-    // Cubes apart along a screen axis are drawn apart in that order; cubes level on it, level.
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 3; ++j) {
-            const QPointF want = expected[j] - expected[i];
-            const QPointF got = drawn[j] - drawn[i];
-            const auto check = [&](double w, double g, const char *axis) {
-                const QString what =
-                    u"cubes %1 and %2 along %3: %4 pixels"_s.arg(i).arg(j).arg(QLatin1StringView(axis)).arg(g);
-                if (qAbs(w) < 0.5)
-                    QVERIFY2(qAbs(g) < 28, qPrintable(what));
-                else
-                    QVERIFY2(g * w > 0 && qAbs(g) > 38, qPrintable(what));
-            };
-            check(want.x(), got.x(), "x");
-            check(want.y(), got.y(), "y");
-        }
+    const QString wrong = cubesMisplaced(image, {red, green, blue});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void tst_Convert::turnsRoundTheScene_data()
+{
+    // Four pictures from the front: the camera goes anticlockwise seen from above, to the right
+    // side, the back and the left side (cubes.wrl as in viewsFromEachSide).
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<QPointF>>("pictures"); // red, green and blue of each picture in turn
+    QTest::newRow("from the front") << u"front"_s << QList<QPointF>{{3, 0},  {0, 3}, {0, 0}, {0, 0}, {0, 3}, {3, 0},
+                                                                    {-3, 0}, {0, 3}, {0, 0}, {0, 0}, {0, 3}, {-3, 0}};
+    QTest::newRow("from the right") << u"right"_s << QList<QPointF>{{0, 0}, {0, 3}, {3, 0},  {-3, 0}, {0, 3}, {0, 0},
+                                                                    {0, 0}, {0, 3}, {-3, 0}, {3, 0},  {0, 3}, {0, 0}};
+}
+
+void tst_Convert::turnsRoundTheScene()
+{
+    QFETCH(QString, view);
+    QFETCH(QList<QPointF>, pictures);
+    const QString output = u"@turn-%1.png"_s.arg(view);
+    const Result r =
+        run({u"@cubes.wrl"_s, output, u"--size"_s, u"300x300"_s, u"--view"_s, view, u"--turntable"_s, u"4"_s});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(!QFile::exists(resolve(output)));
+    QVERIFY(!QFile::exists(resolve(u"@turn-%1-005.png"_s.arg(view))));
+    for (int i = 0; i < 4; ++i) {
+        const QImage image(resolve(u"@turn-%1-%2.png"_s.arg(view).arg(i + 1, 3, 10, QLatin1Char('0'))));
+        QCOMPARE(image.size(), QSize(300, 300));
+        const QString wrong = cubesMisplaced(image, pictures.mid(i * 3, 3));
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"picture %1: %2"_s.arg(i + 1).arg(wrong)));
     }
+    // The first picture is the one drawn without a turn.
+    const Result still = run({u"@cubes.wrl"_s, output, u"--size"_s, u"300x300"_s, u"--view"_s, view});
+    QCOMPARE(still.exitCode, 0);
+    QCOMPARE(QImage(resolve(u"@turn-%1-001.png"_s.arg(view))), QImage(resolve(output)));
 }
 
 void tst_Convert::backgroundAndAxes()

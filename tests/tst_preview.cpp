@@ -8,6 +8,7 @@
 #include "preview/refreshpreview.h"
 #include "preview/savepicture.h"
 #include "preview/vrmlbrowser.h"
+#include "render/mergeddrawing.h"
 #include "render/sceneblocks.h"
 #include "scene/paths.h"
 #include "scriptedprompts.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -930,6 +932,9 @@ void tst_Preview::cachesTheSceneWhileTheViewStandsStill()
     // Once the view stands still, the preview draws by itself the frames with which Coin keeps the
     // scene's opaque blocks as display lists; what is drawn from them is what was drawn before, after
     // an edit of one component too; a turn of the view draws without them and caches again after.
+    // Blocks drawn merged keep arrays instead, still or not: the caches are those of Coin's drawing.
+    setMergedDrawing(false);
+    const auto merged = qScopeGuard([] { setMergedDrawing(true); });
     constexpr int kCount = 2 * kTopLevelBlock + 50;
     const QString file = write(u"crowd.wrl"_s, crowd(kCount, kTopLevelBlock + 10));
     QVERIFY(m_browser->Navigate(file));

@@ -1,5 +1,6 @@
 #include "files/vrmlwriter.h"
 #include "gzip.h"
+#include "render/mergeddrawing.h"
 #include "render/offscreen.h"
 #include "render/sceneblocks.h"
 #include "render/sceneview.h"
@@ -210,6 +211,10 @@ private slots:
     void findsTheTopLevelNodeOfAPath();
     void tellsNodesThatDrawOnlyTransparentShapes_data();
     void tellsNodesThatDrawOnlyTransparentShapes();
+    void tellsNodesDrawnMerged_data();
+    void tellsNodesDrawnMerged();
+    void drawsMergedAsCoinDraws_data();
+    void drawsMergedAsCoinDraws();
 
 private:
     QString write(const QString &name, const QByteArray &text);
@@ -1227,6 +1232,121 @@ void tst_Render::tellsNodesThatDrawOnlyTransparentShapes()
     const VrmlLoadResult result = loadVrmlText(kHeader + node, path(u"node.wrl"_s), m_dir->path());
     QVERIFY2(result.ok() && result.root->getNumChildren() == 1, qPrintable(result.detail));
     QCOMPARE(drawsOnlyTransparent(result.root->getChild(0)), transparent);
+}
+
+void tst_Render::tellsNodesDrawnMerged_data()
+{
+    // A node merged wrongly loses what Coin would draw of it (its texture, its transparency, a face
+    // set, a light for its group); one left out only costs time.
+    QTest::addColumn<QByteArray>("node");
+    QTest::addColumn<bool>("merged");
+    const QByteArray solid = shape("1 0 0", "Box{}");
+    QTest::newRow("plain shape") << solid << true;
+    for (const char *geometry : {"Sphere{radius 2}", "Cone{bottom FALSE}", "Cylinder{top FALSE}"})
+        QTest::newRow(geometry) << shape("0 1 0", geometry) << true;
+    QTest::newRow("in transforms and groups")
+        << "Transform{scale 1 2 1 children Group{children [" + solid + "Transform{children " + solid + "}]}}" << true;
+    QTest::newRow("one shape used twice") << "Group{children [DEF S " + solid + " USE S]}" << true;
+    QTest::newRow("transparent") << QByteArray(
+                                        "Shape{appearance Appearance{material Material{transparency 0.5}} "
+                                        "geometry Box{}}")
+                                 << false;
+    QTest::newRow("textured") << QByteArray(
+                                     "Shape{appearance Appearance{material Material{} texture "
+                                     "ImageTexture{url \"none.png\"}} geometry Box{}}")
+                              << false;
+    QTest::newRow("no appearance") << QByteArray("Shape{geometry Sphere{}}") << false;
+    QTest::newRow("no material") << QByteArray("Shape{appearance Appearance{} geometry Sphere{}}") << false;
+    QTest::newRow("face set") << shape("1 0 0",
+                                       "IndexedFaceSet{coord Coordinate{point [0 0 0, 1 0 0, 0 1 0]} "
+                                       "coordIndex [0 1 2]}")
+                              << false;
+    QTest::newRow("with a light") << "Group{children [DirectionalLight{} " + solid + "]}" << false;
+    QTest::newRow("billboard") << "Billboard{children " + solid + "}" << false;
+    QTest::newRow("a choice") << "Switch{whichChoice 0 choice " + solid + "}" << false;
+    QTest::newRow("nothing drawn") << QByteArray("Transform{}") << false;
+}
+
+void tst_Render::tellsNodesDrawnMerged()
+{
+    QFETCH(QByteArray, node);
+    QFETCH(bool, merged);
+    const VrmlLoadResult result = loadVrmlText(kHeader + node, path(u"node.wrl"_s), m_dir->path());
+    QVERIFY2(result.ok() && result.root->getNumChildren() == 1, qPrintable(result.detail));
+    QCOMPARE(drawsMerged(result.root->getChild(0)), merged);
+}
+
+void tst_Render::drawsMergedAsCoinDraws_data()
+{
+    QTest::addColumn<QByteArray>("components");
+    QTest::addColumn<int>("merged"); // how many shapes are drawn merged
+    QByteArray materials;
+    int count = 0;
+    const char *geometries[] = {"Box{size 1 0.6 0.8}", "Sphere{radius 0.5}", "Cone{bottomRadius 0.5 height 1}",
+                                "Cylinder{radius 0.4 height 0.9}"};
+    for (int i = 0; i < 24; ++i, ++count) {
+        const QByteArray colour = QByteArray::number((i % 4) / 3.0) + " " + QByteArray::number((i % 3) / 2.0) + " " +
+                                  QByteArray::number((i % 5) / 4.0);
+        QByteArray material = "diffuseColor " + colour;
+        if (i % 3 == 1)
+            material += " specularColor 1 1 1 shininess " + QByteArray::number((i % 4) / 3.0);
+        if (i % 5 == 2)
+            material += " emissiveColor 0.2 0 0.3";
+        if (i % 4 == 3)
+            material += " ambientIntensity " + QByteArray::number((i % 7) / 6.0);
+        materials += "Transform{translation " + QByteArray::number((i % 6) * 1.3 - 3.2) + " " +
+                     QByteArray::number((i / 6) * 1.3 - 2) + " 0 rotation 1 1 0 " + QByteArray::number(i * 0.4) +
+                     " children Shape{appearance Appearance{material Material{" + material + "}} geometry " +
+                     geometries[i % 4] + "}}\n";
+    }
+    QTest::newRow("colours and materials") << materials << count;
+    // Stretched and turned by transforms in transforms, lit by a light of the file too.
+    QByteArray turned = "PointLight{location 3 3 3 color 0.5 0.5 1}\n";
+    for (int i = 0; i < 12; ++i)
+        turned += "Transform{translation " + QByteArray::number((i % 4) * 2 - 3) + " " +
+                  QByteArray::number((i / 4) * 2 - 2) + " 0 scale 1 " + QByteArray::number(0.5 + (i % 3) * 0.5) +
+                  " 0.7 children Transform{rotation 0 0 1 " + QByteArray::number(i * 0.5) +
+                  " scale 0.8 1.2 1 scaleOrientation 0 1 0 0.7 children " + shape("0.8 0.6 0.2", geometries[i % 4]) +
+                  "}}\n";
+    QTest::newRow("turned and stretched") << turned << 12;
+    // Beside what Coin still draws itself, in the same blocks: the plain ones only are merged.
+    QTest::newRow("among textured and transparent")
+        << QByteArray(crowd(2 * kTopLevelBlock, kTopLevelBlock / 2).mid(kHeader.size()) +
+                      "Transform{translation 0 0 2 children Shape{appearance Appearance{material Material{} texture "
+                      "ImageTexture{url \"none.png\"}} geometry Box{}}}\n")
+        << 2 * kTopLevelBlock - (2 * kTopLevelBlock + 2) / 3;
+}
+
+void tst_Render::drawsMergedAsCoinDraws()
+{
+    // Merged, the shapes look as Coin draws them one by one: the same colours, lights and places,
+    // their outlines within the few pixels of a coarser tessellation of small round shapes.
+    QFETCH(QByteArray, components);
+    QFETCH(int, merged);
+    const VrmlLoadResult scene = loadVrmlText(kHeader + components, path(u"merged.wrl"_s), m_dir->path());
+    QVERIFY2(scene.ok(), qPrintable(scene.detail));
+    const auto draw = [&](bool on, ViewDirection view) {
+        setMergedDrawing(on);
+        const OffscreenImage picture = renderOffscreen(scene.root, 240, 180, {.view = view});
+        setMergedDrawing(true);
+        if (!picture.ok())
+            qFatal("cannot draw: %s", qPrintable(picture.detail));
+        return picture.image;
+    };
+    for (const ViewDirection view : {ViewDirection::Front, ViewDirection::Iso}) {
+        const MergedDrawingCounts before = mergedDrawingCounts();
+        const QImage coin = draw(false, view);
+        QCOMPARE(mergedDrawingCounts().shapes, before.shapes);
+        const QImage drawnMerged = draw(true, view);
+        QCOMPARE(mergedDrawingCounts().shapes - before.shapes, merged);
+        int lit = 0;
+        for (int y = 0; y < coin.height(); ++y)
+            for (int x = 0; x < coin.width(); ++x)
+                lit += qGray(coin.pixel(x, y)) > 20;
+        QVERIFY2(lit > coin.width() * coin.height() / 20, "the scene is in view");
+        const int differing = differingPixels(coin, drawnMerged);
+        QVERIFY2(differing <= coin.width() * coin.height() / 200, qPrintable(QString::number(differing)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Render)

@@ -146,6 +146,7 @@ public:
             {"--background", &Options::background, "--background needs R,G,B"},
             {"--samples", &Options::samples, "--samples needs N"},
             {"--thumbnail", &Options::thumbnail, "--thumbnail needs SIZE"},
+            {"--turntable", &Options::turntable, "--turntable needs N"},
             {"--to", &Options::to, "--to needs FORMAT"},
             {"--out-dir", &Options::outDir, "--out-dir needs DIR"},
         };
@@ -198,7 +199,7 @@ public:
 private:
     struct Options
     {
-        QString size, detail, unit, view, background, samples, to, outDir, thumbnail;
+        QString size, detail, unit, view, background, samples, to, outDir, thumbnail, turntable;
         bool meshes = false;
         bool axes = false;
     };
@@ -313,6 +314,18 @@ private:
         if (const int status = pictureOnly(options.axes ? QStringLiteral("on") : QString(), "--axes"))
             return status;
         request.axes = options.axes;
+        if (const int status = pictureOnly(options.turntable, "--turntable"))
+            return status;
+        if (!options.turntable.isEmpty()) {
+            bool number = false;
+            request.turntable = options.turntable.toInt(&number);
+            if (!number || request.turntable < 1 || request.turntable > kMaxTurntable)
+                return usage(QStringLiteral("--turntable %1: expected a number from 1 to %2")
+                                 .arg(options.turntable)
+                                 .arg(kMaxTurntable));
+            if (job.thumbnail)
+                return usage(QStringLiteral("--thumbnail and --turntable exclude each other"));
+        }
         return 0;
     }
 
@@ -424,7 +437,13 @@ private:
         for (const Job &job : jobs) {
             if (job.toStdout)
                 continue;
-            for (const QString &file : outputFiles(job.request.output, *job.out)) {
+            QStringList files = outputFiles(job.request.output, *job.out);
+            if (job.request.turntable > 0) {
+                files.clear();
+                for (int i = 0; i < job.request.turntable; ++i)
+                    files << turntablePicturePath(job.request.output, i, job.request.turntable);
+            }
+            for (const QString &file : std::as_const(files)) {
                 const std::optional<FileIdentity> id = identityOf(file);
                 if (!id)
                     continue;
@@ -441,6 +460,7 @@ private:
     static constexpr int kMaxSide = 8192;
     static constexpr int kMaxSamples = 16;
     static constexpr int kMaxThumbnail = 1024;
+    static constexpr int kMaxTurntable = 3600;
     static constexpr qint64 kMaxThumbnailInputBytes = qint64(8) << 20;
 
     static bool parseSize(const QString &text, int *width, int *height)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 // Outputs that need Coin or OpenGL (pictures, meshes) are made by a module of their own, which the
 // converter loads only when such an output is asked for: conversions between scene files, JSON
 // scenes and VRML start without any GUI or GL library. The module is installed with the converter
@@ -29,6 +31,8 @@ struct DrawingRequest
     bool backgroundGiven = false;           // the colour was asked for: it wins over the file's Background
     bool axes = false;                      // a picture shows a ground grid and the axes
     int samples = 4;                        // a picture's samples per pixel (1: no smoothing of edges)
+    int turntable = 0;                      // more than 0: that many pictures going round the scene, each in
+                                            // its own file (turntablePicturePath)
     MeshDetail detail = MeshDetail::Normal; // how finely meshes follow curved shapes
     MeshUnit unit = MeshUnit::Millimetre;   // what a scene unit is in a 3MF file
 };
@@ -39,6 +43,16 @@ struct DrawingResult
     QStringList warnings; // what was left out of an output that was written
     bool ok() const { return detail.isEmpty(); }
 };
+
+// The file of picture index (from 0) of a turntable of count pictures for the output OUT.png:
+// OUT-001.png, OUT-002.png and so on, numbered with at least three digits.
+inline QString turntablePicturePath(const QString &output, int index, int count)
+{
+    const qsizetype dot = output.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = dot > output.lastIndexOf(QLatin1Char('/')) ? dot : output.size();
+    const int digits = std::max(3, int(QString::number(count).size()));
+    return output.left(cut) + QStringLiteral("-%1").arg(index + 1, digits, 10, QLatin1Char('0')) + output.mid(cut);
+}
 
 // Pictures drawn one after another share one OpenGL context, made for the first.
 using DrawingFunction = void (*)(const DrawingRequest &, DrawingResult &);

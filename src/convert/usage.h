@@ -31,6 +31,8 @@ static const char kConvertUsage[] =
     "  --axes            draw a ground grid and the x, y and z axes\n"
     "  --samples N       samples per pixel for smooth edges, 1 (none) to 16\n"
     "                    (default 4; at most what the OpenGL driver offers)\n"
+    "  --turntable N     N pictures going once round the scene about its vertical\n"
+    "                    axis, the first as --view gives it: OUT-001.png … OUT-N.png\n"
     "  --thumbnail N     a file manager's thumbnail: a picture of N by N pixels, and\n"
     "                    none for an INPUT larger than 8 MiB\n"
     "Meshes:\n"

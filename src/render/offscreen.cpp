@@ -7,11 +7,14 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/VRMLnodes/SoVRMLBackground.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QOpenGLContext>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -178,6 +181,13 @@ public:
         bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[1]);
     }
 
+    // Makes the framebuffer drawn into the one the next picture is drawn into again.
+    void bindForDrawing()
+    {
+        if (m_samples > 1)
+            bindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[0]);
+    }
+
 private:
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
@@ -242,20 +252,24 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
                                          const PictureOptions &options)
 {
     OffscreenImage result;
-    if (!m_context->error.isEmpty()) {
-        result.detail = m_context->error;
-        return result;
-    }
-    if (!m_context->makeCurrent()) {
-        result.detail = QStringLiteral("cannot draw images here: the drawing context cannot be used");
-        return result;
-    }
+    result.detail = renderTurntable(scene, width, height, options, 1, [&result](int, const QImage &image) {
+        result.image = image;
+        return true;
+    });
+    return result;
+}
+
+QString OffscreenRenderer::renderTurntable(const CoinRef<SoSeparator> &scene, int width, int height,
+                                           const PictureOptions &options, int count,
+                                           const std::function<bool(int, const QImage &)> &take)
+{
+    if (!m_context->error.isEmpty())
+        return m_context->error;
+    if (!m_context->makeCurrent())
+        return QStringLiteral("cannot draw images here: the drawing context cannot be used");
     Framebuffer framebuffer(width, height, options.samples);
-    if (!framebuffer.complete()) {
-        result.detail =
-            QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
-        return result;
-    }
+    if (!framebuffer.complete())
+        return QStringLiteral("cannot draw images here: no framebuffer object of %1x%2").arg(width).arg(height);
     if (!m_renderer)
         m_renderer = std::make_unique<SceneRenderer>();
     const SbViewportRegion viewport{short(width), short(height)};
@@ -268,14 +282,37 @@ OffscreenImage OffscreenRenderer::render(const CoinRef<SoSeparator> &scene, int 
         view.lookFrom(options.view, viewport);
     view.setAxesShown(options.axes);
     m_renderer->setBackground(options.background[0], options.background[1], options.background[2]);
-    m_renderer->render(view, width, height);
-    framebuffer.resolve();
-    glFinish();
+
+    // The turn goes about the vertical line through the scene's centre.
+    SbVec3f centre(0, 0, 0);
+    if (count > 1 && scene) {
+        SoGetBoundingBoxAction box(viewport);
+        box.apply(scene.get());
+        if (!box.getBoundingBox().isEmpty())
+            centre = box.getBoundingBox().getCenter();
+    }
+    SoPerspectiveCamera *camera = view.camera();
+    const SbVec3f firstPosition = camera->position.getValue();
+    const SbRotation firstOrientation = camera->orientation.getValue();
     QImage image(width, height, QImage::Format_RGBA8888);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-    result.image = image.mirrored().convertToFormat(QImage::Format_RGB32);
-    return result;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            const SbRotation turn(SbVec3f(0, 1, 0), float(2 * M_PI * i / count));
+            SbVec3f position;
+            turn.multVec(firstPosition - centre, position);
+            camera->position = centre + position;
+            camera->orientation = firstOrientation * turn;
+        }
+        m_renderer->render(view, width, height);
+        framebuffer.resolve();
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        if (!take(i, image.mirrored().convertToFormat(QImage::Format_RGB32)))
+            break;
+        framebuffer.bindForDrawing();
+    }
+    return QString();
 }
 
 OffscreenImage renderOffscreen(const CoinRef<SoSeparator> &scene, int width, int height, const PictureOptions &options)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct OffscreenImage
@@ -43,6 +44,14 @@ public:
     OffscreenRenderer &operator=(const OffscreenRenderer &) = delete;
 
     OffscreenImage render(const CoinRef<SoSeparator> &scene, int width, int height, const PictureOptions &options = {});
+
+    // Draws count pictures going once round the scene about its vertical axis (the y axis through
+    // the centre of its bounding box), the camera turning anticlockwise seen from above; the first
+    // is the one render draws. Each picture is handed to take with its index from 0 as soon as it
+    // is drawn; a take that returns false stops the turn. Returns why no picture could be drawn
+    // (empty when they were).
+    QString renderTurntable(const CoinRef<SoSeparator> &scene, int width, int height, const PictureOptions &options,
+                            int count, const std::function<bool(int, const QImage &)> &take);
 
 private:
     class Context;

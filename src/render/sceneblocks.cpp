@@ -1,10 +1,13 @@
 #include "render/sceneblocks.h"
 
+#include "render/mergeddrawing.h"
+
 #include "vrml/vrmlsetup.h"
 
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLMaterial.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
@@ -12,12 +15,32 @@
 
 #include <unordered_set>
 
-// A block of nodes that draw nothing transparent: the only separators setBlockCaching touches.
+// A block of nodes that draw nothing transparent: the only separators setBlockCaching touches, and
+// the ones whose plain shapes are drawn merged (see mergeddrawing.h).
 class OpaqueBlock : public SoSeparator
 {
     SO_NODE_HEADER(OpaqueBlock);
 
 public:
+    void GLRenderBelowPath(SoGLRenderAction *action) override
+    {
+        if (!mergedDrawing()) {
+            SoSeparator::GLRenderBelowPath(action);
+            return;
+        }
+        SoState *state = action->getState();
+        state->push();
+        const std::vector<bool> &merged = m_geometry.draw(this, action);
+        for (int i = 0, n = getNumChildren(); i < n && !action->hasTerminated(); ++i) {
+            if (merged[size_t(i)])
+                continue;
+            action->pushCurPath(i, getChild(i));
+            action->traverse(getChild(i));
+            action->popCurPath();
+        }
+        state->pop();
+    }
+
     static void initClass() { SO_NODE_INIT_CLASS(OpaqueBlock, SoSeparator, "Separator"); }
     OpaqueBlock()
     {
@@ -27,6 +50,8 @@ public:
 
 private:
     ~OpaqueBlock() override = default;
+
+    MergedGeometry m_geometry;
 };
 
 SO_NODE_SOURCE(OpaqueBlock)
@@ -129,13 +154,16 @@ BlockCaching setBlockCaching(SoGroup *root, bool on)
     BlockCaching result;
     if (!root)
         return result;
-    const int caching = on ? SoSeparator::ON : SoSeparator::OFF;
+    // Merged blocks are drawn from their arrays, which outlast a moving camera; a display list would
+    // only be built again for them.
+    const bool merged = mergedDrawing();
+    const int caching = on && !merged ? SoSeparator::ON : SoSeparator::OFF;
     for (int i = 0, n = root->getNumChildren(); i < n; ++i) {
         SoNode *child = root->getChild(i);
         if (!child->isOfType(OpaqueBlock::getClassTypeId()))
             continue;
         auto *block = static_cast<SoSeparator *>(child);
-        ++result.blocks;
+        result.blocks += merged ? 0 : 1;
         if (block->renderCaching.getValue() != caching) {
             block->renderCaching = caching;
             ++result.switched;
