@@ -549,17 +549,9 @@ void Workspace::refreshView()
         statusBar()->showMessage(systemErrorMessage(written.systemError, written.detail));
     };
     target.shown = [browser = view](const QString &path, const Scene &written, const VrmlLineMap &lines) {
-        if (browser->refusal().isEmpty()) {
-            std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
-            for (size_t i = 0; i < nodeLines.size(); ++i)
-                nodeLines[i] = browser->document().topLevelLine(int(i));
-            browser->setNodeOwners(componentsOfNodes(written, nodeLines, lines));
-        }
-        if (browser->warnings().isEmpty())
-            return;
-        const VrmlWarning &first = browser->warnings().constFirst();
-        if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
-            browser->nameFirstProblem(first, text);
+        // A read that a later refresh started is still going on: that refresh tells its own file.
+        if (!browser->reading())
+            attributeShownFile(*browser, path, written, lines);
     };
     RefreshPreview(*scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
     if (m_freshScene && view->view().hasScene()) {

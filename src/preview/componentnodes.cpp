@@ -1,6 +1,8 @@
 #include "preview/componentnodes.h"
 
 #include "files/vrmlwriter.h"
+#include "preview/previewproblem.h"
+#include "preview/vrmlbrowser.h"
 
 #include <algorithm>
 
@@ -24,4 +26,19 @@ std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &n
         std::copy_n(written.begin(), std::min(written.size(), owners.size()), owners.begin());
     }
     return owners;
+}
+
+void attributeShownFile(VrmlBrowser &browser, const QString &path, const Scene &written, const VrmlLineMap &lines)
+{
+    if (browser.refusal().isEmpty()) {
+        std::vector<int> nodeLines(size_t(browser.document().topLevelCount()));
+        for (size_t i = 0; i < nodeLines.size(); ++i)
+            nodeLines[i] = browser.document().topLevelLine(int(i));
+        browser.setNodeOwners(componentsOfNodes(written, nodeLines, lines));
+    }
+    if (browser.warnings().isEmpty())
+        return;
+    const VrmlWarning &first = browser.warnings().constFirst();
+    if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
+        browser.nameFirstProblem(first, text);
 }

@@ -131,21 +131,8 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
         if (refresh != m_refreshes || !browser)
             return;
         auto attribute = [browser, path, written, lines] {
-            if (!browser)
-                return;
-            // Which component each node of the file shown comes from, for picks and outlines (a file
-            // refused leaves the nodes of the one before on view, and their owners).
-            if (browser->refusal().isEmpty()) {
-                std::vector<int> nodeLines(size_t(browser->document().topLevelCount()));
-                for (size_t i = 0; i < nodeLines.size(); ++i)
-                    nodeLines[i] = browser->document().topLevelLine(int(i));
-                browser->setNodeOwners(componentsOfNodes(written, nodeLines, lines));
-            }
-            if (browser->warnings().isEmpty())
-                return;
-            const VrmlWarning &first = browser->warnings().constFirst();
-            if (const QString text = previewProblemText(written, lines, path, first); !text.isEmpty())
-                browser->nameFirstProblem(first, text);
+            if (browser)
+                attributeShownFile(*browser, path, written, lines);
         };
         if (browser->reading())
             m_pendingShown = std::move(attribute); // the read of this file is still going on
