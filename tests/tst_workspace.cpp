@@ -204,6 +204,10 @@ private slots:
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
     void viewShowsTheSceneAndMakesThePicture();
+    void arrowKeysNudgeTheSelection_data();
+    void arrowKeysNudgeTheSelection();
+    void gridSettingsAreRemembered();
+    void statusBarShowsTheSelectionsSize();
 };
 
 void tst_Workspace::initTestCase()
@@ -729,6 +733,112 @@ void tst_Workspace::viewShowsTheSceneAndMakesThePicture()
         QTest::qWait(200);
         QVERIFY(rig.ws->grab().save(picture));
     }
+}
+
+void tst_Workspace::arrowKeysNudgeTheSelection_data()
+{
+    QTest::addColumn<int>("direction"); // the view's
+    QTest::addColumn<bool>("snap");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QList<int>>("keys");   // pressed in the view; 0: the selection changes and comes back
+    QTest::addColumn<QString>("positions"); // both components' "x y z" afterwards
+    QTest::addColumn<int>("steps");
+
+    // Components at 0.3 0 0 (current) and 2 1 -1.
+    const auto front = int(ViewDirection::Front);
+    QTest::newRow("right twice, snapped")
+        << front << true << 0.5 << QList<int>{Qt::Key_Right, Qt::Key_Right} << u"1 0 0|2.7 1 -1"_s << 1;
+    QTest::newRow("left, snapped") << front << true << 0.25 << QList<int>{Qt::Key_Left} << u"0.25 0 0|1.95 1 -1"_s << 1;
+    QTest::newRow("left, free") << front << false << 0.25 << QList<int>{Qt::Key_Left} << u"0.05 0 0|1.75 1 -1"_s << 1;
+    QTest::newRow("up and toward") << front << false << 1.0 << QList<int>{Qt::Key_Up, Qt::Key_PageUp}
+                                   << u"0.3 1 1|2 2 0"_s << 1;
+    QTest::newRow("down and away") << front << false << 5.0 << QList<int>{Qt::Key_Down, Qt::Key_PageDown}
+                                   << u"0.3 -5 -5|2 -4 -6"_s << 1;
+    QTest::newRow("from the top: up is away") << int(ViewDirection::Top) << false << 1.0
+                                              << QList<int>{Qt::Key_Up, Qt::Key_PageUp} << u"0.3 1 -1|2 2 -2"_s << 1;
+    QTest::newRow("from the right: right is away")
+        << int(ViewDirection::Right) << false << 0.1 << QList<int>{Qt::Key_Right} << u"0.3 0 -0.1|2 1 -1.1"_s << 1;
+    QTest::newRow("a new selection starts a step")
+        << front << false << 1.0 << QList<int>{Qt::Key_Right, 0, Qt::Key_Right} << u"2.3 0 0|4 1 -1"_s << 2;
+}
+
+void tst_Workspace::arrowKeysNudgeTheSelection()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, snap);
+    QFETCH(double, step);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, positions);
+    QFETCH(int, steps);
+
+    Scene scene = sceneOf(u"A B"_s);
+    scene[0].Position = {SettingValue(u"0.3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[1].Position = {SettingValue(u"2"_s), SettingValue(u"1"_s), SettingValue(u"-1"_s), kTrue};
+    Rig rig(scene);
+    const Scene before = rig.doc().records();
+    rig.select({0, 1});
+    rig.ws->actSnap->setChecked(snap);
+    rig.ws->gridSteps->setCurrentIndex(rig.ws->gridSteps->findData(step));
+    rig.ws->lookFrom(ViewDirection(direction));
+    rig.ws->view->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(rig.ws->view->hasFocus());
+    const int stepsBefore = rig.steps();
+    for (int key : keys) {
+        if (key == 0) {
+            rig.select({1});
+            rig.select({0, 1});
+        } else {
+            QTest::keyClick(rig.ws->view, Qt::Key(key));
+        }
+    }
+    QStringList written;
+    for (const GeometryRecord &r : rig.doc().records())
+        written << QStringList{r.Position.X.toText(), r.Position.Y.toText(), r.Position.Z.toText()}.join(u' ');
+    QCOMPARE(written.join(u'|'), positions);
+    QCOMPARE(rig.steps() - stepsBefore, steps);
+    for (int i = 0; i < steps; ++i)
+        rig.doc().undoStack().undo();
+    QVERIFY(rig.doc().records() == before);
+}
+
+void tst_Workspace::gridSettingsAreRemembered()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"p.conf"_s), QSettings::IniFormat);
+    ScriptedPrompts prompts;
+    NoPreview preview;
+    frmMain classic(prompts, preview);
+    {
+        Workspace ws(classic, prompts, &settings, [&] { return dir.path(); });
+        QVERIFY(ws.actSnap->isChecked());
+        QCOMPARE(ws.gridStep(), 0.5);
+        ws.actSnap->trigger();
+        ws.gridSteps->setCurrentIndex(ws.gridSteps->findData(5.0));
+    }
+    Workspace again(classic, prompts, &settings, [&] { return dir.path(); });
+    QVERIFY(!again.actSnap->isChecked());
+    QCOMPARE(again.gridStep(), 5.0);
+    classic.document().markSaved(QString());
+}
+
+void tst_Workspace::statusBarShowsTheSelectionsSize()
+{
+    Scene scene = sceneOf(u"A:box B:sphere"_s);
+    scene[0].Scale = {SettingValue(u"1"_s), SettingValue(u"2"_s), SettingValue(u"0.5"_s), kTrue};
+    scene[1].Position = {SettingValue(u"3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    QVERIFY(rig.ws->selectionSize->text().isEmpty());
+    rig.select({0});
+    QCOMPARE(rig.ws->selectionSize->text(), u"大きさ 1 × 2 × 0.5"_s);
+    // Both: from the box's left face at -0.5 to the sphere's right at 4.
+    rig.select({0, 1});
+    QCOMPARE(rig.ws->selectionSize->text(), u"大きさ 4.5 × 2 × 2"_s);
+    // A change shows once the view has it.
+    rig.doc().changeRecords(u"scale"_s, {0}, [](GeometryRecord &r) { r.Scale.Y = SettingValue(u"4"_s); });
+    rig.ws->refreshViewNow();
+    QCOMPARE(rig.ws->selectionSize->text(), u"大きさ 4.5 × 4 × 2"_s);
+    rig.select({});
+    QVERIFY(rig.ws->selectionSize->text().isEmpty());
 }
 
 QTEST_MAIN(tst_Workspace)

@@ -885,6 +885,10 @@
         <source>%1の読み込み</source>
         <translation>Import of %1</translation>
     </message>
+    <message>
+        <source>%1の移動</source>
+        <translation>Move of %1</translation>
+    </message>
 </context>
 <context>
     <name>ShapeParams</name>
@@ -1253,6 +1257,82 @@
     <message>
         <source>VRMLファイル(*.wrl *.wrz);;すべてのファイル(*)</source>
         <translation>VRML files (*.wrl *.wrz);;All files (*)</translation>
+    </message>
+    <message>
+        <source>矢印・Page Up/Down: 選択を動かす</source>
+        <translation>Arrows, Page Up/Down: move the selection</translation>
+    </message>
+    <message>
+        <source>選んだ部品全体の大きさ (x × y × z)</source>
+        <translation>Size of the selected components together (x × y × z)</translation>
+    </message>
+    <message>
+        <source>グリッド</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>グリッドに合わせる(&amp;N)</source>
+        <translation>S&amp;nap to Grid</translation>
+    </message>
+    <message>
+        <source>移動した位置をグリッドに合わせます</source>
+        <translation>Moves land on the grid</translation>
+    </message>
+    <message>
+        <source>グリッドの間隔: 矢印キーで動かす量、位置を合わせる間隔</source>
+        <translation>Grid step: how far the arrow keys move, and the spacing moves snap to</translation>
+    </message>
+    <message>
+        <source>左へ動かす</source>
+        <translation>Move Left</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分左へ動かします (←)</source>
+        <translation>Moves the selected components one grid step left (←)</translation>
+    </message>
+    <message>
+        <source>右へ動かす</source>
+        <translation>Move Right</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分右へ動かします (→)</source>
+        <translation>Moves the selected components one grid step right (→)</translation>
+    </message>
+    <message>
+        <source>下へ動かす</source>
+        <translation>Move Down</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分下へ動かします (↓)</source>
+        <translation>Moves the selected components one grid step down (↓)</translation>
+    </message>
+    <message>
+        <source>上へ動かす</source>
+        <translation>Move Up</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分上へ動かします (↑)</source>
+        <translation>Moves the selected components one grid step up (↑)</translation>
+    </message>
+    <message>
+        <source>奥へ動かす</source>
+        <translation>Move Away</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分奥へ動かします (Page Down)</source>
+        <translation>Moves the selected components one grid step away from the view (Page Down)</translation>
+    </message>
+    <message>
+        <source>手前へ動かす</source>
+        <translation>Move Closer</translation>
+    </message>
+    <message>
+        <source>選んだ部品をグリッド 1 つ分手前へ動かします (Page Up)</source>
+        <translation>Moves the selected components one grid step toward the view (Page Up)</translation>
+    </message>
+    <message>
+        <source>大きさ %1 × %2 × %3</source>
+        <translation>Size %1 × %2 × %3</translation>
     </message>
 </context>
 <context>

@@ -96,6 +96,20 @@ void ReplaceRecordsCommand::undo()
     swap(true);
 }
 
+NudgeRecordsCommand::NudgeRecordsCommand(SceneCommandTarget &target, const QString &text,
+                                         QList<std::pair<int, GeometryRecord>> records,
+                                         const ComponentSelection &selection, int chain)
+    : ReplaceRecordsCommand(target, text, std::move(records), -1, selection), m_chain(chain)
+{
+}
+
+bool NudgeRecordsCommand::mergeWith(const QUndoCommand *other)
+{
+    // This step keeps the records from before the first nudge; the later one's records are in the scene.
+    const auto *next = static_cast<const NudgeRecordsCommand *>(other);
+    return next->m_chain == m_chain && next->m_before == m_before;
+}
+
 InsertComponentsCommand::InsertComponentsCommand(SceneCommandTarget &target, const QString &text, int at, Scene records,
                                                  const ComponentSelection &before, const ComponentSelection &after)
     : SceneCommand(target, text, before, after), m_at(at), m_count(int(records.size())), m_records(std::move(records))
@@ -277,6 +291,8 @@ QString componentsStepText(StepKind kind, const GeometryRecord &first, int count
         return SceneCommands::tr("%1を下へ移動").arg(what);
     case StepKind::Import:
         return SceneCommands::tr("%1の読み込み").arg(what);
+    case StepKind::Nudge:
+        return SceneCommands::tr("%1の移動").arg(what);
     }
     return what;
 }

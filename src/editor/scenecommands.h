@@ -94,6 +94,21 @@ private:
     QList<std::pair<int, GeometryRecord>> m_records; // the records that are not in the scene, by row
 };
 
+// A replacement that a following one of the same chain joins: the nudges of a selection, one step
+// until something else happens (the document starts a new chain then).
+class NudgeRecordsCommand : public ReplaceRecordsCommand
+{
+public:
+    NudgeRecordsCommand(SceneCommandTarget &target, const QString &text, QList<std::pair<int, GeometryRecord>> records,
+                        const ComponentSelection &selection, int chain);
+    int id() const override { return kId; }
+    bool mergeWith(const QUndoCommand *other) override;
+
+private:
+    static constexpr int kId = 1;
+    int m_chain;
+};
+
 // Records inserted as one block before index `at` (at == size: at the end). `after` is the selection
 // once they are in; `before` comes back on undo.
 class InsertComponentsCommand : public SceneCommand
@@ -139,7 +154,7 @@ private:
 };
 
 // The texts that name each step in the Edit menu ("「部品 2」の通常色", "3 個の部品の削除").
-enum class StepKind { Add, Delete, Cut, Paste, Duplicate, MoveUp, MoveDown, Import };
+enum class StepKind { Add, Delete, Cut, Paste, Duplicate, MoveUp, MoveDown, Import, Nudge };
 QString propertyStepText(const GeometryRecord &before, PropertyRow propertyRow);
 // records: the components the step adds, removes or moves (the first one names a step of one).
 QString componentsStepText(StepKind kind, const GeometryRecord &first, int count);

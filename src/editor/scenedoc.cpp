@@ -9,6 +9,8 @@ SceneDoc::SceneDoc(Scene records, QObject *parent) : QObject(parent), m_records(
     connect(&m_undoStack, &QUndoStack::indexChanged, this, [this] {
         if (m_undoStack.isClean())
             setModified(false);
+        if (!m_nudging)
+            ++m_nudgeChain;
     });
 }
 
@@ -33,7 +35,15 @@ void SceneDoc::select(const ComponentSelection &selection)
     if (selection == m_selection)
         return;
     m_selection = selection;
+    ++m_nudgeChain;
     emit selectionChanged(m_selection);
+}
+
+void SceneDoc::nudgeRecords(const QString &text, QList<std::pair<int, GeometryRecord>> records)
+{
+    m_nudging = true;
+    m_undoStack.push(new NudgeRecordsCommand(*this, text, std::move(records), m_selection, m_nudgeChain));
+    m_nudging = false;
 }
 
 void SceneDoc::replaceRecords(const QString &text, QList<std::pair<int, GeometryRecord>> records, int propertyRow)

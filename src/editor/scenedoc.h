@@ -57,6 +57,9 @@ public:
     // when it changed none (no step then).
     bool changeRecords(const QString &text, const QList<int> &rows, const std::function<void(GeometryRecord &)> &change,
                        int propertyRow = -1);
+    // Records replaced in place by a nudge of the selection: nudges one after another of the same
+    // selection make one step, until the selection changes or another step is done, undone or redone.
+    void nudgeRecords(const QString &text, QList<std::pair<int, GeometryRecord>> records);
     // Records inserted as one block before row at (count(): at the end), then after is selected.
     void insertRecords(const QString &text, int at, Scene records, const ComponentSelection &after);
     // The records of rows removed; afterwards nothing is selected.
@@ -115,5 +118,7 @@ private:
     ComponentSelection m_selection;
     std::unique_ptr<SceneRecovery> m_recovery;
     bool m_recoveryStale = false; // the scene has changed since the last recovery copy
-    QUndoStack m_undoStack;       // last: its steps refer to the records
+    int m_nudgeChain = 0;         // nudges of one chain join into one step
+    bool m_nudging = false;
+    QUndoStack m_undoStack; // last: its steps refer to the records
 };

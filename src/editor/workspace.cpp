@@ -3,6 +3,7 @@
 #include "dialogs/numbers.h"
 #include "editor/componentlistmodel.h"
 #include "editor/frmmain.h"
+#include "editor/placement.h"
 #include "editor/propertypanel.h"
 #include "editor/scenedrop.h"
 #include "formats/outputformats.h"
@@ -24,6 +25,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListView>
@@ -41,6 +43,8 @@ namespace {
 const QString kWorkspaceKey = QStringLiteral("workspace/on");
 const QString kGeometryKey = QStringLiteral("workspace/geometry");
 const QString kStateKey = QStringLiteral("workspace/state");
+const QString kSnapKey = QStringLiteral("workspace/snap");
+const QString kGridStepKey = QStringLiteral("workspace/gridStep");
 
 SbViewportRegion viewportOf(const QWidget *widget)
 {
@@ -75,14 +79,19 @@ Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, st
     view = new VrmlBrowser(this);
     view->setTurntable(true);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    view->setStatusTip(hints({tr("ドラッグ: 回す"), tr("Shift+ドラッグ・中ボタン: 動かす"),
-                              tr("ホイール: 寄る・離れる"), tr("クリック: 選ぶ"),
-                              tr("Ctrl+クリック: 選択に加える・外す"), tr("F: 選択を映す"), tr("Home: 全体を映す")}));
+    view->setStatusTip(
+        hints({tr("ドラッグ: 回す"), tr("Shift+ドラッグ・中ボタン: 動かす"), tr("ホイール: 寄る・離れる"),
+               tr("クリック: 選ぶ"), tr("Ctrl+クリック: 選択に加える・外す"), tr("F: 選択を映す"),
+               tr("Home: 全体を映す"), tr("矢印・Page Up/Down: 選択を動かす")}));
     setCentralWidget(view);
     viewStatus = new QLabel(this);
     viewStatus->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(viewStatus);
     connect(view, &VrmlBrowser::statusChanged, viewStatus, &QLabel::setText);
+    selectionSize = new QLabel(this);
+    selectionSize->setTextFormat(Qt::PlainText);
+    selectionSize->setToolTip(tr("選んだ部品全体の大きさ (x × y × z)"));
+    statusBar()->addPermanentWidget(selectionSize);
     connect(view, &VrmlBrowser::picked, this, &Workspace::selectPicked);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { showContextMenu(view, view->mapToGlobal(at)); });
@@ -232,6 +241,55 @@ void Workspace::createActions()
     actRefresh = action(tr("最新の情報に更新(&R)"), tr("シーンを読み直します (F5)"), &Workspace::refreshViewNow,
                         QKeySequence(Qt::Key_F5));
 
+    actSnap = action(tr("グリッドに合わせる(&N)"), tr("移動した位置をグリッドに合わせます"), [this](bool on) {
+        if (m_settings)
+            m_settings->setValue(kSnapKey, on);
+    });
+    actSnap->setCheckable(true);
+    actSnap->setChecked(m_settings ? m_settings->value(kSnapKey, true).toBool() : true);
+    gridSteps = new QComboBox(this);
+    gridSteps->setToolTip(tr("グリッドの間隔: 矢印キーで動かす量、位置を合わせる間隔"));
+    for (double step : kGridSteps)
+        gridSteps->addItem(numberText(step), step);
+    const double remembered =
+        m_settings ? m_settings->value(kGridStepKey, kDefaultGridStep).toDouble() : kDefaultGridStep;
+    const int stepIndex = gridSteps->findData(remembered);
+    gridSteps->setCurrentIndex(stepIndex >= 0 ? stepIndex : gridSteps->findData(kDefaultGridStep));
+    connect(gridSteps, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_settings)
+            m_settings->setValue(kGridStepKey, gridStep());
+    });
+    struct Nudge
+    {
+        const char *text;
+        const char *tip;
+        QKeySequence key;
+        int viewAxis;
+        int sign;
+    };
+    const Nudge nudges[] = {
+        {QT_TR_NOOP("左へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分左へ動かします (←)"),
+         QKeySequence(Qt::Key_Left), 0, -1},
+        {QT_TR_NOOP("右へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分右へ動かします (→)"),
+         QKeySequence(Qt::Key_Right), 0, 1},
+        {QT_TR_NOOP("下へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分下へ動かします (↓)"),
+         QKeySequence(Qt::Key_Down), 1, -1},
+        {QT_TR_NOOP("上へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分上へ動かします (↑)"),
+         QKeySequence(Qt::Key_Up), 1, 1},
+        {QT_TR_NOOP("奥へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分奥へ動かします (Page Down)"),
+         QKeySequence(Qt::Key_PageDown), 2, -1},
+        {QT_TR_NOOP("手前へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分手前へ動かします (Page Up)"),
+         QKeySequence(Qt::Key_PageUp), 2, 1},
+    };
+    for (size_t i = 0; i < actNudges.size(); ++i) {
+        const Nudge &n = nudges[i];
+        actNudges[i] = action(
+            tr(n.text), tr(n.tip), [this, n] { nudge(n.viewAxis, n.sign); }, n.key);
+        // The keys act in the view only: the list and the number fields keep theirs.
+        actNudges[i]->setShortcutContext(Qt::WidgetShortcut);
+        view->addAction(actNudges[i]);
+    }
+
     struct Preset
     {
         ViewDirection direction;
@@ -323,6 +381,13 @@ void Workspace::createMenus()
         tools->addAction(a);
     tools->addSeparator();
     tools->addAction(actAxes);
+    // Snapping on a row of its own: the first row is full at the window's usual width.
+    addToolBarBreak();
+    QToolBar *grid = addToolBar(tr("グリッド"));
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    grid->addAction(actSnap);
+    grid->addWidget(gridSteps);
     // Every button says what it does; the classic window's items name themselves.
     for (QAction *a : {c.mnuEditUndo, c.mnuEditRedo})
         if (QWidget *button = tools->widgetForAction(a))
@@ -356,10 +421,63 @@ void Workspace::showTitle()
     setWindowTitle(name + (doc.isModified() ? QStringLiteral("*") : QString()) + QStringLiteral(" – Plovera"));
 }
 
+void Workspace::showSelectionSize()
+{
+    const QList<int> rows = document().selection().rows();
+    const SbBox3f box = rows.isEmpty() ? SbBox3f() : view->boundsOf(rows);
+    if (box.isEmpty()) {
+        selectionSize->clear();
+        return;
+    }
+    const SbVec3f size = box.getMax() - box.getMin();
+    // Four significant digits: the box of a tessellated shape is no more exact than that.
+    const auto text = [](float v) { return numberText(QString::number(double(v), 'g', 4).toDouble()); };
+    selectionSize->setText(tr("大きさ %1 × %2 × %3").arg(text(size[0]), text(size[1]), text(size[2])));
+}
+
+double Workspace::gridStep() const
+{
+    return gridSteps->currentData().toDouble();
+}
+
+void Workspace::nudge(int viewAxis, int sign)
+{
+    SceneDoc &doc = document();
+    const QList<int> rows = doc.selection().rows();
+    SoPerspectiveCamera *camera = view->view().camera();
+    if (rows.isEmpty() || !camera)
+        return;
+    // The view's direction, taken to the world axis nearest to it: nudges keep positions on the grid.
+    SbVec3f direction;
+    const SbVec3f unit[] = {SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, 0, 1)};
+    camera->orientation.getValue().multVec(unit[viewAxis], direction);
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(direction[i]) > std::abs(direction[axis]))
+            axis = i;
+    const int way = direction[axis] * float(sign) < 0 ? -1 : 1;
+    const double step = gridStep();
+    const int current = doc.selection().current() >= 0 ? doc.selection().current() : rows.constFirst();
+    const double from = placement::positionOf(doc.record(current))[size_t(axis)];
+    const double to = actSnap->isChecked() ? placement::snapped(from, step, way) : from + way * step;
+    placement::Vec3 delta{0, 0, 0};
+    delta[size_t(axis)] = to - from;
+
+    QList<std::pair<int, GeometryRecord>> moved;
+    for (int row : rows) {
+        GeometryRecord record = doc.record(row);
+        placement::move({&record}, delta);
+        moved.append({row, std::move(record)});
+    }
+    doc.nudgeRecords(componentsStepText(StepKind::Nudge, doc.record(rows.constFirst()), int(rows.size())),
+                     std::move(moved));
+}
+
 void Workspace::showSelection()
 {
     const ComponentSelection &selection = document().selection();
     view->setOutlined(selection.rows());
+    showSelectionSize();
     QItemSelectionModel *model = componentList->selectionModel();
     QItemSelection selected;
     for (const auto &[first, last] : selection.runs())
@@ -554,6 +672,7 @@ void Workspace::refreshView()
             attributeShownFile(*browser, path, written, lines);
     };
     RefreshPreview(*scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
+    showSelectionSize();
     if (m_freshScene && view->view().hasScene()) {
         m_freshScene = false;
         // A scene that brings no viewpoint of its own opens at a three-quarter view.

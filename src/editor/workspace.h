@@ -14,6 +14,7 @@ class ComponentSelection;
 class Prompts;
 class PropertyPanel;
 class QAction;
+class QComboBox;
 class QLabel;
 class QListView;
 class QMenu;
@@ -59,6 +60,15 @@ public:
     // Shows the scene in the view now rather than once the window is idle.
     void refreshViewNow();
 
+    // The grid steps a move can snap to, and the one a new user starts with.
+    static constexpr std::array<double, 5> kGridSteps{0.1, 0.25, 0.5, 1, 5};
+    static constexpr double kDefaultGridStep = 0.5;
+    double gridStep() const;
+    // Moves the selection one grid step along the world axis nearest to the view's right (0), up (1)
+    // or toward the viewer (2), the other way when sign is negative. With snapping on, the current
+    // component's position lands on the next grid line that way and the others move with it.
+    void nudge(int viewAxis, int sign);
+
     // Keeps the window's size and the docks' layout in the settings.
     void saveLayout();
     // The switch hides the window to show the classic one: closing then asks nothing.
@@ -70,6 +80,8 @@ public:
     PropertyPanel *panel = nullptr;
     QToolBar *tools = nullptr;
     QLabel *viewStatus = nullptr;
+    QLabel *selectionSize = nullptr; // the selection's bounding box, x × y × z
+    QComboBox *gridSteps = nullptr;
 
     QAction *actWorkspace = nullptr; // View → Workspace, checked here
     QAction *actAddSphere = nullptr;
@@ -85,6 +97,9 @@ public:
     QAction *actWarnings = nullptr;
     QAction *actSavePicture = nullptr;
     QAction *actRefresh = nullptr;
+    QAction *actSnap = nullptr; // moves snap to the grid
+    // Left, right, down, up, away, toward: the arrow keys and Page Down/Up in the view.
+    std::array<QAction *, 6> actNudges{};
     // Front, back, left, right, top, bottom, three-quarter.
     std::array<QAction *, 7> actViews{};
 
@@ -106,6 +121,7 @@ private:
     void selectPicked(int component, bool extend);
     void scheduleRefresh();
     void refreshView();
+    void showSelectionSize();
     void showContextMenu(QWidget *where, const QPoint &at);
     QMenu *addMenu(QWidget *parent);
 
