@@ -13,6 +13,7 @@
 #include "preview/vrmlbrowser.h"
 #include "render/mergeddrawing.h"
 #include "scene/paths.h"
+#include "silentprompts.h"
 #include "vrml/vrmlinput.h"
 #include "vrml/vrmlsplit.h"
 
@@ -30,16 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Silent : public Prompts
-{
-public:
-    QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    Answer question(QWidget *, const QString &, Buttons) override { return Answer::No; }
-    void message(QWidget *, const QString &, Icon) override { std::abort(); } // a failed write spoils the figures
-    QString openFileName(QWidget *, const FileDialogSetup &) override { return {}; }
-    QString saveFileName(QWidget *, const FileDialogSetup &, QString *) override { return {}; }
-};
 
 double residentMiB()
 {
@@ -67,7 +58,7 @@ struct ShownScene
     }
 
     QTemporaryDir dir;
-    Silent prompts;
+    SilentPrompts prompts;
     PreviewController preview;
     const Scene scene;
     VrmlBrowser *browser = nullptr;

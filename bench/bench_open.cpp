@@ -10,6 +10,7 @@
 #include "preview/frmpreview.h"
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
+#include "silentprompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,16 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-class Silent : public Prompts
-{
-public:
-    QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    Answer question(QWidget *, const QString &, Buttons) override { return Answer::No; }
-    void message(QWidget *, const QString &, Icon) override { std::abort(); } // a failed write spoils the figures
-    QString openFileName(QWidget *, const FileDialogSetup &) override { return {}; }
-    QString saveFileName(QWidget *, const FileDialogSetup &, QString *) override { return {}; }
-};
 
 // The bench scene, with its image beside it (a small PNG by the name the scene gives it), or with
 // no textures at all.
@@ -78,7 +69,7 @@ void previewOpens(benchmark::State &state, bool textured)
     for (auto _ : state) {
         QTemporaryDir dir;
         const Scene scene = benchScene(int(state.range(0)), textured, dir.path());
-        Silent prompts;
+        SilentPrompts prompts;
         PreviewController preview(prompts, [&dir] { return dir.path(); });
         preview.createHidden();
         QElapsedTimer clock;
