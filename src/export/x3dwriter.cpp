@@ -57,12 +57,11 @@ public:
     bool write(MeshScene &scene)
     {
         text(
+            // The document type by its public identifier, which X3D tools know (an XML catalog finds
+            // the DTD by it); the system literal is the DTD's file name.
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.3//EN\" "
-            "\"http://www.web3d.org/specifications/x3d-3.3.dtd\">\n"
-            "<X3D profile=\"Interchange\" version=\"3.3\" "
-            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema-instance\" "
-            "xsd:noNamespaceSchemaLocation=\"http://www.web3d.org/specifications/x3d-3.3.xsd\">\n"
+            "<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.3//EN\" \"x3d-3.3.dtd\">\n"
+            "<X3D profile=\"Interchange\" version=\"3.3\">\n"
             "<head>\n");
         text("<meta name=\"title\" content=\"");
         text(escaped(scene.name));
