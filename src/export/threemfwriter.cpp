@@ -1,5 +1,6 @@
 #include "export/threemfwriter.h"
 
+#include "export/xmltext.h"
 #include "io/atomicfile.h"
 #include "io/bytebuffer.h"
 
@@ -34,28 +35,11 @@ const char *unitName(MeshUnit unit)
     return kMeshUnitNames[int(unit)];
 }
 
-// Text for XML: markup characters as references, control characters (which XML 1.0 cannot hold)
-// as spaces.
+// Text for XML (see xmltext.h).
 void appendEscaped(ByteBuffer &out, const QString &text)
 {
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '"':
-            out.append("&quot;");
-            break;
-        default:
-            out.append(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-        }
-    }
+    const QByteArray xml = xmlText(text);
+    out.append(xml.constData(), xml.size());
 }
 
 void appendNumber(ByteBuffer &out, float value)

@@ -1,6 +1,7 @@
 #include "export/x3dwriter.h"
 
 #include "export/textureaddress.h"
+#include "export/xmltext.h"
 #include "io/atomicfile.h"
 #include "io/bytebuffer.h"
 
@@ -11,32 +12,6 @@
 #include <charconv>
 
 namespace {
-
-// The text of an attribute value: XML's markup characters as references, control characters
-// (which XML 1.0 cannot hold) as spaces.
-QByteArray escaped(const QString &text)
-{
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '"':
-            out.append("&quot;");
-            break;
-        default:
-            out.append(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-        }
-    }
-    return out;
-}
 
 // A DEF name is an XML ID: a letter or "_" first, then letters, digits, "_", "-" and ".".
 QString x3dName(const QString &name)
@@ -64,7 +39,7 @@ public:
             "<X3D profile=\"Interchange\" version=\"3.3\">\n"
             "<head>\n");
         text("<meta name=\"title\" content=\"");
-        text(escaped(scene.name));
+        text(xmlText(scene.name));
         text("\"/>\n<meta name=\"generator\" content=\"Plovera\"/>\n</head>\n<Scene>\n");
         for (MeshComponent &component : scene.components) {
             const QString name = x3dName(component.name);
@@ -194,7 +169,7 @@ private:
         if (!m.texture.isEmpty()) {
             // url is an MFString: its address in quotes, within the attribute's own.
             put("<ImageTexture url=\"&quot;");
-            put(escaped(textureUri(m.texture, m_folder)));
+            put(xmlText(textureUri(m.texture, m_folder)));
             put("&quot;\"");
             if (!m.repeatS)
                 put(" repeatS=\"false\"");
