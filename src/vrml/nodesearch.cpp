@@ -5,9 +5,15 @@
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoNode.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 std::vector<FoundNode> nodesOfType(SoNode *root, SoType type)
+{
+    return nodesOfType(root, {type});
+}
+
+std::vector<FoundNode> nodesOfType(SoNode *root, std::initializer_list<SoType> types)
 {
     std::vector<FoundNode> found;
     if (!root)
@@ -17,7 +23,7 @@ std::vector<FoundNode> nodesOfType(SoNode *root, SoType type)
     while (!stack.empty()) {
         const FoundNode place = stack.back();
         stack.pop_back();
-        if (place.node->isOfType(type))
+        if (std::any_of(types.begin(), types.end(), [&](SoType type) { return place.node->isOfType(type); }))
             found.push_back(place);
         // An inlined file was seen to when it was read.
         if (!seen.insert(place.node).second || place.node->isOfType(SoVRMLInline::getClassTypeId()))

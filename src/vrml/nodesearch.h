@@ -2,6 +2,7 @@
 
 #include <Inventor/SoType.h>
 
+#include <initializer_list>
 #include <vector>
 
 class SoGroup;
@@ -21,3 +22,5 @@ struct FoundNode
 // each place that holds it is listed, but what lies below it is not searched again, so a graph that
 // doubles a group at every level costs its nodes, not its paths.
 std::vector<FoundNode> nodesOfType(SoNode *root, SoType type);
+// The same in one walk for nodes of any of the types.
+std::vector<FoundNode> nodesOfType(SoNode *root, std::initializer_list<SoType> types);

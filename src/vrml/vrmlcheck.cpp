@@ -732,23 +732,33 @@ void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warning
     }
 }
 
-void leaveOutFogOfNoRange(SoNode *root)
+VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limits,
+                     const QHash<SoNode *, VrmlTally> &inlined, VrmlWarnings &warnings)
 {
-    for (const FoundNode &f : nodesOfType(root, SoVRMLFog::getClassTypeId())) {
+    if (!root)
+        return {};
+    return Bounder(file, limits, inlined, warnings).run(root);
+}
+
+namespace {
+
+// A Fog of visibilityRange 0 is no fog in VRML, but all fog to Coin: it is left out (an empty group
+// in its place).
+void leaveOutFogOfNoRange(const std::vector<FoundNode> &fogs)
+{
+    for (const FoundNode &f : fogs) {
         if (f.parent && static_cast<const SoVRMLFog *>(f.node)->visibilityRange.getValue() <= 0)
             f.parent->replaceChild(f.index, new SoVRMLGroup);
     }
 }
 
-void colourLinesAndPoints(SoNode *root)
+// Lines and points are drawn in their material's emissive colour, unlit, and white without a
+// material, as VRML has it (Coin draws them in the diffuse colour, or lit): each such Shape takes
+// an appearance of its own that says so.
+void colourLinesAndPoints(const std::vector<SoVRMLShape *> &shapes)
 {
     QHash<SoNode *, SoNode *> made; // an appearance (or none) → the one lines and points take instead
-    QSet<SoNode *> done;            // a shared shape is found at every place that holds it
-    for (const FoundNode &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
-        if (done.contains(f.node))
-            continue;
-        done.insert(f.node);
-        auto *shape = static_cast<SoVRMLShape *>(f.node);
+    for (SoVRMLShape *shape : shapes) {
         const SoNode *geometry = shape->geometry.getValue();
         if (!geometry || !(geometry->isOfType(SoVRMLPointSet::getClassTypeId()) ||
                            geometry->isOfType(SoVRMLIndexedLineSet::getClassTypeId())))
@@ -779,21 +789,11 @@ void colourLinesAndPoints(SoNode *root)
     }
 }
 
-VrmlTally boundScene(SoGroup *root, const QString &file, const VrmlLimits &limits,
-                     const QHash<SoNode *, VrmlTally> &inlined, VrmlWarnings &warnings)
-{
-    if (!root)
-        return {};
-    return Bounder(file, limits, inlined, warnings).run(root);
-}
-
-namespace {
-
-void giveTexturesTheirDefaultCoordinates(SoNode *root)
+// A textured IndexedFaceSet without texture coordinates takes VRML's.
+void giveTexturesTheirDefaultCoordinates(const std::vector<SoVRMLShape *> &shapes)
 {
     QSet<SoNode *> done;
-    for (const FoundNode &f : nodesOfType(root, SoVRMLShape::getClassTypeId())) {
-        auto *shape = static_cast<SoVRMLShape *>(f.node);
+    for (SoVRMLShape *shape : shapes) {
         const SoNode *appearance = shape->appearance.getValue();
         SoNode *geometry = shape->geometry.getValue();
         if (!appearance || !appearance->isOfType(SoVRMLAppearance::getClassTypeId()) ||
@@ -833,13 +833,27 @@ void giveTexturesTheirDefaultCoordinates(SoNode *root)
 
 } // namespace
 
-void giveVrmlDefaults(SoNode *root)
+void drawAsVrmlDoes(SoNode *root)
 {
-    giveTexturesTheirDefaultCoordinates(root);
-    // A Viewpoint stands 10 units along z unless its file says otherwise (Coin puts it at the origin).
-    for (const FoundNode &f : nodesOfType(root, SoVRMLViewpoint::getClassTypeId())) {
-        auto *viewpoint = static_cast<SoVRMLViewpoint *>(f.node);
-        if (viewpoint->position.isDefault())
-            viewpoint->position.setValue(0, 0, 10);
+    std::vector<FoundNode> fogs;
+    std::vector<SoVRMLShape *> shapes; // each once, though a shared one stands in several places
+    QSet<SoNode *> seen;
+    for (const FoundNode &f : nodesOfType(
+             root, {SoVRMLFog::getClassTypeId(), SoVRMLShape::getClassTypeId(), SoVRMLViewpoint::getClassTypeId()})) {
+        if (f.node->isOfType(SoVRMLFog::getClassTypeId())) {
+            fogs.push_back(f);
+        } else if (f.node->isOfType(SoVRMLViewpoint::getClassTypeId())) {
+            // A Viewpoint stands 10 units along z unless its file says otherwise (Coin puts it at
+            // the origin).
+            auto *viewpoint = static_cast<SoVRMLViewpoint *>(f.node);
+            if (viewpoint->position.isDefault())
+                viewpoint->position.setValue(0, 0, 10);
+        } else if (!seen.contains(f.node)) {
+            seen.insert(f.node);
+            shapes.push_back(static_cast<SoVRMLShape *>(f.node));
+        }
     }
+    leaveOutFogOfNoRange(fogs);
+    colourLinesAndPoints(shapes);
+    giveTexturesTheirDefaultCoordinates(shapes);
 }

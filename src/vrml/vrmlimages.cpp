@@ -109,3 +109,18 @@ QImage textureImageOf(const QByteArray &bytes, QString *why)
     }
     return image.convertToFormat(QImage::Format_RGBA8888).mirrored();
 }
+
+QString imageHeaderProblem(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    ImageMessages capture;
+    if (!reader.canRead())
+        return reader.errorString().isEmpty() ? QStringLiteral("cannot be read") : reader.errorString();
+    const QSize size = reader.size();
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+        return tooLarge(size);
+    return {};
+}

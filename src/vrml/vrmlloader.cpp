@@ -137,9 +137,7 @@ private:
             // Before anything measures the scene: measuring makes an Extrusion's triangles.
             m_tallies.insert(root.get(), boundScene(root.get(), name, m_limits, m_tallies, warnings));
             leaveOutUnbounded(root.get(), name, warnings);
-            leaveOutFogOfNoRange(root.get());
-            colourLinesAndPoints(root.get());
-            giveVrmlDefaults(root.get());
+            drawAsVrmlDoes(root.get());
         }
         if (!canonical.isEmpty())
             m_chain.removeLast();

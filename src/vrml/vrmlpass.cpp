@@ -429,9 +429,8 @@ void VrmlPreparer::takeBackgroundImage(const Token &fieldToken, const std::vecto
             continue;
         }
         const FileBytes file = readRegularFile(path, m_context.limits.maxImageBytes);
-        QString why = file.detail;
-        if (file.ok())
-            textureImageOf(file.bytes, &why);
+        // Its header only: the Background node decodes the image (see vrmlbackground.h).
+        const QString why = file.ok() ? imageHeaderProblem(file.bytes) : file.detail;
         if (!why.isEmpty()) {
             reasons << QStringLiteral("%1: %2").arg(path, why);
             if (QFileInfo::exists(path))

@@ -46,19 +46,16 @@ SceneFacts checkScene(SoNode *root, const QString &file, VrmlWarnings &warnings)
 // makes a shape wider than the largest float, which can neither be framed, drawn nor written.
 void leaveOutUnbounded(SoGroup *root, const QString &file, VrmlWarnings &warnings);
 
-// A Fog of visibilityRange 0 is no fog in VRML, but all fog to Coin: it is left out (an empty group
-// in its place).
-void leaveOutFogOfNoRange(SoNode *root);
-
-// Lines and points are drawn in their material's emissive colour, unlit, and white without a
-// material, as VRML has it (Coin draws them in the diffuse colour, or lit): each such Shape takes
-// an appearance of its own that says so.
-void colourLinesAndPoints(SoNode *root);
-
-// What VRML gives a node where the file says nothing and Coin gives something else: a Viewpoint
-// stands at 0 0 10; a textured IndexedFaceSet without texture coordinates takes S along the longest
-// side of its bounds and T along the next, ties going to x, then y, then z.
-void giveVrmlDefaults(SoNode *root);
+// What VRML draws where Coin draws otherwise, put right after a read, in one walk of the graph
+// (inlined files are seen to when they are read):
+// - a Fog of visibilityRange 0 is no fog (Coin draws all fog): it is left out, an empty group in
+//   its place;
+// - lines and points are drawn unlit in their material's emissive colour, white without a material
+//   (Coin draws them in the diffuse colour, or lit): each such Shape takes an appearance of its own;
+// - a Viewpoint that gives no position stands at 0 0 10 (Coin: at the origin);
+// - a textured IndexedFaceSet without texture coordinates takes S along the longest side of its
+//   bounds and T along the next, ties going to x, then y, then z (Coin breaks ties towards y).
+void drawAsVrmlDoes(SoNode *root);
 // Counts what root draws (see VrmlTally), each inlined scene by its count in inlined (the scenes the
 // loader has counted and bounded already), and keeps it within the limits: the Extrusions and Texts
 // past the limits' made triangles are emptied (with one warning for file), and what would be drawn
