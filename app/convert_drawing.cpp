@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,20 @@ namespace {
 QString folderOf(const DrawingRequest &request)
 {
     return QFileInfo(request.input).absolutePath();
+}
+
+// The editor imports models through the converter in a process of its own and asks, through
+// PLOVERA_ANNOUNCE_WRITES, to be told every file before it is made: a line "writing\tPATH" on
+// standard output (the path percent-encoded, so that any name stays one line), there at once, so that what a crash or a
+// limit cut short can be taken back.
+WriteNotice writeNotice()
+{
+    if (!qEnvironmentVariableIsSet("PLOVERA_ANNOUNCE_WRITES"))
+        return {};
+    return [](const QString &path) {
+        std::fputs(("writing\t" + path.toUtf8().toPercentEncoding("/") + '\n').constData(), stdout);
+        std::fflush(stdout);
+    };
 }
 
 // One context for every picture of the run. It stays to the end of the process: Coin and the GL
@@ -130,7 +145,8 @@ extern "C" Q_DECL_EXPORT void plovera_write_meshes(const DrawingRequest &request
     const MeshFormat format = *request.format->mesh;
     const MeshExportOptions options{request.detail, request.unit};
     if (request.model) {
-        const ModelWriteResult written = writeModelMeshes(request.input, request.output, format, options);
+        const ModelWriteResult written =
+            writeModelMeshes(request.input, request.output, format, options, {}, writeNotice());
         result.detail = written.detail;
         result.warnings = written.warnings;
         return;

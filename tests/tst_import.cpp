@@ -1,10 +1,12 @@
 #include "formats/modelformats.h"
+#include "import/childimport.h"
 #include "import/modelimport.h"
 #include "testutil.h"
 #include "vrml/vrmlloader.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +179,32 @@ QString text(const SbVec3f &v)
     return u"(%1 %2 %3)"_s.arg(v[0]).arg(v[1]).arg(v[2]);
 }
 
+// A binary glTF of two meshes whose first material's image is held in the file.
+bool writeGlbWithImage(const QString &path)
+{
+    QImage wood(4, 4, QImage::Format_RGB32);
+    wood.fill(Qt::darkYellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!wood.save(&buffer, "PNG"))
+        return false;
+    std::unique_ptr<aiScene> scene = twoMeshes();
+    scene->mNumTextures = 1;
+    scene->mTextures = new aiTexture *[1];
+    auto *texture = new aiTexture;
+    texture->mWidth = unsigned(png.size());
+    texture->mHeight = 0;
+    std::strcpy(texture->achFormatHint, "png");
+    texture->pcData = reinterpret_cast<aiTexel *>(new char[png.size()]);
+    std::memcpy(texture->pcData, png.constData(), size_t(png.size()));
+    scene->mTextures[0] = texture;
+    const aiString address("*0");
+    scene->mMaterials[0]->AddProperty(&address, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    Assimp::Exporter writer;
+    return writer.Export(scene.get(), "glb2", QFile::encodeName(path).constData()) == AI_SUCCESS;
+}
+
 } // namespace
 
 // Other programs' models: written by assimp's own exporters, read back through the importer into
@@ -194,6 +222,10 @@ private slots:
     void namesNeverReplaceAFile();
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
+    void filesAreNamedBeforeTheyAreMade();
+    void childWritesWhatTheReadWrites();
+    void crashersAreRefusedInAChild_data();
+    void crashersAreRefusedInAChild();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -290,28 +322,8 @@ void tst_Import::texturesGoBesideTheVrml()
 // An image held in a binary glTF is written out beside the VRML, named after the model.
 void tst_Import::embeddedImagesAreWrittenOut()
 {
-    QImage wood(4, 4, QImage::Format_RGB32);
-    wood.fill(Qt::darkYellow);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(wood.save(&buffer, "PNG"));
-    std::unique_ptr<aiScene> scene = twoMeshes();
-    scene->mNumTextures = 1;
-    scene->mTextures = new aiTexture *[1];
-    auto *texture = new aiTexture;
-    texture->mWidth = unsigned(png.size());
-    texture->mHeight = 0;
-    std::strcpy(texture->achFormatHint, "png");
-    texture->pcData = reinterpret_cast<aiTexel *>(new char[png.size()]);
-    std::memcpy(texture->pcData, png.constData(), size_t(png.size()));
-    scene->mTextures[0] = texture;
-    const aiString address("*0");
-    scene->mMaterials[0]->AddProperty(&address, AI_MATKEY_TEXTURE_DIFFUSE(0));
     QDir().mkpath(path(u"embedded"_s));
-    Assimp::Exporter writer;
-    QCOMPARE(writer.Export(scene.get(), "glb2", QFile::encodeName(path(u"embedded/chair.glb"_s)).constData()),
-             AI_SUCCESS);
+    QVERIFY(writeGlbWithImage(path(u"embedded/chair.glb"_s)));
     const ModelWriteResult written = writeModelVrml(path(u"embedded/chair.glb"_s), path(u"embedded/chair.wrl"_s));
     QVERIFY2(written.ok(), qPrintable(written.detail));
     QCOMPARE(written.written, (QStringList{path(u"embedded/chair_0.png"_s), path(u"embedded/chair.wrl"_s)}));
@@ -368,6 +380,99 @@ void tst_Import::refusesWhatItCannotRead()
     QVERIFY2(written.detail.endsWith(detail), qPrintable(written.detail));
     QVERIFY(written.written.isEmpty());
     QCOMPARE(QDir(path(u"refused/out"_s)).entryList(QDir::Files), QStringList());
+}
+
+// Every file an import makes is named to the notice before it is there, and only those.
+void tst_Import::filesAreNamedBeforeTheyAreMade()
+{
+    QDir().mkpath(path(u"named/tex"_s));
+    QDir().mkpath(path(u"named/out"_s));
+    QImage wood(4, 4, QImage::Format_RGB32);
+    wood.fill(Qt::darkYellow);
+    QVERIFY(wood.save(path(u"named/tex/wood.png"_s)));
+    Assimp::Exporter writer;
+    QCOMPARE(writer.Export(twoMeshes(true).get(), "obj", QFile::encodeName(path(u"named/chair.obj"_s)).constData()),
+             AI_SUCCESS);
+    QVERIFY(writeGlbWithImage(path(u"named/lamp.glb"_s)));
+    for (const QString &model : {u"chair.obj"_s, u"lamp.glb"_s}) {
+        QStringList named;
+        QStringList thereAlready;
+        const QString output = path(u"named/out/"_s + QFileInfo(model).completeBaseName() + u".wrl"_s);
+        const ModelWriteResult written =
+            writeModelVrml(path(u"named/"_s + model), output, {}, [&](const QString &file) {
+                named << file;
+                if (QFileInfo::exists(file))
+                    thereAlready << file;
+            });
+        QVERIFY2(written.ok(), qPrintable(written.detail));
+        QCOMPARE(written.written.size(), 2);
+        QCOMPARE(named, written.written);
+        QCOMPARE(thereAlready, QStringList());
+    }
+}
+
+// Read by the converter in a child process, a model gives the files and warnings it gives read here.
+void tst_Import::childWritesWhatTheReadWrites()
+{
+    QDir().mkpath(path(u"child/in"_s));
+    QDir().mkpath(path(u"child/out"_s));
+    QVERIFY(writeGlbWithImage(path(u"child/in/chair.glb"_s)));
+    writeAllTo(path(u"child/in/lamp.obj"_s),
+               "mtllib lamp.mtl\nusemtl wood\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    writeAllTo(path(u"child/in/lamp.mtl"_s), "newmtl wood\nKd 1 1 1\nmap_Kd wood.png\n");
+    ChildImport child(QStringLiteral(PLOVERA_CONVERT));
+    const ModelWriteResult chair = child.run(path(u"child/in/chair.glb"_s), path(u"child/out/chair.wrl"_s));
+    QVERIFY2(chair.ok(), qPrintable(chair.detail));
+    QCOMPARE(chair.written, (QStringList{path(u"child/out/chair_0.png"_s), path(u"child/out/chair.wrl"_s)}));
+    QCOMPARE(chair.warnings, QStringList());
+    QCOMPARE(readBack(path(u"child/out/chair.wrl"_s)).textures, QStringList{u"chair_0.png"_s});
+    const ModelWriteResult lamp = child.run(path(u"child/in/lamp.obj"_s), path(u"child/out/lamp.wrl"_s));
+    QVERIFY2(lamp.ok(), qPrintable(lamp.detail));
+    QCOMPARE(lamp.written, QStringList{path(u"child/out/lamp.wrl"_s)});
+    QCOMPARE(lamp.warnings,
+             QStringList{u"%1: the image wood.png is missing; drawn without it"_s.arg(path(u"child/in/lamp.obj"_s))});
+    // A refusal is the converter's own words, naming the model.
+    writeAllTo(path(u"child/in/text.stl"_s), "hello\n");
+    const ModelWriteResult text = child.run(path(u"child/in/text.stl"_s), path(u"child/out/text.wrl"_s));
+    QVERIFY(!text.ok());
+    QVERIFY2(text.detail.startsWith(path(u"child/in/text.stl"_s) + u": "_s), qPrintable(text.detail));
+    QVERIFY(!text.detail.contains(u"plovera-convert"_s));
+    QCOMPARE(QDir(path(u"child/out"_s)).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"chair.wrl"_s, u"chair_0.png"_s, u"lamp.wrl"_s}));
+}
+
+// The inputs that crash, hang or exhaust assimp (the first byte picks the suffix among
+// kModelSuffixes, as fuzz_import_model reads them) end in a refusal when read in a child, with
+// nothing written.
+void tst_Import::crashersAreRefusedInAChild_data()
+{
+    QTest::addColumn<QString>("crasher");
+    QDirIterator it(QStringLiteral(PLOVERA_CRASHERS), QDir::Files);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &file : std::as_const(files))
+        QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+    if (files.isEmpty())
+        QSKIP("no crashers saved");
+}
+
+void tst_Import::crashersAreRefusedInAChild()
+{
+    QFETCH(QString, crasher);
+    const QByteArray bytes = readAllOf(crasher);
+    QVERIFY(!bytes.isEmpty());
+    const char *suffix = kModelSuffixes[std::uint8_t(bytes.at(0)) % std::size(kModelSuffixes)];
+    QDir(path(u"crash"_s)).removeRecursively();
+    QDir().mkpath(path(u"crash/out"_s));
+    const QString model = path(u"crash/model."_s + QLatin1StringView(suffix));
+    writeAllTo(model, bytes.mid(1));
+    ChildImport child(QStringLiteral(PLOVERA_CONVERT), {60, qint64(4) << 30, 120, 300});
+    const ModelWriteResult written = child.run(model, path(u"crash/out/model.wrl"_s));
+    QVERIFY2(!written.ok(), qPrintable(crasher));
+    QVERIFY2(written.detail.startsWith(model + u": "_s), qPrintable(written.detail));
+    QCOMPARE(QDir(path(u"crash/out"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_Import)

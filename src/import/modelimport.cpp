@@ -66,9 +66,10 @@ void setColour(float target[3], const aiColor4D &colour)
 class Reader
 {
 public:
-    Reader(const QString &path, const QString &imageFolder, const aiScene &scene, ModelMeshes &result)
+    Reader(const QString &path, const QString &imageFolder, const aiScene &scene, ModelMeshes &result,
+           const WriteNotice &notice)
         : m_path(path), m_folder(QFileInfo(path).absolutePath()), m_imageFolder(imageFolder), m_scene(scene),
-          m_result(result)
+          m_result(result), m_notice(notice)
     {
     }
 
@@ -230,6 +231,8 @@ private:
             QStringLiteral("%1_%2.%3").arg(QFileInfo(m_path).completeBaseName()).arg(m_embedded++).arg(suffix));
         const QString path = QDir(m_imageFolder).filePath(name);
         const QByteArray bytes(reinterpret_cast<const char *>(texture.pcData), qsizetype(texture.mWidth));
+        if (m_notice)
+            m_notice(QFileInfo(path).absoluteFilePath());
         const FileWriteResult written = writeFileAtomically(path, bytes, LinkPolicy::Replace);
         if (!written.ok()) {
             m_result.meshes.warnings << QStringLiteral("%1: %2; drawn without it").arg(path, written.detail);
@@ -244,6 +247,7 @@ private:
     QString m_imageFolder;
     const aiScene &m_scene;
     ModelMeshes &m_result;
+    const WriteNotice &m_notice;
     QHash<QString, QString> m_images; // address → absolute path (empty: none)
     int m_embedded = 0;
 };
@@ -264,6 +268,25 @@ bool sameBytes(const QString &a, const QString &b)
         if (fa.read(1 << 20) != fb.read(1 << 20))
             return false;
     return true;
+}
+
+// A copy of the file at from made at to as any other file is written: whole or not at all.
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    return writeFileAtomically(to,
+                               [&source](FileSink &sink) {
+                                   QByteArray piece;
+                                   while (!source.atEnd()) {
+                                       piece = source.read(kFilePiece);
+                                       if (piece.isEmpty() || !sink.write(piece.constData(), piece.size()))
+                                           return false;
+                                   }
+                                   return true;
+                               })
+        .ok();
 }
 
 // Where image goes in folder: a file of its name there with its bytes already (copied by an
@@ -301,7 +324,8 @@ QString freeFileName(const QString &folder, const QString &name)
     }
 }
 
-ModelMeshes readModel(const QString &path, const QString &imageFolder, const ModelLimits &limits)
+ModelMeshes readModel(const QString &path, const QString &imageFolder, const ModelLimits &limits,
+                      const WriteNotice &notice)
 {
     ModelMeshes result;
     result.meshes.name = QFileInfo(path).completeBaseName();
@@ -346,18 +370,19 @@ ModelMeshes readModel(const QString &path, const QString &imageFolder, const Mod
         const QString reason = QString::fromUtf8(importer.GetErrorString()).trimmed();
         return refuse(reason.isEmpty() ? QStringLiteral("assimp cannot read the file") : reason);
     }
-    Reader(path, imageFolder, *scene, result).read(placedNodes(*scene));
+    Reader(path, imageFolder, *scene, result, notice).read(placedNodes(*scene));
     if (result.meshes.components.empty())
         return refuse(QStringLiteral("the file holds no triangles"));
     result.meshes.warnings.removeDuplicates();
     return result;
 }
 
-ModelWriteResult writeModelVrml(const QString &input, const QString &output, const ModelLimits &limits)
+ModelWriteResult writeModelVrml(const QString &input, const QString &output, const ModelLimits &limits,
+                                const WriteNotice &notice)
 {
     ModelWriteResult result;
     const QString folder = QFileInfo(output).absolutePath();
-    ModelMeshes read = readModel(input, folder, limits);
+    ModelMeshes read = readModel(input, folder, limits, notice);
     if (!read.ok()) {
         result.detail = read.detail;
         return result;
@@ -377,7 +402,9 @@ ModelWriteResult writeModelVrml(const QString &input, const QString &output, con
             }
             const QString copy = copyFor(texture, folder);
             if (!QFileInfo::exists(copy)) {
-                if (!QFile::copy(texture, copy)) {
+                if (notice)
+                    notice(copy);
+                if (!copyFile(texture, copy)) {
                     removeFiles(result.written);
                     result.written.clear();
                     result.detail = QStringLiteral("%1: cannot copy the image %2 there").arg(copy, texture);
@@ -389,7 +416,10 @@ ModelWriteResult writeModelVrml(const QString &input, const QString &output, con
             texture = copy;
         }
     }
-    const FileWriteResult written = writeFileAtomically(output, vrmlMeshText(read.meshes, folder));
+    const QByteArray text = vrmlMeshText(read.meshes, folder);
+    if (notice)
+        notice(QFileInfo(output).absoluteFilePath());
+    const FileWriteResult written = writeFileAtomically(output, text);
     if (!written.ok()) {
         removeFiles(result.written);
         result.written.clear();
@@ -401,17 +431,20 @@ ModelWriteResult writeModelVrml(const QString &input, const QString &output, con
 }
 
 ModelWriteResult writeModelMeshes(const QString &input, const QString &output, MeshFormat format,
-                                  const MeshExportOptions &options, const ModelLimits &limits)
+                                  const MeshExportOptions &options, const ModelLimits &limits,
+                                  const WriteNotice &notice)
 {
     if (format == MeshFormat::VrmlMeshes)
-        return writeModelVrml(input, output, limits);
+        return writeModelVrml(input, output, limits, notice);
     ModelWriteResult result;
-    ModelMeshes read = readModel(input, QFileInfo(output).absolutePath(), limits);
+    ModelMeshes read = readModel(input, QFileInfo(output).absolutePath(), limits, notice);
     if (!read.ok()) {
         result.detail = read.detail;
         return result;
     }
     result.warnings = read.meshes.warnings;
+    if (notice)
+        notice(QFileInfo(output).absoluteFilePath());
     const MeshWriteResult written = writeMeshes(std::move(read.meshes), output, format, options);
     if (!written.ok()) {
         removeFiles(read.written);
