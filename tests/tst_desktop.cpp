@@ -2,6 +2,7 @@
 #include "editor/editorsettings.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
+#include "editor/modelimportcommand.h"
 #include "editor/scenerecovery.h"
 #include "files/jsonscene.h"
 #include "files/scenefile.h"
@@ -233,6 +234,7 @@ private:
 
 void tst_Desktop::init()
 {
+    ModelImportCommand::setImporter(QStringLiteral(PLOVERA_CONVERT));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_prompts = std::make_unique<ScriptedPrompts>();

@@ -7,6 +7,7 @@
 #include "dialogs/frmxyzs.h"
 #include "editor/errortext.h"
 #include "editor/frmmain.h"
+#include "editor/modelimportcommand.h"
 #include "editor/propertydelegate.h"
 #include "editor/propertyeditor.h"
 #include "editor/propertyrows.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -92,6 +95,10 @@ private slots:
     void meshExport_data();
     void meshExport();
     void importModels();
+    void importWarningsComeBack();
+    void importRefusesWhatStopsTheImporter_data();
+    void importRefusesWhatStopsTheImporter();
+    void importCanBeCancelled();
     void fullDiskLosesNothing();
     void afterEditRefreshesAVisiblePreview();
     void shapeDialogKeys();
@@ -145,6 +152,7 @@ private:
 
 void tst_Editor::init()
 {
+    ModelImportCommand::setImporter(QStringLiteral(PLOVERA_CONVERT));
     m_dir = std::make_unique<QTemporaryDir>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_preview = std::make_unique<RecordingPreview>();
@@ -773,6 +781,126 @@ void tst_Editor::importModels()
     QCOMPARE(m_window->sceneDocument().size(), size_t(2));
     QCOMPARE(m_window->sceneDocument().at(1).ShapeParams, path(u"elsewhere/mine.wrl"_s));
     QVERIFY(readAllOf(path(u"elsewhere/mine.wrl"_s)).startsWith("#VRML V2.0 utf8"));
+}
+
+// The warnings the importer gives with a model it wrote reach the user with the message.
+void tst_Editor::importWarningsComeBack()
+{
+    useScene(startupScene());
+    QDir().mkpath(path(u"models"_s));
+    writeAllTo(path(u"models/lamp.obj"_s),
+               "mtllib lamp.mtl\nusemtl wood\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    writeAllTo(path(u"models/lamp.mtl"_s), "newmtl wood\nKd 1 1 1\nmap_Kd wood.png\n");
+    m_prompts->answers << path(u"models/lamp.obj"_s);
+    m_window->mnuGeometryImport->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.at(1).text,
+             u"モデルをVRMLファイルに書き出して部品にしました。\nlamp.obj → %1"_s.arg(path(u"lamp.wrl"_s)));
+    QCOMPARE(m_prompts->shown.at(1).details,
+             u"%1: the image wood.png is missing; drawn without it"_s.arg(path(u"models/lamp.obj"_s)));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(2));
+}
+
+// However the importer's process ends short of its work (a crash, a limit, a hang, a program that
+// is not there), the model is refused like an unreadable one, naming it and saying how, and nothing
+// it began to write is left: neither the files it named nor the temporary file of a write cut short.
+void tst_Editor::importRefusesWhatStopsTheImporter_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the importer's shell script ("" none: it cannot be started)
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("wallSeconds");
+    QTest::addColumn<QString>("why"); // what the message says after "MODEL: " (its start)
+    // Names the image and the VRML as the converter does, starts on each, and crashes.
+    const QByteArray written =
+        "dir=$(dirname \"$2\")\n"
+        "printf 'writing\\t%s\\n' \"$dir/lamp_0.png\"\n"
+        "printf 'PNG' > \"$dir/lamp_0.png\"\n"
+        "printf 'writing\\t%s\\n' \"$2\"\n"
+        "printf '#VRML' > \"$dir/.lamp.wrl.Ab12Cd\"\n";
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$\n") << 60 << 60
+                           << u"the importer stopped (signal 11, a segmentation fault)"_s;
+    QTest::newRow("crash while writing") << written + "kill -SEGV $$\n"
+                                         << 60 << 60 << u"the importer stopped (signal 11, a segmentation fault)"_s;
+    QTest::newRow("abort") << written + "kill -ABRT $$\n" << 60 << 60 << u"the importer stopped (signal 6, aborted)"_s;
+    QTest::newRow("processor time") << written + "while :; do :; done\n"
+                                    << 1 << 600
+                                    << u"the importer took more than 1 s of processor time and was stopped"_s;
+    QTest::newRow("hang") << written + "exec sleep 600\n"
+                          << 60 << 1 << u"the importer took longer than 1 s and was stopped"_s;
+    QTest::newRow("its own reason") << written + "echo \"plovera-convert: $1: no meshes\" >&2\nexit 1\n"
+                                    << 60 << 60 << u"no meshes"_s;
+    QTest::newRow("no reason") << QByteArray("exit 3\n") << 60 << 60 << u"the importer stopped (exit status 3)"_s;
+    QTest::newRow("nothing written") << QByteArray("exit 0\n") << 60 << 60
+                                     << u"the importer ended without writing <output>"_s;
+    QTest::newRow("no importer") << QByteArray() << 60 << 60 << u"the importer <importer> cannot be started: "_s;
+}
+
+void tst_Editor::importRefusesWhatStopsTheImporter()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, wallSeconds);
+    QFETCH(QString, why);
+    useScene(startupScene());
+    QDir().mkpath(path(u"models"_s));
+    const QString model = path(u"models/lamp.obj"_s);
+    writeAllTo(model, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const QString importer = path(u"models/importer"_s);
+    if (!script.isEmpty()) {
+        writeAllTo(importer, "#!/bin/sh\n" + script);
+        QVERIFY(QFile::setPermissions(importer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    ModelImportCommand::setImporter(importer, {cpuSeconds, qint64(4) << 30, wallSeconds, 300});
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    m_prompts->answers << model;
+    m_window->mnuGeometryImport->trigger();
+    QCOMPARE(m_prompts->kinds(), (QStringList{u"open"_s, u"message"_s}));
+    QCOMPARE(m_prompts->shown.at(1).icon, Prompts::Icon::Critical);
+    why.replace(u"<output>"_s, path(u"lamp.wrl"_s)).replace(u"<importer>"_s, importer);
+    const QString expected = u"モデルを読み込めません。\n%1: "_s.arg(model) + why;
+    QVERIFY2(m_prompts->shown.at(1).text.startsWith(expected), qPrintable(m_prompts->shown.at(1).text));
+    QCOMPARE(m_window->sceneDocument().size(), size_t(1));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A model that takes long shows that it is being read, and Cancel stops it: no message, no file,
+// no component, and the window went on drawing meanwhile.
+void tst_Editor::importCanBeCancelled()
+{
+    useScene(startupScene());
+    QDir().mkpath(path(u"models"_s));
+    const QString model = path(u"models/lamp.obj"_s);
+    writeAllTo(model, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const QString importer = path(u"models/importer"_s);
+    writeAllTo(importer, "#!/bin/sh\nprintf 'writing\\t%s\\n' \"$2\"\n: > \"$2\"\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(importer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ModelImportCommand::setImporter(importer);
+
+    bool seen = false;
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++ticks;
+        auto *progress = m_window->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible() || ticks < 5)
+            return;
+        seen = true;
+        QVERIFY(progress->labelText().contains(u"lamp.obj"_s));
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), u"キャンセル"_s);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    clock.start(20);
+    m_prompts->answers << model;
+    m_window->mnuGeometryImport->trigger();
+    clock.stop();
+    QVERIFY(seen);
+    QCOMPARE(m_prompts->kinds(), QStringList{u"open"_s});
+    QCOMPARE(m_window->sceneDocument().size(), size_t(1));
+    QVERIFY(!QFile::exists(path(u"lamp.wrl"_s)));
+    QVERIFY(!m_window->findChild<QProgressDialog *>());
 }
 
 void tst_Editor::exportFailureShowsTheSystemText()

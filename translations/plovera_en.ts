@@ -277,6 +277,14 @@
         <translation>%1 → %2</translation>
     </message>
     <message>
+        <source>%1 を読み込んでいます…</source>
+        <translation>Importing %1…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>モデルをVRMLファイルに書き出して部品にしました。
 %1</source>
         <translation>The models were written as VRML files and added as components:

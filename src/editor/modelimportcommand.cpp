@@ -8,6 +8,31 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+
+struct Importer
+{
+    QString program;
+    ChildImportLimits limits;
+};
+
+Importer &importer()
+{
+    static Importer importer{ChildImport::importerProgram(), {}};
+    return importer;
+}
+
+} // namespace
+
+void ModelImportCommand::setImporter(const QString &program, const ChildImportLimits &limits)
+{
+    importer() = {program, limits};
+}
 
 ModelImportCommand::ModelImportCommand(Prompts &prompts, EditorSettings &settings)
     : m_prompts(prompts), m_settings(settings)
@@ -32,6 +57,10 @@ QStringList ModelImportCommand::ask(QWidget *parent, const QString &scenePath)
 QStringList ModelImportCommand::run(QWidget *parent, const QStringList &paths, const QString &scenePath)
 {
     QStringList written;
+    if (m_running)
+        return written;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
     QStringList said;
     QStringList warnings;
     // Beside the scene; for an untitled scene, where the user chooses for the first model.
@@ -52,9 +81,26 @@ QStringList ModelImportCommand::run(QWidget *parent, const QStringList &paths, c
         } else {
             output = QDir(folder).filePath(freeFileName(folder, name));
         }
+        ChildImport child(importer().program, importer().limits);
+        std::unique_ptr<QProgressDialog> progress;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const ModelWriteResult result = writeModelVrml(path, output);
+        const ModelWriteResult result = child.run(path, output, [&] {
+            // A model that takes a while: the window keeps drawing, and the import can be cancelled.
+            progress = std::make_unique<QProgressDialog>(tr("%1 を読み込んでいます…").arg(QFileInfo(path).fileName()),
+                                                         tr("キャンセル"), 0, 0, parent);
+            progress->setWindowTitle(tr("モデルの読み込み"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            // Its button, and Escape or closing it.
+            QObject::connect(progress.get(), &QProgressDialog::canceled, [&child] { child.cancel(); });
+            QObject::connect(progress.get(), &QDialog::rejected, [&child] { child.cancel(); });
+            progress->show();
+            QApplication::changeOverrideCursor(Qt::BusyCursor);
+        });
+        progress.reset();
         QApplication::restoreOverrideCursor();
+        if (child.cancelled())
+            break;
         if (!result.ok()) {
             m_prompts.message(parent, tr("モデルを読み込めません。\n%1").arg(result.detail), Prompts::Icon::Critical);
             continue;
