@@ -468,7 +468,8 @@ void tst_Import::crashersAreRefusedInAChild()
     QDir().mkpath(path(u"crash/out"_s));
     const QString model = path(u"crash/model."_s + QLatin1StringView(suffix));
     writeAllTo(model, bytes.mid(1));
-    ChildImport child(QStringLiteral(PLOVERA_CONVERT), {60, qint64(4) << 30, 120, 300});
+    // Tighter than the editor's limits: the hangs among them need not take a minute each to be stopped.
+    ChildImport child(QStringLiteral(PLOVERA_CONVERT), {10, qint64(4) << 30, 60, 300});
     const ModelWriteResult written = child.run(model, path(u"crash/out/model.wrl"_s));
     QVERIFY2(!written.ok(), qPrintable(crasher));
     QVERIFY2(written.detail.startsWith(model + u": "_s), qPrintable(written.detail));
