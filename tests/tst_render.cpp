@@ -197,6 +197,8 @@ private slots:
     void texturesWithVrmlsDefaultCoordinates_data();
     void texturesWithVrmlsDefaultCoordinates();
     void placesAViewpointWithoutAPositionAsVrmlDoes();
+    void turnsBillboardsAsVrmlDoes_data();
+    void turnsBillboardsAsVrmlDoes();
     void refusesInlineCycles();
     void sharesOneTexturePerImage();
     void boundsWhatAFileExpandsTo_data();
@@ -783,6 +785,76 @@ void tst_Render::placesAViewpointWithoutAPositionAsVrmlDoes()
 
 // A white square turned on black: with one sample its edge pixels are black or white; with four,
 // pixels the edge crosses are grey. The same samples make the same picture.
+void tst_Render::turnsBillboardsAsVrmlDoes_data()
+{
+    QTest::addColumn<QByteArray>("viewpoint");
+    QTest::addColumn<QByteArray>("billboard"); // around a plate, as "%1"
+    QTest::addColumn<QByteArray>("same");      // the plate turned as the billboard must turn it
+    const QByteArray aboveRight =
+        "Transform{rotation 0 1 0 1.5708 children Transform{rotation 1 0 0 -0.7854 "
+        "children Viewpoint{position 0 0 10}}}";
+    const QByteArray above = "Transform{rotation 1 0 0 -1.5708 children Viewpoint{position 0 0 10}}";
+    const QByteArray aboveFront = "Transform{rotation 1 0 0 -0.7854 children Viewpoint{position 0 0 10}}";
+    QTest::newRow("no axis given turns about y") << aboveRight << QByteArray("Billboard{children %1}")
+                                                 << QByteArray("Transform{rotation 0 1 0 1.5708 children %1}");
+    QTest::newRow("x axis, seen from above") << above << QByteArray("Billboard{axisOfRotation 1 0 0 children %1}")
+                                             << QByteArray("Transform{rotation 1 0 0 -1.5708 children %1}");
+    QTest::newRow("x axis, seen from above the front")
+        << aboveFront << QByteArray("Billboard{axisOfRotation 1 0 0 children %1}")
+        << QByteArray("Transform{rotation 1 0 0 -0.7854 children %1}");
+    QTest::newRow("x axis, the viewer in front")
+        << QByteArray("Viewpoint{position 0 0 10}") << QByteArray("Billboard{axisOfRotation 1 0 0 children %1}")
+        << QByteArray("Group{children %1}");
+    QTest::newRow("z axis turns nothing")
+        << aboveFront << QByteArray("Billboard{axisOfRotation 0 0 1 children %1}") << QByteArray("Group{children %1}");
+    QTest::newRow("x axis inside a turned Transform")
+        << aboveRight
+        << QByteArray("Transform{rotation 0 0 1 1.5708 children Billboard{axisOfRotation 1 0 0 children %1}}")
+        << QByteArray("Transform{rotation 0 0 1 1.5708 children Transform{rotation 1 0 0 1.5708 children %1}}");
+    // Turned towards the viewer's place, not only its direction; the far plate then stands behind the
+    // depth of the unturned scene, and must still be drawn.
+    QTest::newRow("y axis, turned towards the viewer's place")
+        << QByteArray("Viewpoint{position 2 0 8}")
+        << QByteArray("Billboard{children [%1 Transform{translation 4 0 0 children %1}]}")
+        << QByteArray("Transform{rotation 0 1 0 0.24498 children [%1 Transform{translation 4 0 0 children %1}]}");
+    QTest::newRow("axis 0 0 0 faces the viewer")
+        << aboveRight << QByteArray("Billboard{axisOfRotation 0 0 0 children %1}")
+        << QByteArray("Transform{rotation 0 1 0 1.5708 children Transform{rotation 1 0 0 -0.7854 children %1}}");
+}
+
+void tst_Render::turnsBillboardsAsVrmlDoes()
+{
+    QFETCH(QByteArray, viewpoint);
+    QFETCH(QByteArray, billboard);
+    QFETCH(QByteArray, same);
+    // A plate with a patch off its centre, so that a wrong turn or a mirror shows.
+    const QByteArray plate = "[" + shape("1 0 0", "Box{size 2 1 0.05}") +
+                             " Transform{translation 0.6 0.25 0.05 children " +
+                             shape("0 1 0", "Box{size 0.4 0.3 0.05}") + "}]";
+    const auto drawn = [&](const QByteArray &around, const QString &name) {
+        const VrmlLoadResult result =
+            loadVrml(write(name, kHeader + viewpoint + "\n" + QByteArray(around).replace("%1", plate)));
+        if (!result.ok() || !result.warnings.isEmpty())
+            qWarning("%s", qPrintable(allText(result.warnings)));
+        return picture(result, 160, 160);
+    };
+    const QImage turned = drawn(billboard, u"billboard.wrl"_s);
+    const QImage expected = drawn(same, u"same.wrl"_s);
+    int drawnPixels = 0;
+    int differing = 0;
+    const QRgb background = expected.pixel(0, 0);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor a = turned.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            drawnPixels += expected.pixel(x, y) != background;
+            differing += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 48;
+        }
+    }
+    QVERIFY2(drawnPixels > 300, qPrintable(QString::number(drawnPixels)));
+    QVERIFY2(differing <= drawnPixels / 50, qPrintable(u"%1 of %2"_s.arg(differing).arg(drawnPixels)));
+}
+
 void tst_Render::smoothsEdgesWithSamples()
 {
     const VrmlLoadResult result = loadVrml(

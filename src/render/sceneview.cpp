@@ -4,6 +4,7 @@
 #include "vrml/vrmlsetup.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoPath.h>
 #include <Inventor/SoPickedPoint.h>
 #include <Inventor/SoRenderManager.h>
 #include <Inventor/VRMLnodes/SoVRMLDirectionalLight.h>
@@ -545,8 +546,13 @@ void SceneView::fitAll(const SbViewportRegion &viewport)
 
 void SceneView::clipToScene(const SbViewportRegion &viewport)
 {
+    // Through the camera, so that what turns to face the viewer (a Billboard) is measured as drawn.
     SoGetBoundingBoxAction action(viewport);
-    action.apply(m_content);
+    SoPath *path = new SoPath(m_top.get());
+    path->ref();
+    path->append(m_content);
+    action.apply(path);
+    path->unref();
     SbXfBox3f box = action.getXfBoundingBox();
     // The grid and the axes stand beyond the scene.
     if (m_axesShown && !m_decorationBounds.isEmpty())

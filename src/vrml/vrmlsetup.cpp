@@ -1,6 +1,7 @@
 #include "vrml/vrmlsetup.h"
 
 #include "vrmlbackground.h"
+#include "vrmlbillboard.h"
 
 #include <Inventor/SoDB.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
@@ -55,6 +56,7 @@ void initCoin()
         SoVRMLScript::setScriptEvaluateCB(noScripts, nullptr);
         SoDebugError::setHandlerCallback(quiet, nullptr);
         VrmlImagedBackground::initClass();
+        VrmlBillboard::initClass();
     });
 }
 
