@@ -156,7 +156,8 @@ public:
     Tessellator(const ComponentGraph &graph, MeshScene &out, qint64 maxTriangles, bool share)
         : m_graph(graph), m_out(out), m_room(maxTriangles), m_share(share)
     {
-        m_pending.resize(size_t(graph.names.size()));
+        if (share)
+            m_pending.resize(size_t(graph.names.size()));
         m_out.components.resize(size_t(graph.names.size()));
         for (qsizetype i = 0; i < graph.names.size(); ++i)
             m_out.components[size_t(i)].name = graph.names.at(i);
@@ -378,14 +379,16 @@ private:
             warnNotFinite();
             return;
         }
-        std::optional<Pending> &pending = m_pending[size_t(m_component)];
-        if (m_shareable && component.parts.empty() && !pending) {
-            pending = Pending{&shape, m_at};
-            return;
-        }
-        if (pending) {
-            add(component, *pending->shape, pending->at);
-            pending.reset();
+        if (m_share) {
+            std::optional<Pending> &pending = m_pending[size_t(m_component)];
+            if (m_shareable && component.parts.empty() && !pending) {
+                pending = Pending{&shape, m_at};
+                return;
+            }
+            if (pending) {
+                add(component, *pending->shape, pending->at);
+                pending.reset();
+            }
         }
         add(component, shape, m_at);
     }
