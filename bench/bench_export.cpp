@@ -48,11 +48,9 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// The process's peak resident memory, and a way to start measuring it afresh: what an earlier
-// export freed goes back to the system first, or it would count as this one's.
+// The process's peak resident memory, and a way to start measuring it afresh.
 void resetPeak()
 {
-    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -94,6 +92,9 @@ const std::map<std::string, Figures> kBefore = {
 // node that places a shared mesh).
 void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, int minimum)
 {
+    // What the benchmarks before freed goes back to the system, or it would count as this one's
+    // memory; this one's runs after the first find theirs as an export in a running program does.
+    malloc_trim(0);
     const Scene scene = makeBenchScene(int(state.range(0)));
     const QString output = folder().filePath(QStringLiteral("bench.") + QLatin1String(suffix));
     double peak = 0;
