@@ -69,7 +69,8 @@ double peakMiB()
 
 // What an export at 32,767 components measured: in this build, and in the build before the glTF
 // files shared their meshes and the writers wrote as they went (each format in a process of its
-// own, on the same machine, three runs).
+// own, on the same machine, three runs; .obj and .ply while the machine was busier, which shows in
+// their seconds on the wall).
 struct Figures
 {
     double seconds = 0;    // on the clock on the wall (fsync and other programs' load included)
@@ -83,9 +84,9 @@ std::map<std::string, Figures> &measured()
     return figures;
 }
 const std::map<std::string, Figures> kBefore = {
-    {"glb", {27.05, 3.98, 536, 121.9}}, {"gltf", {26.82, 4.57, 509, 121.9}},  {"stl", {19.79, 3.17, 346, 188.8}},
-    {"3mf", {35.44, 5.87, 346, 49.9}},  {"html", {17.27, 3.75, 549, 163.8}},  {"obj", {31.37, 14.62, 2231, 165.7}},
-    {"x3d", {13.15, 3.30, 346, 205.0}}, {"ply", {73.84, 18.16, 1635, 300.8}}, {"wrl", {43.44, 8.18, 882, 288.8}},
+    {"glb", {8.04, 4.81, 532, 121.9}}, {"gltf", {6.40, 4.01, 513, 121.9}},   {"stl", {5.80, 3.69, 346, 188.8}},
+    {"3mf", {7.35, 4.98, 346, 49.9}},  {"html", {6.43, 4.15, 549, 163.8}},   {"obj", {31.37, 14.62, 2231, 165.7}},
+    {"x3d", {6.20, 3.89, 347, 205.0}}, {"ply", {73.84, 18.16, 1635, 300.8}}, {"wrl", {12.37, 9.58, 883, 288.8}},
 };
 
 // minimum: the fewest bytes a component can take in the format (a box's 12 triangles; in glTF, a
