@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -15,6 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include <malloc.h>
 
 namespace {
 
@@ -61,12 +67,41 @@ double peakMiB()
     return 0;
 }
 
-// minimum: the fewest bytes a component can take in the format (a box's 12 triangles).
+// What an export at 32,767 components measured: in this build, and in the build before the glTF
+// files shared their meshes and the writers wrote as they went (each format in a process of its
+// own, on the same machine, three runs; .obj and .ply while the machine was busier, which shows in
+// their seconds on the wall).
+struct Figures
+{
+    double seconds = 0;    // on the clock on the wall (fsync and other programs' load included)
+    double cpuSeconds = 0; // of the process's processor time
+    double peakMiB = 0;
+    double fileMiB = 0;
+};
+std::map<std::string, Figures> &measured()
+{
+    static std::map<std::string, Figures> figures;
+    return figures;
+}
+const std::map<std::string, Figures> kBefore = {
+    {"glb", {8.04, 4.81, 532, 121.9}}, {"gltf", {6.40, 4.01, 513, 121.9}},   {"stl", {5.80, 3.69, 346, 188.8}},
+    {"3mf", {7.35, 4.98, 346, 49.9}},  {"html", {6.43, 4.15, 549, 163.8}},   {"obj", {31.37, 14.62, 2231, 165.7}},
+    {"x3d", {6.20, 3.89, 347, 205.0}}, {"ply", {73.84, 18.16, 1635, 300.8}}, {"wrl", {12.37, 9.58, 883, 288.8}},
+};
+
+// minimum: the fewest bytes a component can take in the format (a box's 12 triangles; in glTF, a
+// node that places a shared mesh).
 void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, int minimum)
 {
+    // What the benchmarks before freed goes back to the system, or it would count as this one's
+    // memory; this one's runs after the first find theirs as an export in a running program does.
+    malloc_trim(0);
     const Scene scene = makeBenchScene(int(state.range(0)));
     const QString output = folder().filePath(QStringLiteral("bench.") + QLatin1String(suffix));
     double peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const std::clock_t cpu = std::clock();
     for (auto _ : state) {
         resetPeak();
         const MeshExportResult result =
@@ -77,13 +112,27 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, i
             return;
         }
     }
-    const qint64 bytes = QFileInfo(output).size();
+    // A format of two files counts both (.gltf with .bin, .obj with .mtl).
+    qint64 bytes = QFileInfo(output).size();
+    if (format == MeshFormat::Gltf || format == MeshFormat::Obj)
+        bytes +=
+            QFileInfo(folder().filePath(QLatin1String(format == MeshFormat::Gltf ? "bench.bin" : "bench.mtl"))).size();
     if (bytes < state.range(0) * minimum)
         state.SkipWithError("the output is too small");
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = double(bytes) / (1024.0 * 1024.0);
+    if (state.range(0) == 32767)
+        measured()[suffix] = {double(clock.elapsed()) / 1000.0 / double(state.iterations()),
+                              double(std::clock() - cpu) / CLOCKS_PER_SEC / double(state.iterations()), peak,
+                              double(bytes) / (1024.0 * 1024.0)};
 }
-BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 12 * 50)
+BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 50)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, gltf, MeshFormat::Gltf, "gltf", 50)
     ->Arg(1000)
     ->Arg(32767)
     ->Iterations(3)
@@ -102,7 +151,32 @@ BENCHMARK_CAPTURE(BM_Export, 3mf, MeshFormat::ThreeMf, "3mf", 100)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 12 * 50)
+BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 50)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_CAPTURE(BM_Export, obj, MeshFormat::Obj, "obj", 12 * 20)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, x3d, MeshFormat::X3d, "x3d", 12 * 20)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, ply, MeshFormat::Ply, "ply", 12 * 12)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, wrl, MeshFormat::VrmlMeshes, "wrl", 12 * 20)
     ->Arg(1000)
     ->Arg(32767)
     ->Iterations(3)
@@ -161,7 +235,18 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("target at 32,767 components, .glb: at most 5 s and 2 GiB\n");
+    if (!measured().empty()) {
+        std::printf("\nAt 32,767 components, now (before):\n%-5s %18s %18s %22s %22s\n", "", "seconds", "CPU seconds",
+                    "peak MiB", "file MiB");
+        for (const auto &[format, now] : measured()) {
+            const auto before = kBefore.find(format);
+            const Figures was = before == kBefore.end() ? Figures{} : before->second;
+            std::printf("%-5s %8.2f (%7.2f) %8.2f (%7.2f) %10.0f (%9.0f) %10.1f (%9.1f)\n", format.c_str(), now.seconds,
+                        was.seconds, now.cpuSeconds, was.cpuSeconds, now.peakMiB, was.peakMiB, now.fileMiB,
+                        was.fileMiB);
+        }
+    }
+    std::printf("target at 32,767 components: at most 2 s each, and a peak at most twice the file\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMatrix4x4>
+#include <QQuaternion>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -239,34 +240,53 @@ QList<Facts> assimpFacts(const QString &path)
     return facts;
 }
 
-// The second glTF reader.
-QList<Facts> tinyGltfFacts(const QString &path)
+// A node's own transform: its matrix, or its translation, rotation and scale.
+QMatrix4x4 nodeMatrix(const tinygltf::Node &node)
 {
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader([](tinygltf::Image *, int, std::string *, std::string *, int, int, const unsigned char *, int,
-                             void *) { return true; },
-                          nullptr);
-    tinygltf::Model model;
-    std::string error, warning;
-    const std::string file = QFile::encodeName(path).toStdString();
-    const bool read = path.endsWith(u".glb"_s) ? loader.LoadBinaryFromFile(&model, &error, &warning, file)
-                                               : loader.LoadASCIIFromFile(&model, &error, &warning, file);
-    if (!read) {
-        qWarning("tinygltf cannot read %s: %s", qPrintable(path), error.c_str());
-        return {};
+    QMatrix4x4 m;
+    if (node.matrix.size() == 16) {
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                m(row, column) = float(node.matrix[size_t(column * 4 + row)]);
+        return m;
     }
-    QList<Facts> facts;
-    for (const tinygltf::Node &node : model.nodes) {
-        if (node.mesh < 0)
-            continue;
+    if (node.translation.size() == 3)
+        m.translate(float(node.translation[0]), float(node.translation[1]), float(node.translation[2]));
+    if (node.rotation.size() == 4)
+        m.rotate(QQuaternion(float(node.rotation[3]), float(node.rotation[0]), float(node.rotation[1]),
+                             float(node.rotation[2])));
+    if (node.scale.size() == 3)
+        m.scale(float(node.scale[0]), float(node.scale[1]), float(node.scale[2]));
+    return m;
+}
+
+// The points of a VEC3 float accessor.
+QList<QVector3D> points(const tinygltf::Model &model, int index)
+{
+    const tinygltf::Accessor &accessor = model.accessors[size_t(index)];
+    const tinygltf::BufferView &view = model.bufferViews[size_t(accessor.bufferView)];
+    const unsigned char *data = model.buffers[size_t(view.buffer)].data.data() + view.byteOffset + accessor.byteOffset;
+    const size_t stride = view.byteStride ? view.byteStride : 12;
+    QList<QVector3D> found;
+    for (size_t i = 0; i < accessor.count; ++i) {
+        float p[3];
+        std::memcpy(p, data + i * stride, sizeof p);
+        found << QVector3D(p[0], p[1], p[2]);
+    }
+    return found;
+}
+
+void addNode(const tinygltf::Model &model, int index, const QMatrix4x4 &parent, QList<Facts> &facts)
+{
+    const tinygltf::Node &node = model.nodes[size_t(index)];
+    const QMatrix4x4 transform = parent * nodeMatrix(node);
+    if (node.mesh >= 0) {
         Facts f(QString::fromStdString(node.name));
         for (const tinygltf::Primitive &primitive : model.meshes[size_t(node.mesh)].primitives) {
             f.triangles += int(model.accessors[size_t(primitive.indices)].count / 3);
-            const tinygltf::Accessor &positions = model.accessors[size_t(primitive.attributes.at("POSITION"))];
-            f.include(
-                QVector3D(float(positions.minValues[0]), float(positions.minValues[1]), float(positions.minValues[2])));
-            f.include(
-                QVector3D(float(positions.maxValues[0]), float(positions.maxValues[1]), float(positions.maxValues[2])));
+            // Every point where the node puts it.
+            for (const QVector3D &p : points(model, primitive.attributes.at("POSITION")))
+                f.include(transform.map(p));
             f.uvs = primitive.attributes.count("TEXCOORD_0") > 0;
             const tinygltf::Material &m = model.materials[size_t(primitive.material)];
             const std::vector<double> &base = m.pbrMetallicRoughness.baseColorFactor;
@@ -281,6 +301,35 @@ QList<Facts> tinyGltfFacts(const QString &path)
         }
         facts << f;
     }
+    for (const int child : node.children)
+        addNode(model, child, transform, facts);
+}
+
+bool readGltf(const QString &path, tinygltf::Model &model)
+{
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader([](tinygltf::Image *, int, std::string *, std::string *, int, int, const unsigned char *, int,
+                             void *) { return true; },
+                          nullptr);
+    std::string error, warning;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const bool read = path.endsWith(u".glb"_s) ? loader.LoadBinaryFromFile(&model, &error, &warning, file)
+                                               : loader.LoadASCIIFromFile(&model, &error, &warning, file);
+    if (!read)
+        qWarning("tinygltf cannot read %s: %s", qPrintable(path), error.c_str());
+    return read;
+}
+
+// The second glTF reader: every node with a mesh, in the order of the scene's tree.
+QList<Facts> tinyGltfFacts(const QString &path)
+{
+    tinygltf::Model model;
+    if (!readGltf(path, model))
+        return {};
+    QList<Facts> facts;
+    for (const tinygltf::Scene &scene : model.scenes)
+        for (const int node : scene.nodes)
+            addNode(model, node, QMatrix4x4(), facts);
     return facts;
 }
 
@@ -449,6 +498,102 @@ QString describe(const QVector3D &v)
     return u"(%1 %2 %3)"_s.arg(v.x()).arg(v.y()).arg(v.z());
 }
 
+// What a glTF file holds beyond what each component looks like: how much it shares, and whether
+// each triangle faces where its normals point once the nodes have placed it (a mirroring node
+// turns its triangles round) and each accessor's bounds are its points'.
+struct GltfSharing
+{
+    int meshes = 0;
+    int positionArrays = 0; // distinct POSITION accessors
+    int materials = 0;
+    int placedNodes = 0;   // nodes with a transform of their own
+    int misfacing = 0;     // triangles that face away from their normals
+    QStringList badBounds; // accessors whose min or max is not their points'
+};
+
+QList<std::uint32_t> indicesOf(const tinygltf::Model &model, int index)
+{
+    const tinygltf::Accessor &accessor = model.accessors[size_t(index)];
+    const tinygltf::BufferView &view = model.bufferViews[size_t(accessor.bufferView)];
+    const unsigned char *data = model.buffers[size_t(view.buffer)].data.data() + view.byteOffset + accessor.byteOffset;
+    QList<std::uint32_t> found;
+    for (size_t i = 0; i < accessor.count; ++i) {
+        if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+            std::uint32_t v;
+            std::memcpy(&v, data + 4 * i, 4);
+            found << v;
+        } else {
+            std::uint16_t v;
+            std::memcpy(&v, data + 2 * i, 2);
+            found << v;
+        }
+    }
+    return found;
+}
+
+void checkNode(const tinygltf::Model &model, int index, const QMatrix4x4 &parent, GltfSharing &out)
+{
+    const tinygltf::Node &node = model.nodes[size_t(index)];
+    if (!node.matrix.empty() || !node.translation.empty() || !node.rotation.empty() || !node.scale.empty())
+        ++out.placedNodes;
+    const QMatrix4x4 transform = parent * nodeMatrix(node);
+    const bool mirrors = transform.determinant() < 0;
+    const QMatrix4x4 normals = transform.inverted().transposed();
+    if (node.mesh >= 0) {
+        for (const tinygltf::Primitive &primitive : model.meshes[size_t(node.mesh)].primitives) {
+            const QList<QVector3D> p = points(model, primitive.attributes.at("POSITION"));
+            const QList<QVector3D> n = points(model, primitive.attributes.at("NORMAL"));
+            const QList<std::uint32_t> i = indicesOf(model, primitive.indices);
+            for (qsizetype t = 0; t + 2 < i.size(); t += 3) {
+                const QVector3D a = transform.map(p[i[t]]);
+                QVector3D face =
+                    QVector3D::crossProduct(transform.map(p[i[t + 1]]) - a, transform.map(p[i[t + 2]]) - a);
+                if (mirrors)
+                    face = -face;
+                const QVector3D normal = normals.mapVector(n[i[t]] + n[i[t + 1]] + n[i[t + 2]]);
+                if (QVector3D::dotProduct(face, normal) <= 0)
+                    ++out.misfacing;
+            }
+        }
+    }
+    for (const int child : node.children)
+        checkNode(model, child, transform, out);
+}
+
+GltfSharing gltfSharing(const QString &path)
+{
+    GltfSharing out;
+    tinygltf::Model model;
+    if (!readGltf(path, model))
+        return out;
+    out.meshes = int(model.meshes.size());
+    out.materials = int(model.materials.size());
+    std::set<int> positions;
+    for (const tinygltf::Mesh &mesh : model.meshes)
+        for (const tinygltf::Primitive &primitive : mesh.primitives)
+            positions.insert(primitive.attributes.at("POSITION"));
+    out.positionArrays = int(positions.size());
+    for (const int a : positions) {
+        QVector3D lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (const QVector3D &v : points(model, a)) {
+            lo = QVector3D(std::min(lo.x(), v.x()), std::min(lo.y(), v.y()), std::min(lo.z(), v.z()));
+            hi = QVector3D(std::max(hi.x(), v.x()), std::max(hi.y(), v.y()), std::max(hi.z(), v.z()));
+        }
+        const tinygltf::Accessor &accessor = model.accessors[size_t(a)];
+        const QVector3D min(float(accessor.minValues.at(0)), float(accessor.minValues.at(1)),
+                            float(accessor.minValues.at(2)));
+        const QVector3D max(float(accessor.maxValues.at(0)), float(accessor.maxValues.at(1)),
+                            float(accessor.maxValues.at(2)));
+        if (min != lo || max != hi)
+            out.badBounds << u"accessor %1: %2 %3, its points %4 %5"_s.arg(a).arg(describe(min), describe(max),
+                                                                                  describe(lo), describe(hi));
+    }
+    for (const tinygltf::Scene &scene : model.scenes)
+        for (const int node : scene.nodes)
+            checkNode(model, node, QMatrix4x4(), out);
+    return out;
+}
+
 } // namespace
 
 class tst_MeshExport : public QObject
@@ -484,6 +629,8 @@ private slots:
     void writesAtMostItsTriangles();
     void textureAddresses_data();
     void textureAddresses();
+    void sharesOneMeshPerShape_data();
+    void sharesOneMeshPerShape();
 
 private:
     QString exported(const Scene &scene, MeshFormat format, const QString &name = u"out/scene"_s,
@@ -623,18 +770,27 @@ void tst_MeshExport::cubeCornersSurvive()
     Assimp::Importer importer;
     const aiScene *scene = importer.ReadFile(QFile::encodeName(path).toStdString(), 0);
     QVERIFY2(scene, importer.GetErrorString());
+    // Each mesh where its node puts it (a glTF node places a shared box).
     std::set<int> hit;
     int triangles = 0;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
-        const aiMesh *mesh = scene->mMeshes[i];
-        triangles += int(mesh->mNumFaces);
-        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-            const QVector3D p(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z);
-            int corner = 0;
-            while (corner < 8 && !near(p, corners[corner], 1e-4f))
-                ++corner;
-            QVERIFY2(corner < 8, qPrintable(describe(p) + u" is no corner"_s));
-            hit.insert(corner);
+    std::vector<std::pair<const aiNode *, aiMatrix4x4>> nodes{{scene->mRootNode, scene->mRootNode->mTransformation}};
+    while (!nodes.empty()) {
+        const auto [node, transform] = nodes.back();
+        nodes.pop_back();
+        for (unsigned c = 0; c < node->mNumChildren; ++c)
+            nodes.push_back({node->mChildren[c], transform * node->mChildren[c]->mTransformation});
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+            const aiMesh *mesh = scene->mMeshes[node->mMeshes[i]];
+            triangles += int(mesh->mNumFaces);
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                const aiVector3D placed = transform * mesh->mVertices[v];
+                const QVector3D p(placed.x, placed.y, placed.z);
+                int corner = 0;
+                while (corner < 8 && !near(p, corners[corner], 1e-4f))
+                    ++corner;
+                QVERIFY2(corner < 8, qPrintable(describe(p) + u" is no corner"_s));
+                hit.insert(corner);
+            }
         }
     }
     QCOMPARE(triangles, 12);
@@ -1191,6 +1347,90 @@ void tst_MeshExport::writesAtMostItsTriangles()
     const QList<Facts> found = assimpFacts(path);
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].triangles, 8 * 12);
+}
+
+// A component that is one sphere, box, cone or cylinder draws the mesh of its kind and size, made
+// once, where its node puts it; the picture stays Coin's: each component's triangles and the box
+// around them, each triangle facing where its normals point.
+void tst_MeshExport::sharesOneMeshPerShape_data()
+{
+    QTest::addColumn<QByteArray>("nodes");
+    QTest::addColumn<int>("meshes");
+    QTest::addColumn<int>("positionArrays");
+    QTest::addColumn<int>("materials");
+    QTest::addColumn<int>("placedNodes");
+    QByteArray spheres, twoColours;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray at = QByteArray::number(i % 10 * 3) + ' ' + QByteArray::number(i / 10 * 3) + " -1";
+        const QByteArray radius = i % 2 ? "1" : "0.5";
+        spheres += "Transform{translation " + at +
+                   " children Shape{appearance Appearance{material Material{diffuseColor 1 0 0}} "
+                   "geometry Sphere{radius " +
+                   radius + "}}}\n";
+        twoColours += "Transform{translation " + at +
+                      " children Shape{appearance Appearance{material Material{diffuseColor " +
+                      (i % 4 < 2 ? "1 0 0" : "0 1 0") + "}} geometry Sphere{radius " + radius + "}}}\n";
+    }
+    QTest::newRow("100 spheres of two sizes") << spheres << 2 << 2 << 1 << 100;
+    QTest::newRow("two sizes in two colours") << twoColours << 4 << 2 << 2 << 100;
+    QTest::newRow("turned, scaled, mirrored")
+        << QByteArray(
+               "Shape{geometry Box{size 1 2 3}}\n"
+               "Transform{rotation 0 1 0 0.7 translation 4 0 0 children Shape{geometry Box{size 1 2 3}}}\n"
+               "Transform{scale -1 1 1 translation 0 4 0 children Shape{geometry Box{size 1 2 3}}}\n"
+               "Transform{rotation 1 1 0 2 scale 2 3 0.5 children Shape{geometry Box{size 1 2 3}}}\n"
+               "Transform{scale 1 1 -2 children Shape{geometry Cylinder{}}}\n")
+        << 2 << 2 << 1 << 4;
+    // A shear no node can hold, a texture moved on the shape, a file's shapes, two shapes of one
+    // component, a shape of another kind: each component its own mesh, in world coordinates.
+    QTest::newRow("shapes with meshes of their own")
+        << QByteArray(
+               "Transform{scale 1 3 1 children Transform{rotation 0 0 1 0.6 children Shape{geometry Box{}}}}\n"
+               "Shape{appearance Appearance{texture ImageTexture{url \"tex/green.png\"} "
+               "textureTransform TextureTransform{scale 2 2}} geometry Box{}}\n"
+               "Transform{translation 3 0 0 children Inline{url \"parts/red.wrl\"}}\n"
+               "Group{children[Shape{geometry Box{}} Transform{translation 0 2 0 children Shape{geometry "
+               "Box{}}}]}\n"
+               "Shape{geometry Extrusion{}}\n")
+        << 5 << 5 << 3 << 0;
+}
+
+void tst_MeshExport::sharesOneMeshPerShape()
+{
+    QFETCH(QByteArray, nodes);
+    QFETCH(int, meshes);
+    QFETCH(int, positionArrays);
+    QFETCH(int, materials);
+    QFETCH(int, placedNodes);
+    const QString input = m_dir.filePath(u"shared.wrl"_s);
+    writeAllTo(input, "#VRML V2.0 utf8\n" + nodes);
+    const VrmlLoadResult source = loadVrml(input);
+    QVERIFY2(source.ok(), qPrintable(source.detail));
+    const QList<Facts> coin = coinFacts(source.root.get());
+    for (const MeshFormat format : {MeshFormat::Glb, MeshFormat::Gltf}) {
+        const QString path = m_dir.filePath(u"out/shared."_s + suffixOf(format));
+        const MeshExportResult result = exportVrmlFile(input, path, format);
+        QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(result.detail + result.warnings.join(u'\n')));
+        VERIFY_VALID_GLTF(path);
+        const GltfSharing sharing = gltfSharing(path);
+        QCOMPARE(sharing.meshes, meshes);
+        QCOMPARE(sharing.positionArrays, positionArrays);
+        QCOMPARE(sharing.materials, materials);
+        QCOMPARE(sharing.placedNodes, placedNodes);
+        QCOMPARE(sharing.misfacing, 0);
+        QVERIFY2(sharing.badBounds.isEmpty(), qPrintable(sharing.badBounds.join(u'\n')));
+
+        for (const QList<Facts> &found : {tinyGltfFacts(path), assimpFacts(path)}) {
+            QCOMPARE(found.size(), coin.size());
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                QCOMPARE(found[i].triangles, coin[i].triangles);
+                QVERIFY2(
+                    near(found[i].min, coin[i].min, 1e-4f) && near(found[i].max, coin[i].max, 1e-4f),
+                    qPrintable(u"%1: %2 %3, Coin's %4 %5"_s.arg(i).arg(describe(found[i].min), describe(found[i].max),
+                                                                       describe(coin[i].min), describe(coin[i].max))));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MeshExport)

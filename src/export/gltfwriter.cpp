@@ -2,6 +2,7 @@
 
 #include "export/textureaddress.h"
 #include "io/atomicfile.h"
+#include "io/bytebuffer.h"
 
 #include "io/regularfile.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 // assimp's glTF writer grows its data buffer by exactly what each accessor adds, copying all of it
 // every time, and tinygltf's takes seconds for a large scene: the JSON is made here, directly.
@@ -131,6 +133,51 @@ EmbeddedImage embeddedImage(const QString &path)
     return image.save(&buffer, "PNG") ? EmbeddedImage{png, "image/png"} : EmbeddedImage{};
 }
 
+// Bytes handed on a piece at a time into memory that holds them all.
+class MemorySink : public FileSink
+{
+public:
+    explicit MemorySink(char *data) : m_at(data) {}
+    bool write(const char *data, qsizetype size) override
+    {
+        std::memcpy(m_at, data, size_t(size));
+        m_at += size;
+        return true;
+    }
+
+private:
+    char *m_at;
+};
+
+template <typename T>
+void appendArray(ByteBuffer &out, const std::vector<T> &values)
+{
+    out.append(reinterpret_cast<const char *>(values.data()), qsizetype(values.size() * sizeof(T)));
+}
+
+template <typename T>
+void release(std::vector<T> &values)
+{
+    std::vector<T>().swap(values);
+}
+
+// A mesh of the file: a component's own parts, or a shared shape in one material.
+struct MeshPlan
+{
+    int component = -1; // its parts; -1: a shared shape
+    int shape = -1;
+    int material = -1;
+};
+
+// The accessors of a shape's arrays, written once for every mesh that draws it.
+struct ShapeAccessors
+{
+    std::uint64_t position = 0;
+    std::uint64_t normal = 0;
+    std::int64_t uv = -1;
+    std::uint64_t indices = 0;
+};
+
 class Writer
 {
 public:
@@ -143,6 +190,7 @@ public:
     QByteArray json(const QString &bufferUri)
     {
         layOut();
+        planMeshes();
         Json &j = m_json;
         j.raw("{").key("asset").raw("{").key("version").raw("\"2.0\",").key("generator").raw("\"Plovera\"}");
         j.comma().key("scene").raw("0,").key("scenes").raw("[{").key("nodes").raw("[0]}]");
@@ -155,17 +203,16 @@ public:
             j.raw("]");
         }
         j.raw("}");
-        for (size_t c = 0; c < m_scene.components.size(); ++c)
-            j.raw(",{")
-                .key("name")
-                .string(m_scene.components[c].name)
-                .comma()
-                .key("mesh")
-                .number(std::uint64_t(c))
-                .raw("}");
+        for (size_t c = 0; c < m_scene.components.size(); ++c) {
+            const MeshComponent &component = m_scene.components[c];
+            j.raw(",{").key("name").string(component.name).comma().key("mesh").number(std::uint64_t(m_meshOf[c]));
+            if (component.isPlaced())
+                matrix(component.placed.matrix);
+            j.raw("}");
+        }
         j.raw("]");
 
-        if (!m_scene.components.empty()) // glTF allows no empty arrays
+        if (!m_meshes.empty()) // glTF allows no empty arrays
             writeMeshes();
         writeMaterials();
         if (!m_dataSize) {
@@ -182,72 +229,140 @@ public:
 
     size_t dataSize() const { return m_dataSize; }
 
-    // Copies every array into data (dataSize() bytes) and lets go of the parts.
-    void fill(char *data)
+    // Hands every array to out (dataSize() bytes, in the order of the views) and lets go of each
+    // once it is written.
+    void fill(ByteBuffer &out)
     {
-        size_t p = 0;
+        for (MeshComponent &component : m_scene.components)
+            for (MeshPart &part : component.parts)
+                fillPoints(out, part);
+        for (MeshPart &shape : m_scene.shapes)
+            fillPoints(out, shape);
+        for (MeshComponent &component : m_scene.components)
+            for (MeshPart &part : component.parts)
+                fillUvs(out, part);
+        for (MeshPart &shape : m_scene.shapes)
+            fillUvs(out, shape);
         for (MeshComponent &component : m_scene.components) {
-            for (MeshPart &part : component.parts) {
-                const Layout &at = m_layout[p++];
-                std::memcpy(data + at.positions, part.positions.data(), part.positions.size() * sizeof(float));
-                std::memcpy(data + at.normals, part.normals.data(), part.normals.size() * sizeof(float));
-                if (!part.uvs.empty()) {
-                    // glTF counts the rows of an image from the top.
-                    auto *uv = reinterpret_cast<float *>(data + m_uvStart + at.uvs);
-                    for (size_t i = 0; i < part.uvs.size(); i += 2) {
-                        uv[i] = part.uvs[i];
-                        uv[i + 1] = 1 - part.uvs[i + 1];
-                    }
-                }
-                char *indices = data + m_indexStart + at.indices;
-                if (at.wideIndices) {
-                    std::memcpy(indices, part.indices.data(), part.indices.size() * sizeof(std::uint32_t));
-                } else {
-                    auto *narrow = reinterpret_cast<std::uint16_t *>(indices);
-                    for (size_t i = 0; i < part.indices.size(); ++i)
-                        narrow[i] = std::uint16_t(part.indices[i]);
-                    if (part.indices.size() % 2) // up to the next accessor, four bytes on
-                        narrow[part.indices.size()] = 0;
-                }
-            }
-            component.parts.clear();
-            component.parts.shrink_to_fit();
+            for (MeshPart &part : component.parts)
+                fillIndices(out, part);
+            release(component.parts);
         }
-        for (size_t i = 0; i < m_imageData.size(); ++i) {
-            const QByteArray &bytes = m_imageData[i].bytes;
-            std::memcpy(data + m_imageOffsets[i], bytes.constData(), size_t(bytes.size()));
-            std::memset(data + m_imageOffsets[i] + size_t(bytes.size()), 0,
-                        padded(size_t(bytes.size())) - size_t(bytes.size()));
+        for (MeshPart &shape : m_scene.shapes)
+            fillIndices(out, shape);
+        release(m_scene.shapes);
+        for (const EmbeddedImage &image : m_imageData) {
+            out.append(image.bytes.constData(), image.bytes.size());
+            const size_t pad = padded(size_t(image.bytes.size())) - size_t(image.bytes.size());
+            std::memset(out.room(4), 0, 4);
+            out.commit(qsizetype(pad));
         }
         m_imageData.clear();
     }
 
 private:
+    static void fillPoints(ByteBuffer &out, MeshPart &part)
+    {
+        appendArray(out, part.positions);
+        appendArray(out, part.normals);
+        release(part.positions);
+        release(part.normals);
+    }
+
+    static void fillUvs(ByteBuffer &out, MeshPart &part)
+    {
+        // glTF counts the rows of an image from the top.
+        for (size_t i = 0; i + 1 < part.uvs.size(); i += 2) {
+            const float uv[2] = {part.uvs[i], 1 - part.uvs[i + 1]};
+            out.append(reinterpret_cast<const char *>(uv), sizeof uv);
+        }
+        release(part.uvs);
+    }
+
+    static void fillIndices(ByteBuffer &out, MeshPart &part)
+    {
+        if (wideIndices(part)) {
+            appendArray(out, part.indices);
+        } else {
+            const size_t count = part.indices.size();
+            auto *narrow = reinterpret_cast<std::uint16_t *>(out.room(qsizetype(padded(count * 2))));
+            for (size_t i = 0; i < count; ++i)
+                narrow[i] = std::uint16_t(part.indices[i]);
+            if (count % 2) // up to the next accessor, four bytes on
+                narrow[count] = 0;
+            out.commit(qsizetype(padded(count * 2)));
+        }
+        release(part.indices);
+    }
+
+    static bool wideIndices(const MeshPart &part) { return part.vertexCount() > 65535; }
+
+    void matrix(const float *m)
+    {
+        static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (std::equal(m, m + 16, kIdentity))
+            return;
+        Json &j = m_json;
+        j.comma().key("matrix").raw("[");
+        for (int i = 0; i < 16; ++i)
+            (i ? j.comma() : j).number(m[i]);
+        j.raw("]");
+    }
+
+    Layout layOut(const MeshPart &part, size_t &vec3, size_t &uv, size_t &index)
+    {
+        Layout at;
+        at.positions = vec3;
+        vec3 += part.positions.size() * sizeof(float);
+        at.normals = vec3;
+        vec3 += part.normals.size() * sizeof(float);
+        at.uvs = uv;
+        uv += part.uvs.size() * sizeof(float);
+        at.indices = index;
+        at.wideIndices = wideIndices(part);
+        index += padded(part.indices.size() * (at.wideIndices ? 4 : 2));
+        return at;
+    }
+
     void layOut()
     {
         size_t vec3 = 0;
         size_t uv = 0;
         size_t index = 0;
         for (const MeshComponent &component : m_scene.components)
-            for (const MeshPart &part : component.parts) {
-                Layout at;
-                at.positions = vec3;
-                vec3 += part.positions.size() * sizeof(float);
-                at.normals = vec3;
-                vec3 += part.normals.size() * sizeof(float);
-                at.uvs = uv;
-                uv += part.uvs.size() * sizeof(float);
-                at.indices = index;
-                at.wideIndices = part.vertexCount() > 65535;
-                index += padded(part.indices.size() * (at.wideIndices ? 4 : 2));
-                m_layout.push_back(at);
-            }
+            for (const MeshPart &part : component.parts)
+                m_layout.push_back(layOut(part, vec3, uv, index));
+        for (const MeshPart &shape : m_scene.shapes)
+            m_shapeLayout.push_back(layOut(shape, vec3, uv, index));
         m_vec3Size = vec3;
         m_uvSize = uv;
         m_indexSize = index;
         m_uvStart = vec3;
         m_indexStart = vec3 + uv;
         m_dataSize = vec3 + uv + index;
+    }
+
+    // One mesh per component of its own parts, one per shared shape and material; the materials
+    // of them all, each once.
+    void planMeshes()
+    {
+        std::map<std::pair<int, int>, int> shared; // shape and material to mesh
+        m_meshOf.reserve(m_scene.components.size());
+        for (size_t c = 0; c < m_scene.components.size(); ++c) {
+            const MeshComponent &component = m_scene.components[c];
+            if (!component.isPlaced()) {
+                for (const MeshPart &part : component.parts)
+                    m_partMaterials.push_back(material(part.material));
+                m_meshOf.push_back(int(m_meshes.size()));
+                m_meshes.push_back({int(c), -1, -1});
+                continue;
+            }
+            const int m = material(component.placed.material);
+            const auto [found, made] = shared.try_emplace({component.placed.shape, m}, int(m_meshes.size()));
+            if (made)
+                m_meshes.push_back({-1, component.placed.shape, m});
+            m_meshOf.push_back(found->second);
+        }
     }
 
     void accessor(int view, size_t offset, int componentType, size_t count, const char *type)
@@ -270,60 +385,88 @@ private:
         j.comma().key("type").raw("\"").raw(type).raw("\"");
     }
 
-    void writeMeshes()
+    // The accessors of a part's arrays.
+    ShapeAccessors accessors(const MeshPart &part, const Layout &at)
     {
-        Json &j = m_json;
         const int vec3View = 0;
         const int uvView = 1;
         const int indexView = m_uvSize > 0 ? 2 : 1;
-        std::uint64_t accessors = 0;
-        size_t p = 0;
+        const size_t vertices = part.vertexCount();
+        ShapeAccessors made;
+        accessor(vec3View, at.positions, kFloat, vertices, "VEC3");
+        float lo[3] = {1e30f, 1e30f, 1e30f};
+        float hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (size_t i = 0; i < part.positions.size(); ++i) {
+            lo[i % 3] = std::min(lo[i % 3], part.positions[i]);
+            hi[i % 3] = std::max(hi[i % 3], part.positions[i]);
+        }
+        m_accessors.comma().key("min").raw("[").exact(lo[0]).comma().exact(lo[1]).comma().exact(lo[2]).raw("]");
+        m_accessors.comma().key("max").raw("[").exact(hi[0]).comma().exact(hi[1]).comma().exact(hi[2]).raw("]}");
+        made.position = m_accessorCount++;
+        accessor(vec3View, at.normals, kFloat, vertices, "VEC3");
+        m_accessors.raw("}");
+        made.normal = m_accessorCount++;
+        if (!part.uvs.empty()) {
+            accessor(uvView, at.uvs, kFloat, vertices, "VEC2");
+            m_accessors.raw("}");
+            made.uv = std::int64_t(m_accessorCount++);
+        }
+        accessor(indexView, at.indices, at.wideIndices ? kUnsignedInt : kUnsignedShort, part.indices.size(), "SCALAR");
+        m_accessors.raw("}");
+        made.indices = m_accessorCount++;
+        return made;
+    }
+
+    void primitive(const ShapeAccessors &a, int material)
+    {
+        Json &j = m_json;
+        j.raw("{").key("attributes").raw("{").key("POSITION").number(a.position);
+        j.comma().key("NORMAL").number(a.normal);
+        if (a.uv >= 0)
+            j.comma().key("TEXCOORD_0").number(std::uint64_t(a.uv));
+        j.raw("}").comma().key("indices").number(a.indices);
+        j.comma().key("material").number(std::uint64_t(material)).raw("}");
+    }
+
+    void writeMeshes()
+    {
+        Json &j = m_json;
+        // The first part of each component in m_layout and m_partMaterials.
+        std::vector<size_t> firstPart(m_scene.components.size() + 1, 0);
+        for (size_t c = 0; c < m_scene.components.size(); ++c)
+            firstPart[c + 1] = firstPart[c] + m_scene.components[c].parts.size();
+        std::vector<std::optional<ShapeAccessors>> shapes(m_scene.shapes.size());
         j.comma().key("meshes").raw("[");
-        for (size_t c = 0; c < m_scene.components.size(); ++c) {
-            const MeshComponent &component = m_scene.components[c];
-            (c ? j.comma() : j).raw("{").key("name").string(component.name).comma().key("primitives").raw("[");
-            for (size_t k = 0; k < component.parts.size(); ++k, ++p) {
-                const MeshPart &part = component.parts[k];
-                const Layout &at = m_layout[p];
-                const size_t vertices = part.vertexCount();
-                accessor(vec3View, at.positions, kFloat, vertices, "VEC3");
-                float lo[3] = {1e30f, 1e30f, 1e30f};
-                float hi[3] = {-1e30f, -1e30f, -1e30f};
-                for (size_t i = 0; i < part.positions.size(); ++i) {
-                    lo[i % 3] = std::min(lo[i % 3], part.positions[i]);
-                    hi[i % 3] = std::max(hi[i % 3], part.positions[i]);
-                }
-                m_accessors.comma().key("min").raw("[").exact(lo[0]).comma().exact(lo[1]).comma().exact(lo[2]).raw("]");
-                m_accessors.comma().key("max").raw("[").exact(hi[0]).comma().exact(hi[1]).comma().exact(hi[2]).raw(
-                    "]}");
-                accessor(vec3View, at.normals, kFloat, vertices, "VEC3");
-                m_accessors.raw("}");
-                const std::uint64_t position = accessors++;
-                const std::uint64_t normal = accessors++;
-                (k ? j.comma() : j).raw("{").key("attributes").raw("{").key("POSITION").number(position);
-                j.comma().key("NORMAL").number(normal);
-                if (!part.uvs.empty()) {
-                    accessor(uvView, at.uvs, kFloat, vertices, "VEC2");
-                    m_accessors.raw("}");
-                    j.comma().key("TEXCOORD_0").number(accessors++);
-                }
-                accessor(indexView, at.indices, at.wideIndices ? kUnsignedInt : kUnsignedShort, part.indices.size(),
-                         "SCALAR");
-                m_accessors.raw("}");
-                j.raw("}").comma().key("indices").number(accessors++);
-                j.comma().key("material").number(std::uint64_t(material(part.material, component.name))).raw("}");
+        for (size_t m = 0; m < m_meshes.size(); ++m) {
+            const MeshPlan &plan = m_meshes[m];
+            (m ? j.comma() : j).raw("{");
+            if (plan.component < 0) {
+                std::optional<ShapeAccessors> &a = shapes[size_t(plan.shape)];
+                if (!a)
+                    a = accessors(m_scene.shapes[size_t(plan.shape)], m_shapeLayout[size_t(plan.shape)]);
+                j.key("primitives").raw("[");
+                primitive(*a, plan.material);
+                j.raw("]}");
+                continue;
+            }
+            const MeshComponent &component = m_scene.components[size_t(plan.component)];
+            j.key("name").string(component.name).comma().key("primitives").raw("[");
+            for (size_t k = 0; k < component.parts.size(); ++k) {
+                const size_t p = firstPart[size_t(plan.component)] + k;
+                (k ? j.comma() : j);
+                primitive(accessors(component.parts[k], m_layout[p]), m_partMaterials[p]);
             }
             j.raw("]}");
         }
         j.raw("]");
     }
 
-    int material(const MeshMaterial &m, const QString &name)
+    // The index of the material, written when it is the first of its colours, transparency and
+    // texture.
+    int material(const MeshMaterial &m)
     {
-        Json &j = m_materials;
-        if (!j.text.isEmpty())
-            j.comma();
-        j.raw("{").key("name").string(name).comma().key("pbrMetallicRoughness").raw("{");
+        Json j;
+        j.raw("{").key("pbrMetallicRoughness").raw("{");
         j.key("baseColorFactor")
             .raw("[")
             .number(m.diffuse[0])
@@ -360,7 +503,14 @@ private:
             m_unlit = true;
         }
         j.raw("}");
-        return m_materialCount++;
+        const auto [found, made] = m_materialIndex.try_emplace(j.text, m_materialCount);
+        if (made) {
+            if (!m_materials.text.isEmpty())
+                m_materials.comma();
+            m_materials.text.append(j.text);
+            ++m_materialCount;
+        }
+        return found->second;
     }
 
     int texture(const MeshMaterial &m)
@@ -455,7 +605,12 @@ private:
     bool m_embed;
     std::vector<EmbeddedImage> m_imageData; // embedded images, in the order of the images
     std::vector<size_t> m_imageOffsets;     // where each lies in the data
-    std::vector<Layout> m_layout;
+    std::vector<Layout> m_layout;           // the parts', component by component
+    std::vector<Layout> m_shapeLayout;      // the shared shapes'
+    std::vector<MeshPlan> m_meshes;
+    std::vector<int> m_meshOf;        // per component
+    std::vector<int> m_partMaterials; // per part, as m_layout
+    std::uint64_t m_accessorCount = 0;
     size_t m_vec3Size = 0;
     size_t m_uvSize = 0;
     size_t m_indexSize = 0;
@@ -466,6 +621,7 @@ private:
     Json m_accessors;
     Json m_materials;
     int m_materialCount = 0;
+    std::map<QByteArray, int> m_materialIndex; // a material's JSON to its index
     bool m_unlit = false;
     std::map<QString, int> m_images;
     std::map<std::pair<int, int>, int> m_samplers;
@@ -479,9 +635,10 @@ void put32(char *at, std::uint32_t value)
         at[i] = char((value >> (8 * i)) & 0xff);
 }
 
-// The .glb file of the writer's scene: the header, the JSON chunk (padded with spaces), the binary
-// chunk (padded with zeros).
-QByteArray binaryGltf(Writer &writer, QByteArray json, QString *error)
+// The .glb file of the writer's scene, handed to sink: the header, the JSON chunk (padded with
+// spaces), the binary chunk (padded with zeros). Empty, with error saying why, when the scene is
+// too large for one.
+bool binaryGltf(Writer &writer, QByteArray json, FileSink &sink, QString *error)
 {
     const size_t dataSize = writer.dataSize();
     json.append(qsizetype(padded(size_t(json.size())) - size_t(json.size())), ' ');
@@ -489,24 +646,28 @@ QByteArray binaryGltf(Writer &writer, QByteArray json, QString *error)
     const size_t total = 12 + 8 + size_t(json.size()) + (dataSize ? 8 + binSize : 0);
     if (total > 0xffffffffu) {
         *error = QStringLiteral("too large for a binary glTF file (4 GB at most)");
-        return {};
+        return false;
     }
-    QByteArray glb(qsizetype(total), Qt::Uninitialized);
-    char *at = glb.data();
+    ByteBuffer out(kFilePiece, &sink);
+    char *at = out.room(20);
     std::memcpy(at, "glTF", 4);
     put32(at + 4, 2);
     put32(at + 8, std::uint32_t(total));
     put32(at + 12, std::uint32_t(json.size()));
     std::memcpy(at + 16, "JSON", 4);
-    std::memcpy(at + 20, json.constData(), size_t(json.size()));
+    out.commit(20);
+    out.append(json.constData(), json.size());
+    json = QByteArray();
     if (dataSize) {
-        char *chunk = at + 20 + json.size();
-        put32(chunk, std::uint32_t(binSize));
-        std::memcpy(chunk + 4, "BIN\0", 4);
-        writer.fill(chunk + 8);
-        std::memset(chunk + 8 + dataSize, 0, binSize - dataSize);
+        at = out.room(8);
+        put32(at, std::uint32_t(binSize));
+        std::memcpy(at + 4, "BIN\0", 4);
+        out.commit(8);
+        writer.fill(out);
+        std::memset(out.room(4), 0, 4);
+        out.commit(qsizetype(binSize - dataSize));
     }
-    return glb;
+    return out.flush();
 }
 
 } // namespace
@@ -525,7 +686,10 @@ MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary)
         QList<FilePart> parts;
         if (dataSize > 0) {
             QByteArray data(qsizetype(dataSize), Qt::Uninitialized);
-            writer.fill(data.data());
+            MemorySink sink(data.data());
+            ByteBuffer out(kFilePiece, &sink);
+            writer.fill(out);
+            out.flush();
             parts.append({QDir(folder).filePath(binName), std::move(data)});
         }
         parts.append({path, std::move(json)});
@@ -533,11 +697,12 @@ MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary)
         return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(written.path, written.detail)};
     }
 
+    // The file is made a piece at a time as it is written: no copy of the whole is held.
     QString error;
-    const QByteArray glb = binaryGltf(writer, std::move(json), &error);
+    const FileWriteResult written =
+        writeFileAtomically(path, [&](FileSink &sink) { return binaryGltf(writer, std::move(json), sink, &error); });
     if (!error.isEmpty())
         return {QStringLiteral("%1: %2").arg(path, error)};
-    const FileWriteResult written = writeFileAtomically(path, glb);
     return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
 }
 
@@ -545,5 +710,19 @@ QByteArray binaryGltf(MeshScene &&scene, const QString &folder, QString *error)
 {
     Writer writer(scene, folder, true);
     QByteArray json = writer.json(QString());
-    return binaryGltf(writer, std::move(json), error);
+    QByteArray glb;
+    glb.reserve(qsizetype(std::min<size_t>(20 + size_t(json.size()) + 8 + padded(writer.dataSize()) + 4, 0xffffffffu)));
+    struct : FileSink
+    {
+        QByteArray *bytes;
+        bool write(const char *data, qsizetype size) override
+        {
+            bytes->append(data, size);
+            return true;
+        }
+    } sink;
+    sink.bytes = &glb;
+    if (!binaryGltf(writer, std::move(json), sink, error))
+        return {};
+    return glb;
 }

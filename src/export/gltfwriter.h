@@ -4,8 +4,9 @@
 
 // Writes the meshes as glTF 2.0: binary (.glb, one file), or JSON (.gltf) with its data in a .bin
 // file of the same base name beside it, written first. The root node is named after the scene;
-// each component is a node with one mesh holding one primitive per part; flat-coloured parts use
-// KHR_materials_unlit.
+// each component is a node with one mesh holding one primitive per part, or a node that places a
+// shared shape's mesh (one mesh per shape and material, the shape's arrays written once) by its
+// matrix; equal materials are written once; flat-coloured parts use KHR_materials_unlit.
 MeshWriteResult writeGltf(MeshScene &&scene, const QString &path, bool binary);
 
 // The same scene as the bytes of one .glb file that stands alone (inside a web page): its images

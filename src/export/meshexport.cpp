@@ -41,16 +41,16 @@ MeshExportResult write(ComponentGraph &&graph, const QString &name, const QStrin
         result.detail = graph.detail;
         return result;
     }
-    MeshScene meshes = tessellate(graph, complexityOf(options.detail), options.maxTriangles);
+    // glTF (and the web page, a glTF file inside) draws one mesh wherever it is placed.
+    const bool share = format == MeshFormat::Glb || format == MeshFormat::Gltf || format == MeshFormat::WebPage;
+    MeshScene meshes = tessellate(graph, complexityOf(options.detail), options.maxTriangles, share);
     meshes.name = name;
     result.warnings << meshes.warnings;
     result.warnings.removeDuplicates();
     graph = ComponentGraph(); // Coin's scene is no longer needed: its memory goes before the files are made
 
     if (format == MeshFormat::VrmlMeshes) {
-        const FileWriteResult written = writeFileAtomically(path, vrmlMeshText(meshes, QFileInfo(path).absolutePath()));
-        if (!written.ok())
-            result.detail = QStringLiteral("%1: %2").arg(path, written.detail);
+        result.detail = writeVrmlMeshes(std::move(meshes), path).detail;
         return result;
     }
     result.detail = writeMeshes(std::move(meshes), path, format, options).detail;
@@ -77,6 +77,8 @@ MeshExportResult guarded(const QString &input, Export run)
 MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat format,
                             const MeshExportOptions &options)
 {
+    Q_ASSERT(meshes.shapes.empty() || format == MeshFormat::Glb || format == MeshFormat::Gltf ||
+             format == MeshFormat::WebPage);
     switch (format) {
     case MeshFormat::Glb:
     case MeshFormat::Gltf:

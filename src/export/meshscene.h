@@ -37,18 +37,35 @@ struct MeshPart
     std::size_t triangleCount() const { return indices.size() / 3; }
 };
 
-// One component of the scene: its name and its parts (usually one).
+// A component that is one shared shape placed in the scene: the shape, where it stands and how it
+// looks. Its triangles are the shape's, each vertex taken through matrix (normals through the
+// inverse transpose of its linear part; a matrix that mirrors turns the triangles round).
+struct MeshPlacement
+{
+    int shape = -1; // into MeshScene::shapes; -1: the component is not placed so
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // shape to world, column by column
+    MeshMaterial material;
+};
+
+// One component of the scene: its name and its parts (usually one), or a placement of a shared
+// shape instead of parts.
 struct MeshComponent
 {
     QString name;
     std::vector<MeshPart> parts;
+    MeshPlacement placed; // only without parts
+
+    bool isPlaced() const { return placed.shape >= 0; }
 };
 
 struct MeshScene
 {
     QString name;                          // the scene's own name (the input file's base name)
     std::vector<MeshComponent> components; // those that have triangles, in scene order
-    QStringList warnings;                  // shapes left out ("NAME: what"), each once or more
+    // Shapes placed by components (only when the tessellation was asked to share them): their
+    // triangles in their own coordinates, their materials unused.
+    std::vector<MeshPart> shapes;
+    QStringList warnings; // shapes left out ("NAME: what"), each once or more
 };
 
 // What a writer of meshes did: ok, or why not, naming the file.

@@ -113,12 +113,51 @@ std::optional<PrimitiveKey> primitiveKey(const SoNode *geometry, float complexit
     return key;
 }
 
+// Where a shape stands and how it looks.
+struct Placing
+{
+    MeshMaterial material;
+    SbMatrix model;
+    SbMatrix normals; // the inverse transpose of the model's linear part, brought to a size
+    SbMatrix uvMatrix;
+    bool uvIdentity = true;
+    bool flip = false; // the triangles turn round (a mirroring model, or a shape drawn clockwise)
+};
+
+// Whether a glTF node (or any reader) can take the model matrix as it is: an affine map of
+// perpendicular axes (a turn, a scale per axis, a mirror and a move; never a shear, which a node's
+// translation, rotation and scale cannot hold), none of them flattened or past what floats hold.
+bool similarAxes(const SbMatrix &m)
+{
+    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(m[3][k]))
+            return false;
+    double length[3];
+    for (int i = 0; i < 3; ++i) {
+        const double x = m[i][0], y = m[i][1], z = m[i][2];
+        length[i] = std::sqrt(x * x + y * y + z * z);
+        if (!(length[i] >= 1e-9 && length[i] <= 1e9))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j) {
+            const double dot = double(m[i][0]) * m[j][0] + double(m[i][1]) * m[j][1] + double(m[i][2]) * m[j][2];
+            if (std::fabs(dot) > 1e-5 * length[i] * length[j])
+                return false;
+        }
+    return true;
+}
+
 class Tessellator
 {
 public:
-    Tessellator(const ComponentGraph &graph, MeshScene &out, qint64 maxTriangles)
-        : m_graph(graph), m_out(out), m_room(maxTriangles)
+    Tessellator(const ComponentGraph &graph, MeshScene &out, qint64 maxTriangles, bool share)
+        : m_graph(graph), m_out(out), m_room(maxTriangles), m_share(share)
     {
+        if (share)
+            m_pending.resize(size_t(graph.names.size()));
         m_out.components.resize(size_t(graph.names.size()));
         for (qsizetype i = 0; i < graph.names.size(); ++i)
             m_out.components[size_t(i)].name = graph.names.at(i);
@@ -142,7 +181,8 @@ public:
         action.addPostCallback(SoShape::getClassTypeId(), endShape, this);
         action.apply(top.get());
 
-        std::erase_if(m_out.components, [](const MeshComponent &c) { return c.parts.empty(); });
+        placeShared();
+        std::erase_if(m_out.components, [](const MeshComponent &c) { return c.parts.empty() && !c.isPlaced(); });
     }
 
 private:
@@ -186,7 +226,7 @@ private:
         if (m_component < 0)
             return SoCallbackAction::CONTINUE;
 
-        MeshMaterial &m = m_material;
+        MeshMaterial &m = m_at.material;
         m = MeshMaterial();
         SbColor ambient, diffuse, specular, emission;
         float shininess = 0;
@@ -203,25 +243,29 @@ private:
         m.twoSided = !flagField(geometry, "solid", true);
         readTexture(path, m);
 
-        m_model = action->getModelMatrix();
+        const SbMatrix &model = m_at.model = action->getModelMatrix();
         // Normals turn by the inverse transpose of the model's linear part; only their direction
         // counts, so the part is brought to a size whose inverse no float can overflow first.
         SbMatrix linear = SbMatrix::identity();
         float largest = 0;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                largest = std::max(largest, std::fabs(m_model[i][j]));
+                largest = std::max(largest, std::fabs(model[i][j]));
         const float unit = largest > 0 && std::isfinite(largest) ? 1 / largest : 1;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                linear[i][j] = m_model[i][j] * unit;
+                linear[i][j] = model[i][j] * unit;
         const float det = linear.det3();
-        m_normals = std::fabs(det) > 1e-30f ? linear.inverse().transpose() : linear;
-        m_flip = (det < 0) != !flagField(geometry, "ccw", true);
-        m_uvMatrix = action->getTextureMatrix();
-        m_uvIdentity = m_uvMatrix == SbMatrix::identity();
+        m_at.normals = std::fabs(det) > 1e-30f ? linear.inverse().transpose() : linear;
+        m_at.flip = (det < 0) != !flagField(geometry, "ccw", true);
+        m_at.uvMatrix = action->getTextureMatrix();
+        m_at.uvIdentity = m_at.uvMatrix == SbMatrix::identity();
 
         m_key = primitiveKey(geometry, SoComplexityElement::get(action->getState()), !m.texture.isEmpty());
+        // A shape of an inlined file belongs with the file's other shapes.
+        m_shareable = m_share && m_key && m_at.uvIdentity && similarAxes(model);
+        for (int i = 0; m_shareable && i < path->getLength(); ++i)
+            m_shareable = !path->getNode(i)->isOfType(SoVRMLInline::getClassTypeId());
         if (m_key) {
             if (const auto found = m_primitives.find(*m_key); found != m_primitives.end()) {
                 m_known = &found->second;
@@ -269,7 +313,7 @@ private:
         if (m_component < 0)
             return;
         if (m_known) {
-            add(*m_known);
+            place(*m_known);
             return;
         }
         if (m_raw.empty())
@@ -281,7 +325,7 @@ private:
             warnNotFinite();
             return;
         }
-        if (m_material.texture.isEmpty()) {
+        if (m_at.material.texture.isEmpty()) {
             for (RawVertex &v : m_raw)
                 v.t[0] = v.t[1] = 0;
         }
@@ -305,13 +349,16 @@ private:
             made.indices.insert(made.indices.end(), {a, b, c});
         }
         m_raw.clear();
-        add(made);
         if (m_key)
-            m_primitives.emplace(*m_key, std::move(made));
+            place(m_primitives.emplace(*m_key, std::move(made)).first->second);
+        else
+            place(made);
     }
 
-    // The shape's triangles, placed where the shape stands, into the part of its material.
-    void add(const Triangles &shape)
+    // The shape where it stands: a placement of it when it may be shared and is its component's
+    // only shape so far, else triangles in the part of its material (and so are those of the
+    // placement made before, when a second shape comes).
+    void place(const Triangles &shape)
     {
         if (shape.indices.empty())
             return; // no triangle with an area: nothing to write (a mesh of no triangles is invalid)
@@ -332,8 +379,25 @@ private:
             warnNotFinite();
             return;
         }
-        MeshPart &part = partFor(component);
-        const bool textured = !m_material.texture.isEmpty();
+        if (m_share) {
+            std::optional<Pending> &pending = m_pending[size_t(m_component)];
+            if (m_shareable && component.parts.empty() && !pending) {
+                pending = Pending{&shape, m_at};
+                return;
+            }
+            if (pending) {
+                add(component, *pending->shape, pending->at);
+                pending.reset();
+            }
+        }
+        add(component, shape, m_at);
+    }
+
+    // The triangles of shape, placed at, into the component's part of its material.
+    void add(MeshComponent &component, const Triangles &shape, const Placing &at)
+    {
+        MeshPart &part = partFor(component, at.material);
+        const bool textured = !at.material.texture.isEmpty();
         const auto base = std::uint32_t(part.vertexCount());
         reserveMore(part.positions, shape.corners.size() * 3);
         reserveMore(part.normals, shape.corners.size() * 3);
@@ -341,24 +405,24 @@ private:
             reserveMore(part.uvs, shape.corners.size() * 2);
         for (const RawVertex &v : shape.corners) {
             SbVec3f p;
-            m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
+            at.model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
             SbVec3f n;
-            m_normals.multDirMatrix(SbVec3f(v.n[0], v.n[1], v.n[2]), n);
+            at.normals.multDirMatrix(SbVec3f(v.n[0], v.n[1], v.n[2]), n);
             if (n.normalize() == 0)
                 n.setValue(v.n[0], v.n[1], v.n[2]);
             part.positions.insert(part.positions.end(), {p[0], p[1], p[2]});
             part.normals.insert(part.normals.end(), {n[0], n[1], n[2]});
             if (textured) {
                 SbVec3f uv(v.t[0], v.t[1], 0);
-                if (!m_uvIdentity)
-                    m_uvMatrix.multVecMatrix(uv, uv);
+                if (!at.uvIdentity)
+                    at.uvMatrix.multVecMatrix(uv, uv);
                 part.uvs.insert(part.uvs.end(), {uv[0], uv[1]});
             }
         }
         reserveMore(part.indices, shape.indices.size());
         for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
-            const std::uint32_t b = shape.indices[i + (m_flip ? 2 : 1)];
-            const std::uint32_t c = shape.indices[i + (m_flip ? 1 : 2)];
+            const std::uint32_t b = shape.indices[i + (at.flip ? 2 : 1)];
+            const std::uint32_t c = shape.indices[i + (at.flip ? 1 : 2)];
             part.indices.insert(part.indices.end(), {base + shape.indices[i], base + b, base + c});
         }
     }
@@ -377,7 +441,7 @@ private:
     {
         for (const RawVertex &v : shape.corners) {
             SbVec3f p;
-            m_model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
+            m_at.model.multVecMatrix(SbVec3f(v.p[0], v.p[1], v.p[2]), p);
             if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
                 return false;
         }
@@ -493,14 +557,55 @@ private:
         return size_t(h ^ (h >> 29));
     }
 
-    MeshPart &partFor(MeshComponent &component)
+    MeshPart &partFor(MeshComponent &component, const MeshMaterial &material)
     {
         for (MeshPart &part : component.parts)
-            if (part.material == m_material)
+            if (part.material == material)
                 return part;
         component.parts.emplace_back();
-        component.parts.back().material = m_material;
+        component.parts.back().material = material;
         return component.parts.back();
+    }
+
+    // The placements of the components that stayed one shared shape, and the shapes they place, in
+    // the order of their first placement.
+    void placeShared()
+    {
+        std::map<const Triangles *, int> shapes;
+        for (size_t c = 0; c < m_pending.size(); ++c) {
+            if (!m_pending[c])
+                continue;
+            const Pending &pending = *m_pending[c];
+            const auto [found, made] = shapes.try_emplace(pending.shape, int(m_out.shapes.size()));
+            if (made)
+                m_out.shapes.push_back(ownCoordinates(*pending.shape, !pending.at.material.texture.isEmpty()));
+            MeshPlacement &placed = m_out.components[c].placed;
+            placed.shape = found->second;
+            std::memcpy(placed.matrix, pending.at.model.getValue(), sizeof placed.matrix);
+            placed.material = pending.at.material;
+        }
+        m_pending.clear();
+    }
+
+    // A shape's triangles as a part in its own coordinates, with unit normals.
+    static MeshPart ownCoordinates(const Triangles &shape, bool textured)
+    {
+        MeshPart part;
+        part.positions.reserve(shape.corners.size() * 3);
+        part.normals.reserve(shape.corners.size() * 3);
+        if (textured)
+            part.uvs.reserve(shape.corners.size() * 2);
+        for (const RawVertex &v : shape.corners) {
+            SbVec3f n(v.n[0], v.n[1], v.n[2]);
+            if (n.normalize() == 0)
+                n.setValue(v.n[0], v.n[1], v.n[2]);
+            part.positions.insert(part.positions.end(), {v.p[0], v.p[1], v.p[2]});
+            part.normals.insert(part.normals.end(), {n[0], n[1], n[2]});
+            if (textured)
+                part.uvs.insert(part.uvs.end(), {v.t[0], v.t[1]});
+        }
+        part.indices = shape.indices;
+        return part;
     }
 
     const ComponentGraph &m_graph;
@@ -508,13 +613,17 @@ private:
     qint64 m_room;        // triangles that may still be written
     qint64 m_written = 0; // triangles written
     bool m_full = false;  // a shape did not fit: no more are made
+    bool m_share;         // primitive shapes may be placed instead of copied
     int m_component = -1;
-    MeshMaterial m_material;
-    SbMatrix m_model;
-    SbMatrix m_normals;
-    SbMatrix m_uvMatrix;
-    bool m_uvIdentity = true;
-    bool m_flip = false;
+    Placing m_at;             // the shape's
+    bool m_shareable = false; // the shape may be placed
+    // A component's one shape so far, when it may be placed.
+    struct Pending
+    {
+        const Triangles *shape;
+        Placing at;
+    };
+    std::vector<std::optional<Pending>> m_pending;
     std::vector<RawVertex> m_raw;
     std::vector<std::uint32_t> m_unique;
     std::vector<std::uint32_t> m_indexOf;
@@ -532,11 +641,11 @@ private:
 
 } // namespace
 
-MeshScene tessellate(const ComponentGraph &graph, float complexity, qint64 maxTriangles)
+MeshScene tessellate(const ComponentGraph &graph, float complexity, qint64 maxTriangles, bool share)
 {
     MeshScene scene;
     if (!graph.root)
         return scene;
-    Tessellator(graph, scene, maxTriangles).run(complexity);
+    Tessellator(graph, scene, maxTriangles, share).run(complexity);
     return scene;
 }

@@ -1,9 +1,14 @@
 #include "export/vrmlmeshwriter.h"
 
 #include "export/textureaddress.h"
+#include "io/atomicfile.h"
+#include "io/bytebuffer.h"
+
+#include <QFileInfo>
 
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -11,32 +16,39 @@ namespace {
 class Text
 {
 public:
-    QByteArray bytes;
+    explicit Text(FileSink *sink) : bytes(kFilePiece, sink) {}
+
+    ByteBuffer bytes;
 
     // A whole line: the tabs, the text, the line end.
     void line(int tabs, QByteArrayView text)
     {
         start(tabs);
-        bytes.append(text);
+        append(text);
         end();
     }
-    void start(int tabs) { bytes.append(tabs, '\t'); }
+    void append(QByteArrayView text) { bytes.append(text.data(), text.size()); }
+    void start(int tabs)
+    {
+        std::memset(bytes.room(tabs), '\t', size_t(tabs));
+        bytes.commit(tabs);
+    }
     void end() { bytes.append("\r\n"); }
     void number(float value)
     {
-        char buffer[32];
-        bytes.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+        char *at = bytes.room(32);
+        bytes.commit(std::to_chars(at, at + 32, value).ptr - at);
     }
     void number(std::uint32_t value)
     {
-        char buffer[16];
-        bytes.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+        char *at = bytes.room(16);
+        bytes.commit(std::to_chars(at, at + 16, value).ptr - at);
     }
     // A field and its numbers on one line.
     void values(int tabs, QByteArrayView field, const float *v, int count)
     {
         start(tabs);
-        bytes.append(field);
+        append(field);
         for (int i = 0; i < count; ++i) {
             bytes.append(' ');
             number(v[i]);
@@ -112,8 +124,14 @@ void writeAppearance(Text &t, const MeshMaterial &m, const QString &folder)
 // node{ field[ one line of size numbers for each item, ] }
 void writePoints(Text &t, QByteArrayView node, QByteArrayView field, const std::vector<float> &values, int size)
 {
-    t.line(4, node.toByteArray() + '{');
-    t.line(5, field.toByteArray() + '[');
+    t.start(4);
+    t.append(node);
+    t.bytes.append('{');
+    t.end();
+    t.start(5);
+    t.append(field);
+    t.bytes.append('[');
+    t.end();
     for (size_t i = 0; i + size_t(size) <= values.size(); i += size_t(size)) {
         t.start(6);
         for (int k = 0; k < size; ++k) {
@@ -154,24 +172,45 @@ void writePart(Text &t, const MeshPart &part, const QString &folder)
     t.line(2, "}");
 }
 
+void writeComponent(Text &t, const MeshComponent &component, const QString &folder)
+{
+    // A line break in a name would end the comment.
+    QString comment = component.name;
+    comment.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.line(0, "# " + comment.toUtf8());
+    const QByteArray id = vrmlId(component.name);
+    t.line(0, id.isEmpty() ? QByteArray("Group{") : "DEF " + id + " Group{");
+    t.line(1, "children[");
+    for (const MeshPart &part : component.parts)
+        writePart(t, part, folder);
+    t.line(1, "]");
+    t.line(0, "}");
+}
+
+constexpr QByteArrayView kHeader = "#VRML V2.0 utf8";
+
 } // namespace
 
 QByteArray vrmlMeshText(const MeshScene &scene, const QString &folder)
 {
-    Text t;
-    t.line(0, "#VRML V2.0 utf8");
-    for (const MeshComponent &component : scene.components) {
-        // A line break in a name would end the comment.
-        QString comment = component.name;
-        comment.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        t.line(0, "# " + comment.toUtf8());
-        const QByteArray id = vrmlId(component.name);
-        t.line(0, id.isEmpty() ? QByteArray("Group{") : "DEF " + id + " Group{");
-        t.line(1, "children[");
-        for (const MeshPart &part : component.parts)
-            writePart(t, part, folder);
-        t.line(1, "]");
-        t.line(0, "}");
-    }
-    return t.bytes;
+    Text t(nullptr);
+    t.line(0, kHeader);
+    for (const MeshComponent &component : scene.components)
+        writeComponent(t, component, folder);
+    return t.bytes.take();
+}
+
+MeshWriteResult writeVrmlMeshes(MeshScene &&scene, const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const FileWriteResult written = writeFileAtomically(path, [&](FileSink &sink) {
+        Text t(&sink);
+        t.line(0, kHeader);
+        for (MeshComponent &component : scene.components) {
+            writeComponent(t, component, folder);
+            std::vector<MeshPart>().swap(component.parts); // the arrays go as soon as they are written
+        }
+        return t.bytes.flush();
+    });
+    return {written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.detail)};
 }
