@@ -285,6 +285,8 @@ private slots:
     void turnAndSizeGoRoundTheSelectionsCentre();
     void draggingASelectedShapeMovesItFacingTheCamera();
     void measureBetweenTwoFaces();
+    void localAxesAreTheCurrentComponents_data();
+    void localAxesAreTheCurrentComponents();
 };
 
 void tst_Workspace::initTestCase()
@@ -900,12 +902,15 @@ void tst_Workspace::gridSettingsAreRemembered()
         Workspace ws(classic, prompts, &settings, [&] { return dir.path(); });
         QVERIFY(ws.actSnap->isChecked());
         QCOMPARE(ws.gridStep(), 0.5);
+        QVERIFY(!ws.actLocalAxes->isChecked());
         ws.actSnap->trigger();
+        ws.actLocalAxes->trigger();
         ws.gridSteps->setCurrentIndex(ws.gridSteps->findData(5.0));
     }
     Workspace again(classic, prompts, &settings, [&] { return dir.path(); });
     QVERIFY(!again.actSnap->isChecked());
     QCOMPARE(again.gridStep(), 5.0);
+    QVERIFY(again.actLocalAxes->isChecked());
     classic.document().markSaved(QString());
 }
 
@@ -1233,6 +1238,66 @@ void tst_Workspace::measureBetweenTwoFaces()
     QTest::keyClick(rig.ws->view, Qt::Key_Escape);
     QVERIFY(rig.ws->toolStatus->text().isEmpty());
     QVERIFY(!rig.ws->viewTools->handles().measureShown());
+}
+
+void tst_Workspace::localAxesAreTheCurrentComponents_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("tool"); // of actTools
+    QTest::addColumn<int>("grip");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("positions");
+    QTest::addColumn<QString>("rotations");
+
+    // A current component turned a quarter about z (its x is the world's y) at 0 0 0, another at 2 0 0.
+    const QString quarter = u"0 0 1 1.5707963267949"_s;
+    QTest::newRow("move along the world's x")
+        << false << 1 << int(Grip::Axis) << u"1"_s << u"1 0 0|3 0 0"_s << quarter + u'|';
+    QTest::newRow("move along its own x")
+        << true << 1 << int(Grip::Axis) << u"1"_s << u"0 1 0|2 1 0"_s << quarter + u'|';
+    QTest::newRow("turn about the world's x")
+        << false << 2 << int(Grip::Ring) << u"90"_s << u"0 0 0|2 0 0"_s
+        << u"0.577350269189626 -0.577350269189626 0.577350269189626 2.0943951023932|1 0 0 1.5707963267949"_s;
+    // Round the centre 1 0 0: about the world's y the two swing out of the x axis.
+    QTest::newRow("turn about its own x")
+        << true << 2 << int(Grip::Ring) << u"90"_s << u"1 0 1|1 0 -1"_s
+        << u"0.577350269189626 0.577350269189626 0.577350269189626 2.0943951023932|0 1 0 1.5707963267949"_s;
+}
+
+void tst_Workspace::localAxesAreTheCurrentComponents()
+{
+    QFETCH(bool, local);
+    QFETCH(int, tool);
+    QFETCH(int, grip);
+    QFETCH(QString, typed);
+    QFETCH(QString, positions);
+    QFETCH(QString, rotations);
+    Scene scene = sceneOf(u"A:box B:box"_s);
+    scene[0].Position = {SettingValue(u"0"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[0].Rotation = {SettingValue(u"0"_s), SettingValue(u"0"_s), SettingValue(u"1"_s),
+                         SettingValue(u"1.5707963267949"_s), kTrue};
+    scene[1].Position = {SettingValue(u"2"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[1].Rotation.Enabled = kFalse;
+    Rig rig(scene);
+    rig.doc().select(ComponentSelection({0, 1}, 0));
+    rig.ws->actLocalAxes->setChecked(local);
+    rig.ws->lookFrom(ViewDirection::Iso);
+    rig.ws->actTools[size_t(tool)]->trigger();
+    const std::optional<QPointF> held = rig.ws->viewTools->gripPixel({Grip::Kind(grip), 0});
+    QVERIFY(held);
+    dragMouse(rig.ws->view, *held, {*held + QPointF(3, 3)}, {}, false);
+    QTest::keyClicks(rig.ws->view, typed);
+    QTest::keyClick(rig.ws->view, Qt::Key_Return);
+    QTest::mouseRelease(rig.ws->view, Qt::LeftButton, {}, held->toPoint());
+    QCOMPARE(positionText(rig.doc().record(0)) + u'|' + positionText(rig.doc().record(1)), positions);
+    // The stored quarter turn is π/2 to 15 digits: the turn composed with it is as near.
+    const QString turned = rotationText(rig.doc().record(0)) + u'|' + rotationText(rig.doc().record(1));
+    const QStringList got = turned.split(QRegularExpression(u"[ |]"_s));
+    const QStringList want = rotations.split(QRegularExpression(u"[ |]"_s));
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i].isEmpty() == want[i].isEmpty() && std::abs(got[i].toDouble() - want[i].toDouble()) < 1e-12,
+                 qPrintable(turned));
 }
 
 QTEST_MAIN(tst_Workspace)

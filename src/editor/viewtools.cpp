@@ -9,6 +9,7 @@
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -404,21 +405,25 @@ void ViewTools::startDrag(Grip grip, const QPointF &at)
         d->rotations.push_back(placement::rotationOf(r));
         d->scales.push_back(placement::scaleOf(r));
     }
+    QHash<int, size_t> indexOf;
+    indexOf.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        indexOf.insert(rows[i], size_t(i));
     for (const auto &[owner, node] : m_view.nodesOf(rows)) {
         if (!node->isOfType(SoVRMLTransform::getClassTypeId()))
             continue;
         auto *transform = static_cast<SoVRMLTransform *>(node);
-        d->live.push_back({transform, size_t(rows.indexOf(owner)), transform->translation.getValue(),
+        d->live.push_back({transform, indexOf.value(owner), transform->translation.getValue(),
                            transform->rotation.getValue(), transform->scale.getValue()});
     }
     d->centre = centre();
-    const SbRotation axes = grip.kind == Grip::Body ? SbRotation::identity() : m_handles->axes();
+    // The handles' axes in full precision (they are drawn in the view's single precision).
+    const bool own =
+        grip.kind != Grip::Body && (d->tool == HandleTool::Size || (m_settings.localAxes && m_settings.localAxes()));
     for (int i = 0; i < 3; ++i) {
-        SbVec3f unit(0, 0, 0);
-        unit[i] = 1;
-        SbVec3f turned;
-        axes.multVec(unit, turned);
-        d->axes[size_t(i)] = toVec(turned);
+        Vec3 unit{0, 0, 0};
+        unit[size_t(i)] = 1;
+        d->axes[size_t(i)] = own ? placement::localAxis(d->before[size_t(d->current)], i) : unit;
     }
     const SbLine ray = d->projection->ray(at);
     if (grip.kind == Grip::Axis && d->tool == HandleTool::Move)
@@ -555,6 +560,9 @@ void ViewTools::updateDrag()
 
 void ViewTools::showLive()
 {
+    // A read on its own thread owns Coin meanwhile (none starts while a drag goes on).
+    if (m_view.readerRunning())
+        return;
     const Drag &d = *m_drag;
     const Turn by = Turn::about(d.axes[size_t(std::max(0, d.grip.axis))], d.angle);
     const Vec3 &c = d.centre;
