@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -1005,6 +1006,13 @@ void tst_Workspace::draggingAnArrowMovesLiveAndIsOneStep()
     const QImage frame = rig.ws->view->grabFramebuffer();
     const QColor drawn = frame.pixelColor((*arrow * rig.ws->view->devicePixelRatioF()).toPoint());
     QVERIFY2(drawn.red() > 200 && drawn.green() < 120 && drawn.blue() < 120, qPrintable(drawn.name()));
+    // Under the mouse it turns yellow: it would be taken.
+    QMouseEvent hover(QEvent::MouseMove, *arrow, rig.ws->view->mapToGlobal(*arrow), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(rig.ws->view, &hover);
+    const QColor hovered =
+        rig.ws->view->grabFramebuffer().pixelColor((*arrow * rig.ws->view->devicePixelRatioF()).toPoint());
+    QVERIFY2(hovered.red() > 200 && hovered.green() > 180 && hovered.blue() < 100, qPrintable(hovered.name()));
 
     const double perPixel = pixelLength(*rig.ws);
     const double expected = pixels > 0 ? 0.3 + pixels * perPixel : placement::snapped(0.3 + 100 * perPixel, 0.5, 0);

@@ -135,6 +135,7 @@ ViewTools::ViewTools(SceneDoc &doc, VrmlBrowser &view, Settings settings, QObjec
       m_handles(std::make_unique<ViewHandles>(view.view()))
 {
     m_view.installEventFilter(this);
+    m_view.setMouseTracking(true);
 }
 
 ViewTools::~ViewTools()
@@ -245,6 +246,12 @@ bool ViewTools::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::KeyPress:
         return keyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::Leave:
+        if (!m_drag && m_handles->active().kind != Grip::None) {
+            m_handles->setActive({});
+            m_view.update();
+        }
+        return false;
     case QEvent::ContextMenu:
         return bool(m_drag) || std::exchange(m_swallowMenu, false);
     case QEvent::KeyRelease:
@@ -297,6 +304,16 @@ bool ViewTools::mousePress(QMouseEvent *event)
 
 bool ViewTools::mouseMove(QMouseEvent *event)
 {
+    if (!m_drag && event->buttons() == Qt::NoButton && m_handles->tool() != HandleTool::None &&
+        !m_view.readerRunning()) {
+        // The handle under the mouse shows that it would be taken.
+        const Grip hovered = m_handles->gripAt(event->position(), projection());
+        if (!(hovered == m_handles->active())) {
+            m_handles->setActive(hovered);
+            m_view.update();
+        }
+        return false;
+    }
     if (!m_drag)
         return m_swallowPress && (event->buttons() & Qt::LeftButton);
     Drag &d = *m_drag;

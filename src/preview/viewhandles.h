@@ -72,8 +72,9 @@ public:
     const SbRotation &axes() const { return m_axes; }
     // The direction of axis 0, 1 or 2 in the scene.
     SbVec3f axis(int index) const;
-    // The handle drawn in a colour of its own while dragged (None: none).
+    // The handle drawn in a colour of its own, under the mouse or dragged (None: none).
     void setActive(Grip grip);
+    Grip active() const { return m_active; }
 
     // The handle nearest to a pixel, within reach.
     Grip gripAt(const QPointF &pixel, const ViewProjection &projection) const;
