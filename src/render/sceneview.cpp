@@ -263,8 +263,27 @@ SceneView::SceneView() : m_viewFacts(std::make_unique<ViewFactsCache>())
     outlines->addChild(lines(SbColor(0, 0, 0), 4, m_outlineEdges));
     outlines->addChild(lines(SbColor(1, 0.85f, 0), 2, m_outlineEdges));
     m_top->addChild(outlines);
+}
 
-    // The overlay, after the outlines (delayed paths are drawn in their order).
+SceneView::~SceneView() = default;
+
+SoSeparator *SceneView::overlay()
+{
+    makeOverlay();
+    return m_overlay;
+}
+
+SoSeparator *SceneView::screenSized()
+{
+    makeOverlay();
+    return m_screenSized;
+}
+
+// The overlay goes after the outlines: delayed paths are drawn in their order.
+void SceneView::makeOverlay()
+{
+    if (m_overlayRoot)
+        return;
     auto *over = new SoAnnotation;
     m_overlayRoot = over;
     auto *clear = new SoCallback;
@@ -286,8 +305,6 @@ SceneView::SceneView() : m_viewFacts(std::make_unique<ViewFactsCache>())
     over->addChild(m_overlay);
     m_top->addChild(over);
 }
-
-SceneView::~SceneView() = default;
 
 SoPerspectiveCamera *SceneView::camera() const
 {
@@ -551,6 +568,7 @@ CoinRef<SoPath> SceneView::pick(int x, int y, const SbViewportRegion &viewport, 
 
 void SceneView::placeScreenSized(const SbVec3f &centre, const SbRotation &axes, float pixels)
 {
+    makeOverlay();
     m_screenPixels = pixels;
     if (m_screenPlace->translation.getValue() != centre)
         m_screenPlace->translation = centre;
@@ -618,7 +636,7 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
     action.apply(m_content);
     SbXfBox3f box = action.getXfBoundingBox();
     // The overlay's handles and marks stand around the scene and are seen too.
-    if (m_overlay->getNumChildren() > 0 || m_screenSized->getNumChildren() > 0) {
+    if (m_overlayRoot && (m_overlay->getNumChildren() > 0 || m_screenSized->getNumChildren() > 0)) {
         action.apply(m_overlayRoot);
         box.extendBy(action.getXfBoundingBox());
     }

@@ -73,10 +73,11 @@ public:
     // A group drawn over everything (after the outlines, the depth cleared first, so that what it
     // holds hides only itself), unlit and never picked: the tools' handles and marks. It is part of
     // the view only, never of the scene: pictures and files do not have it.
-    SoSeparator *overlay() const { return m_overlay; }
+    // Made when first asked for: a view without one draws as before.
+    SoSeparator *overlay();
     // The part of the overlay kept at a constant size on screen: one unit is pixels pixels at its
     // centre, placed at centre and turned by axes (set again before each frame as the camera moves).
-    SoSeparator *screenSized() const { return m_screenSized; }
+    SoSeparator *screenSized();
     void placeScreenSized(const SbVec3f &centre, const SbRotation &axes, float pixels);
     // The length in the scene of a pixel at a point in front of the camera (0 behind it).
     float worldPerPixel(const SbVec3f &at, const SbViewportRegion &viewport) const;
@@ -118,6 +119,7 @@ public:
 
 private:
     void buildAxes();
+    void makeOverlay();
     void placeWorldLights(const std::vector<PlacedLight> &lights);
 
     CoinRef<SoSeparator> m_top;
