@@ -1,8 +1,10 @@
 // One live-preview step: the scene with one component's colour changed is written as the preview
 // file, read again and drawn (the next frame), in a preview that has shown the scene for a moment. Incremental reading
 // against whole-file reading, at 1,000 and 32,767 components; where a step goes (write, split, rebuild, frame); and the
-// memory over 100 steps. Needs a display (xvfb-run).
+// memory over 100 steps; and a frame of a handle drag against a frame of an orbit. Needs a display (xvfb-run).
 #include "benchscene.h"
+#include "editor/scenedoc.h"
+#include "editor/viewtools.h"
 #include "files/vrmlwriter.h"
 #include "io/regularfile.h"
 #include "median.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -243,6 +246,58 @@ BENCHMARK(BM_BeforeAfter)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A frame of a drag of the move tool's x arrow with every component selected (each one's transform
+// set in place, nothing written or read) against a frame of the same view turning: the median of
+// each, in milliseconds.
+void BM_DragFrame(benchmark::State &state)
+{
+    ShownScene shown(int(state.range(0)));
+    VrmlBrowser *browser = shown.browser;
+    const SbViewportRegion viewport{short(browser->width()), short(browser->height())};
+    SceneDoc doc(shown.scene);
+    doc.select(ComponentSelection::fromRuns({{0, doc.count() - 1}}, 0));
+    ViewTools tools(doc, *browser, {[] { return false; }, [] { return 0.5; }, [] { return false; }});
+    tools.setTool(ViewTools::Tool::Move);
+    browser->grabFramebuffer();
+    std::vector<double> drag, orbit;
+    QElapsedTimer timer;
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
+    const auto mouse = [browser](QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, browser->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(browser, &event);
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            timer.start();
+            browser->view().orbit(i % 2 ? -4 : 4, 1, viewport);
+            browser->grabFramebuffer();
+            orbit.push_back(lap());
+        }
+        const std::optional<QPointF> arrow = tools.gripPixel({Grip::Axis, 0});
+        if (!arrow)
+            std::abort();
+        mouse(QEvent::MouseButtonPress, *arrow, Qt::LeftButton);
+        if (!tools.dragging())
+            std::abort();
+        for (int i = 1; i <= 10; ++i) {
+            timer.start();
+            mouse(QEvent::MouseMove, *arrow + QPointF(3 * i, 0), Qt::LeftButton);
+            browser->grabFramebuffer();
+            drag.push_back(lap());
+        }
+        // Put back: the next round starts from the same scene.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(browser, &escape);
+        mouse(QEvent::MouseButtonRelease, *arrow, Qt::NoButton);
+    }
+    state.counters["drag_frame_ms"] = median(drag);
+    state.counters["orbit_frame_ms"] = median(orbit);
+    std::printf("%6lld components: drag frame %8.1f ms, orbit frame %8.1f ms\n", static_cast<long long>(state.range(0)),
+                median(drag), median(orbit));
+}
+BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(32767)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Memory after 10, 50 and 100 steps: it must not grow.
 void BM_LiveStepMemory(benchmark::State &state)

@@ -1,12 +1,6 @@
+#include "coinmatrix.h"
 #include "editor/placement.h"
-#include "files/vrmlwriter.h"
-#include "vrml/vrmlloader.h"
 #include "vrml/vrmlsetup.h"
-
-#include <Inventor/SbViewportRegion.h>
-#include <Inventor/VRMLnodes/SoVRMLShape.h>
-#include <Inventor/actions/SoGetMatrixAction.h>
-#include <Inventor/actions/SoSearchAction.h>
 
 #include <QTest>
 
@@ -44,24 +38,6 @@ GeometryRecord box(const QString &position, const QString &rotation = {}, const 
     return r;
 }
 
-// The matrix Coin makes of the record's VRML text, from the shape's point of view.
-SbMatrix coinMatrix(const GeometryRecord &record)
-{
-    const VrmlLoadResult loaded = loadVrmlText(VrmlText({record}), u"one.wrl"_s, QDir::tempPath());
-    if (!loaded.ok()) {
-        qWarning() << loaded.detail;
-        return SbMatrix::identity();
-    }
-    SoSearchAction search;
-    search.setType(SoVRMLShape::getClassTypeId());
-    search.apply(loaded.root.get());
-    if (!search.getPath())
-        return SbMatrix::identity();
-    SoGetMatrixAction matrix(SbViewportRegion(100, 100));
-    matrix.apply(search.getPath());
-    return matrix.getMatrix();
-}
-
 SbMatrix expected(const Vec3 &t, const SbRotation &r, const Vec3 &s)
 {
     SbMatrix m;
@@ -72,23 +48,6 @@ SbMatrix expected(const Vec3 &t, const SbRotation &r, const Vec3 &s)
 SbRotation rot(float x, float y, float z, double angle)
 {
     return SbRotation(SbVec3f(x, y, z), float(angle));
-}
-
-bool close(const SbMatrix &a, const SbMatrix &b)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (std::abs(a[i][j] - b[i][j]) > 1e-4f)
-                return false;
-    return true;
-}
-
-QString matrixText(const SbMatrix &m)
-{
-    QString text;
-    for (int i = 0; i < 4; ++i)
-        text += u"[%1 %2 %3 %4]"_s.arg(m[i][0]).arg(m[i][1]).arg(m[i][2]).arg(m[i][3]);
-    return text;
 }
 
 } // namespace
@@ -162,7 +121,7 @@ void tst_Placement::writtenMatrix()
         break;
     }
     const SbMatrix written = coinMatrix(record);
-    QVERIFY2(close(written, matrix), qPrintable(matrixText(written) + u" ≠ "_s + matrixText(matrix)));
+    QVERIFY2(sameMatrix(written, matrix), qPrintable(matrixText(written) + u" ≠ "_s + matrixText(matrix)));
 }
 
 void tst_Placement::aroundCentre_data()
@@ -189,8 +148,8 @@ void tst_Placement::aroundCentre()
         placement::size({&a, &b}, {2, 1, 1}, {2, 0, 0});
     const SbRotation r = turning ? rot(0, 0, 1, kQuarter) : SbRotation::identity();
     const Vec3 s = turning ? Vec3{1, 1, 1} : Vec3{2, 1, 1};
-    QVERIFY(close(coinMatrix(a), expected(first, r, s)));
-    QVERIFY(close(coinMatrix(b), expected(second, r, s)));
+    QVERIFY(sameMatrix(coinMatrix(a), expected(first, r, s)));
+    QVERIFY(sameMatrix(coinMatrix(b), expected(second, r, s)));
 }
 
 void tst_Placement::identityFirst()

@@ -1,14 +1,19 @@
+#include "coinmatrix.h"
+#include "dialogs/numbers.h"
 #include "editor/commandline.h"
 #include "editor/componentlistmodel.h"
 #include "editor/frmmain.h"
 #include "editor/numberfield.h"
+#include "editor/placement.h"
 #include "editor/propertypanel.h"
+#include "editor/viewtools.h"
 #include "editor/workspace.h"
 #include "gltestsupport.h"
 #include "preview/vrmlbrowser.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
 
+#include <Inventor/VRMLnodes/SoVRMLTransform.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QAction>
@@ -19,12 +24,15 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include <memory>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -166,6 +174,66 @@ QString recordText(const GeometryRecord &r, const QString &key)
     return r.ShapeParams;
 }
 
+// The node a component draws in the view, whose transform a drag changes in place.
+SoVRMLTransform *shownNode(Workspace &ws, int row)
+{
+    const std::vector<std::pair<int, SoNode *>> nodes = ws.view->nodesOf({row});
+    if (nodes.size() != 1 || !nodes.front().second->isOfType(SoVRMLTransform::getClassTypeId()))
+        return nullptr;
+    return static_cast<SoVRMLTransform *>(nodes.front().second);
+}
+
+SbMatrix matrixOf(const SoVRMLTransform &node)
+{
+    SbMatrix m;
+    m.setTransform(node.translation.getValue(), node.rotation.getValue(), node.scale.getValue());
+    return m;
+}
+
+QString positionText(const GeometryRecord &r)
+{
+    return QStringList{r.Position.X.toText(), r.Position.Y.toText(), r.Position.Z.toText()}.join(u' ');
+}
+
+QString scaleText(const GeometryRecord &r)
+{
+    if (r.Scale.Enabled == kFalse)
+        return {};
+    return QStringList{r.Scale.X.toText(), r.Scale.Y.toText(), r.Scale.Z.toText()}.join(u' ');
+}
+
+QString rotationText(const GeometryRecord &r)
+{
+    if (r.Rotation.Enabled == kFalse)
+        return {};
+    return QStringList{r.Rotation.X.toText(), r.Rotation.Y.toText(), r.Rotation.Z.toText(), r.Rotation.Angle.toText()}
+        .join(u' ');
+}
+
+// The mouse pressed at from and moved in steps along path (the keys held all the way); let go at
+// its end unless release is false.
+void dragMouse(QWidget *w, const QPointF &from, const QList<QPointF> &path, Qt::KeyboardModifiers keys = {},
+               bool release = true)
+{
+    QTest::mousePress(w, Qt::LeftButton, keys, from.toPoint());
+    QPointF at = from;
+    for (const QPointF &to : path) {
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseEvent(QTest::MouseMove, w, Qt::NoButton, keys, (at + (to - at) * (i / 5.0)).toPoint());
+        at = to;
+    }
+    if (release)
+        QTest::mouseRelease(w, Qt::LeftButton, keys, at.toPoint());
+}
+
+// The length in the scene of a pixel of the view at the selection's centre (the handles' middle).
+double pixelLength(Workspace &ws)
+{
+    const placement::Vec3 c = ws.viewTools->centre();
+    const SbVec3f centre{float(c[0]), float(c[1]), float(c[2])};
+    return double(ws.view->view().worldPerPixel(centre, ws.view->viewport())) * ws.view->devicePixelRatioF();
+}
+
 void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setFocus(Qt::TabFocusReason);
@@ -208,6 +276,18 @@ private slots:
     void arrowKeysNudgeTheSelection();
     void gridSettingsAreRemembered();
     void statusBarShowsTheSelectionsSize();
+    void toolKeysActInTheView_data();
+    void toolKeysActInTheView();
+    void draggingAnArrowMovesLiveAndIsOneStep_data();
+    void draggingAnArrowMovesLiveAndIsOneStep();
+    void escapeOrRightButtonPutsBack_data();
+    void escapeOrRightButtonPutsBack();
+    void turnAndSizeGoRoundTheSelectionsCentre_data();
+    void turnAndSizeGoRoundTheSelectionsCentre();
+    void draggingASelectedShapeMovesItFacingTheCamera();
+    void measureBetweenTwoFaces();
+    void localAxesAreTheCurrentComponents_data();
+    void localAxesAreTheCurrentComponents();
 };
 
 void tst_Workspace::initTestCase()
@@ -733,6 +813,17 @@ void tst_Workspace::viewShowsTheSceneAndMakesThePicture()
         QTest::qWait(200);
         QVERIFY(rig.ws->grab().save(picture));
     }
+    // The README's picture of the handles: the ball with the move tool's, the tower with a measure.
+    const QString handles = qEnvironmentVariable("PLOVERA_HANDLES_PICTURE");
+    if (!handles.isEmpty()) {
+        rig.ws->actTools[4]->trigger();
+        const ViewProjection seen(rig.ws->view->view(), rig.ws->view->viewport(), rig.ws->view->devicePixelRatioF());
+        QTest::mouseClick(rig.ws->view, Qt::LeftButton, {}, seen.toPixel(SbVec3f(1.5f, 0.3f, 0.2f)).toPoint());
+        QTest::mouseClick(rig.ws->view, Qt::LeftButton, {}, seen.toPixel(SbVec3f(0.5f, 0.1f, 2.9f)).toPoint());
+        rig.ws->actTools[1]->trigger();
+        QTest::qWait(200);
+        QVERIFY(rig.ws->grab().save(handles));
+    }
 }
 
 void tst_Workspace::arrowKeysNudgeTheSelection_data()
@@ -812,12 +903,15 @@ void tst_Workspace::gridSettingsAreRemembered()
         Workspace ws(classic, prompts, &settings, [&] { return dir.path(); });
         QVERIFY(ws.actSnap->isChecked());
         QCOMPARE(ws.gridStep(), 0.5);
+        QVERIFY(!ws.actLocalAxes->isChecked());
         ws.actSnap->trigger();
+        ws.actLocalAxes->trigger();
         ws.gridSteps->setCurrentIndex(ws.gridSteps->findData(5.0));
     }
     Workspace again(classic, prompts, &settings, [&] { return dir.path(); });
     QVERIFY(!again.actSnap->isChecked());
     QCOMPARE(again.gridStep(), 5.0);
+    QVERIFY(again.actLocalAxes->isChecked());
     classic.document().markSaved(QString());
 }
 
@@ -839,6 +933,379 @@ void tst_Workspace::statusBarShowsTheSelectionsSize()
     QCOMPARE(rig.ws->selectionSize->text(), u"大きさ 4.5 × 4 × 2"_s);
     rig.select({});
     QVERIFY(rig.ws->selectionSize->text().isEmpty());
+}
+
+void tst_Workspace::toolKeysActInTheView_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("tool"); // of actTools
+    QTest::addColumn<int>("handles");
+
+    QTest::newRow("W moves") << int(Qt::Key_W) << 1 << int(HandleTool::Move);
+    QTest::newRow("E turns") << int(Qt::Key_E) << 2 << int(HandleTool::Turn);
+    QTest::newRow("R sizes") << int(Qt::Key_R) << 3 << int(HandleTool::Size);
+    QTest::newRow("M measures, without handles") << int(Qt::Key_M) << 4 << int(HandleTool::None);
+}
+
+void tst_Workspace::toolKeysActInTheView()
+{
+    QFETCH(int, key);
+    QFETCH(int, tool);
+    QFETCH(int, handles);
+    Rig rig(sceneOf(u"A:box"_s));
+    rig.select({0});
+    // In the list the letters are the list's.
+    rig.ws->componentList->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(rig.ws->componentList->hasFocus());
+    QTest::keyClick(rig.ws->componentList, Qt::Key(key));
+    QVERIFY(rig.ws->actTools[0]->isChecked());
+    QCOMPARE(rig.ws->viewTools->handles().tool(), HandleTool::None);
+    rig.ws->view->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(rig.ws->view->hasFocus());
+    QTest::keyClick(rig.ws->view, Qt::Key(key));
+    QVERIFY(rig.ws->actTools[size_t(tool)]->isChecked());
+    QCOMPARE(int(rig.ws->viewTools->handles().tool()), handles);
+    // No selection, no handles; Q goes back to picking.
+    rig.select({});
+    QCOMPARE(rig.ws->viewTools->handles().tool(), HandleTool::None);
+    rig.select({0});
+    QTest::keyClick(rig.ws->view, Qt::Key_Q);
+    QVERIFY(rig.ws->actTools[0]->isChecked());
+    QCOMPARE(rig.ws->viewTools->handles().tool(), HandleTool::None);
+}
+
+void tst_Workspace::draggingAnArrowMovesLiveAndIsOneStep_data()
+{
+    QTest::addColumn<bool>("snap");
+    QTest::addColumn<int>("keys");      // held while dragging
+    QTest::addColumn<double>("pixels"); // how far the box follows, at the handles' middle (0: to the grid)
+
+    QTest::newRow("snapped: the position lands on the grid") << true << 0 << 0.0;
+    QTest::newRow("free") << false << 0 << 100.0;
+    QTest::newRow("Ctrl leaves snapping off") << true << int(Qt::ControlModifier) << 100.0;
+    QTest::newRow("Shift is ten times finer") << false << int(Qt::ShiftModifier) << 10.0;
+}
+
+void tst_Workspace::draggingAnArrowMovesLiveAndIsOneStep()
+{
+    QFETCH(bool, snap);
+    QFETCH(int, keys);
+    QFETCH(double, pixels);
+    Scene scene = sceneOf(u"B:box"_s);
+    scene[0].ShapeParams = u"size 1 1 1"_s;
+    scene[0].Position = {SettingValue(u"0.3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    const Scene before = rig.doc().records();
+    rig.select({0});
+    rig.ws->actSnap->setChecked(snap);
+    rig.ws->lookFrom(ViewDirection::Front);
+    rig.ws->actTools[1]->trigger();
+    const std::optional<QPointF> arrow = rig.ws->viewTools->gripPixel({Grip::Axis, 0});
+    QVERIFY(arrow);
+    // The x arrow is drawn in red over the box it starts inside.
+    const QImage frame = rig.ws->view->grabFramebuffer();
+    const QColor drawn = frame.pixelColor((*arrow * rig.ws->view->devicePixelRatioF()).toPoint());
+    QVERIFY2(drawn.red() > 200 && drawn.green() < 120 && drawn.blue() < 120, qPrintable(drawn.name()));
+    // Under the mouse it turns yellow: it would be taken.
+    QMouseEvent hover(QEvent::MouseMove, *arrow, rig.ws->view->mapToGlobal(*arrow), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(rig.ws->view, &hover);
+    const QColor hovered =
+        rig.ws->view->grabFramebuffer().pixelColor((*arrow * rig.ws->view->devicePixelRatioF()).toPoint());
+    QVERIFY2(hovered.red() > 200 && hovered.green() > 180 && hovered.blue() < 100, qPrintable(hovered.name()));
+
+    const double perPixel = pixelLength(*rig.ws);
+    const double expected = pixels > 0 ? 0.3 + pixels * perPixel : placement::snapped(0.3 + 100 * perPixel, 0.5, 0);
+    const QString previewFile = QDir(rig.folder.path()).filePath(u"preview.wrl"_s);
+    const QByteArray writtenBefore = readAllOf(previewFile);
+    QVERIFY(!writtenBefore.isEmpty());
+    const int stepsBefore = rig.steps();
+    const QPointF end = *arrow + QPointF(100, 0);
+    dragMouse(rig.ws->view, *arrow, {end}, Qt::KeyboardModifiers(keys), false);
+    // Live: the node shown has moved; the document, its history and the view's file have not.
+    SoVRMLTransform *node = shownNode(*rig.ws, 0);
+    QVERIFY(node);
+    QCOMPARE_LT(std::abs(double(node->translation.getValue()[0]) - expected), 2e-3);
+    QVERIFY(rig.doc().records() == before);
+    QCOMPARE(rig.steps(), stepsBefore);
+    QCOMPARE(readAllOf(previewFile), writtenBefore);
+    if (pixels == 0)
+        QCOMPARE(rig.ws->toolStatus->text(), u"移動 Δx %1  Δy 0  Δz 0"_s.arg(ViewTools::amountText(expected - 0.3)));
+    else
+        QVERIFY(rig.ws->toolStatus->text().startsWith(u"移動 Δx "_s));
+
+    QTest::mouseRelease(rig.ws->view, Qt::LeftButton, Qt::KeyboardModifiers(keys), end.toPoint());
+    QCOMPARE(rig.steps(), stepsBefore + 1);
+    const GeometryRecord &moved = rig.doc().record(0);
+    if (pixels == 0)
+        QCOMPARE(moved.Position.X.toText(), numberText(expected));
+    else
+        QCOMPARE_LT(std::abs(moved.Position.X.toText().toDouble() - expected), 2e-3);
+    QCOMPARE(moved.Position.Y.toText(), u"0"_s);
+    QCOMPARE(moved.Position.Z.toText(), u"0"_s);
+    QVERIFY(rig.ws->toolStatus->text().isEmpty());
+    rig.ws->refreshViewNow();
+    QVERIFY(readAllOf(previewFile) != writtenBefore);
+    rig.doc().undoStack().undo();
+    QVERIFY(rig.doc().records() == before);
+}
+
+void tst_Workspace::escapeOrRightButtonPutsBack_data()
+{
+    QTest::addColumn<bool>("escape"); // or the right button
+    QTest::newRow("Esc") << true;
+    QTest::newRow("right button") << false;
+}
+
+void tst_Workspace::escapeOrRightButtonPutsBack()
+{
+    QFETCH(bool, escape);
+    Scene scene = sceneOf(u"A:box B:box"_s);
+    scene[1].Position = {SettingValue(u"3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    const Scene before = rig.doc().records();
+    rig.select({0, 1});
+    rig.ws->lookFrom(ViewDirection::Front);
+    rig.ws->actTools[1]->trigger();
+    const std::optional<QPointF> arrow = rig.ws->viewTools->gripPixel({Grip::Axis, 1});
+    QVERIFY(arrow);
+    const int stepsBefore = rig.steps();
+    const SbRotation camera = rig.ws->view->view().camera()->orientation.getValue();
+    dragMouse(rig.ws->view, *arrow, {*arrow + QPointF(0, -60)}, {}, false);
+    QVERIFY(std::abs(shownNode(*rig.ws, 1)->translation.getValue()[1]) > 0.1f);
+    if (escape) {
+        QTest::keyClick(rig.ws->view, Qt::Key_Escape);
+    } else {
+        QTest::mousePress(rig.ws->view, Qt::RightButton, {}, (*arrow + QPointF(0, -60)).toPoint());
+        QTest::mouseRelease(rig.ws->view, Qt::RightButton, {}, (*arrow + QPointF(0, -60)).toPoint());
+    }
+    QVERIFY(!rig.ws->viewTools->dragging());
+    QCOMPARE(shownNode(*rig.ws, 0)->translation.getValue(), SbVec3f(0, 0, 0));
+    QCOMPARE(shownNode(*rig.ws, 1)->translation.getValue(), SbVec3f(3, 0, 0));
+    QVERIFY(rig.ws->toolStatus->text().isEmpty());
+    // The rest of that press neither turns the view nor picks.
+    QTest::mouseEvent(QTest::MouseMove, rig.ws->view, Qt::NoButton, {}, (*arrow + QPointF(40, 0)).toPoint());
+    QTest::mouseRelease(rig.ws->view, Qt::LeftButton, {}, (*arrow + QPointF(40, 0)).toPoint());
+    QVERIFY(rig.ws->view->view().camera()->orientation.getValue() == camera);
+    QCOMPARE(rig.doc().selection().rows(), (QList<int>{0, 1}));
+    QCOMPARE(rig.steps(), stepsBefore);
+    QVERIFY(rig.doc().records() == before);
+}
+
+void tst_Workspace::turnAndSizeGoRoundTheSelectionsCentre_data()
+{
+    QTest::addColumn<int>("tool"); // of actTools
+    QTest::addColumn<int>("grip");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<QString>("how"); // "type:…", "quarter" (round the ring), "drag:dx,dy"
+    QTest::addColumn<QString>("positions");
+    QTest::addColumn<QString>("rotation");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("step");
+
+    // Boxes at 1 0 0 and 3 0 0: their centre is 2 0 0.
+    const QString quarterTurn = u"0 0 1 1.5707963267949"_s;
+    QTest::newRow("turn: 90 typed") << 2 << int(Grip::Ring) << 2 << u"type:90"_s << u"2 -1 0|2 1 0"_s << quarterTurn
+                                    << QString() << u"2 個の部品の回転"_s;
+    QTest::newRow("turn: a quarter round the ring, snapped")
+        << 2 << int(Grip::Ring) << 2 << u"quarter"_s << u"2 -1 0|2 1 0"_s << quarterTurn << QString()
+        << u"2 個の部品の回転"_s;
+    QTest::newRow("size: 2 typed on x") << 3 << int(Grip::Axis) << 0 << u"type:2"_s << u"0 0 0|4 0 0"_s << QString()
+                                        << u"2 1 1"_s << u"2 個の部品の拡大縮小"_s;
+    QTest::newRow("size: x dragged its own length, snapped")
+        << 3 << int(Grip::Axis) << 0 << u"drag:90,0"_s << u"0 0 0|4 0 0"_s << QString() << u"2 1 1"_s
+        << u"2 個の部品の拡大縮小"_s;
+    QTest::newRow("size: 0.5 typed on the middle box")
+        << 3 << int(Grip::Uniform) << -1 << u"type:0.5"_s << u"1.5 0 0|2.5 0 0"_s << QString() << u"0.5 0.5 0.5"_s
+        << u"2 個の部品の拡大縮小"_s;
+}
+
+void tst_Workspace::turnAndSizeGoRoundTheSelectionsCentre()
+{
+    QFETCH(int, tool);
+    QFETCH(int, grip);
+    QFETCH(int, axis);
+    QFETCH(QString, how);
+    QFETCH(QString, positions);
+    QFETCH(QString, rotation);
+    QFETCH(QString, scale);
+    QFETCH(QString, step);
+    Scene scene = sceneOf(u"A:box B:box"_s);
+    for (GeometryRecord &r : scene) {
+        r.ShapeParams = u"size 1 1 1"_s;
+        r.Rotation.Enabled = kFalse;
+        r.Scale.Enabled = kFalse;
+    }
+    scene[0].Position = {SettingValue(u"1"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[1].Position = {SettingValue(u"3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    rig.select({0, 1});
+    rig.ws->lookFrom(ViewDirection::Front);
+    rig.ws->actTools[size_t(tool)]->trigger();
+    const std::optional<QPointF> held = rig.ws->viewTools->gripPixel({Grip::Kind(grip), axis});
+    QVERIFY(held);
+    const int stepsBefore = rig.steps();
+    const bool typed = how.startsWith(u"type:");
+    if (typed) {
+        dragMouse(rig.ws->view, *held, {*held + QPointF(3, 3)}, {}, false);
+        QTest::keyClicks(rig.ws->view, how.mid(5));
+    } else if (how == u"quarter") {
+        // From the ring's point round a quarter the way the hands of a clock do not.
+        const QPointF middle = *rig.ws->viewTools->gripPixel({Grip::Uniform, -1});
+        const QPointF r = *held - middle;
+        const double start = std::atan2(-r.y(), r.x());
+        const double radius = std::hypot(r.x(), r.y());
+        QList<QPointF> path;
+        for (int k = 1; k <= 6; ++k) {
+            const double a = start + k * std::numbers::pi / 12;
+            path << middle + QPointF(radius * std::cos(a), -radius * std::sin(a));
+        }
+        dragMouse(rig.ws->view, *held, path, {}, false);
+    } else {
+        const QStringList by = how.mid(5).split(u',');
+        dragMouse(rig.ws->view, *held, {*held + QPointF(by[0].toDouble(), by[1].toDouble())}, {}, false);
+    }
+    // What the view shows as the drag ends, to hold the written text against.
+    const SbMatrix shown[] = {matrixOf(*shownNode(*rig.ws, 0)), matrixOf(*shownNode(*rig.ws, 1))};
+    if (typed)
+        QTest::keyClick(rig.ws->view, Qt::Key_Return);
+    QTest::mouseRelease(rig.ws->view, Qt::LeftButton, {}, held->toPoint());
+
+    QCOMPARE(rig.steps(), stepsBefore + 1);
+    QCOMPARE(rig.doc().undoStack().undoText(), step);
+    QCOMPARE(positionText(rig.doc().record(0)) + u'|' + positionText(rig.doc().record(1)), positions);
+    for (int row : {0, 1}) {
+        const GeometryRecord &r = rig.doc().record(row);
+        QCOMPARE(rotationText(r), rotation);
+        QCOMPARE(scaleText(r), scale);
+        const SbMatrix written = coinMatrix(r);
+        QVERIFY2(sameMatrix(written, shown[row]), qPrintable(matrixText(written) + u" ≠ "_s + matrixText(shown[row])));
+    }
+    QCOMPARE(rig.doc().selection().rows(), (QList<int>{0, 1}));
+}
+
+void tst_Workspace::draggingASelectedShapeMovesItFacingTheCamera()
+{
+    Scene scene = sceneOf(u"B:box S:sphere"_s);
+    scene[0].ShapeParams = u"size 2 2 2"_s;
+    scene[1].ShapeParams = u"radius 0.5"_s;
+    scene[1].Position = {SettingValue(u"3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    rig.select({0});
+    rig.ws->actSnap->setChecked(false);
+    rig.ws->lookFrom(ViewDirection::Front);
+    rig.ws->actTools[1]->trigger();
+    const ViewProjection seen(rig.ws->view->view(), rig.ws->view->viewport(), rig.ws->view->devicePixelRatioF());
+    // The box's front face low on the left, away from the handles.
+    const QPointF face = seen.toPixel(SbVec3f(-0.7f, -0.7f, 1));
+    QCOMPARE(rig.ws->viewTools->handles().gripAt(face, seen).kind, Grip::None);
+    const double perPixel = pixelLength(*rig.ws);
+    const int stepsBefore = rig.steps();
+    dragMouse(rig.ws->view, face, {face + QPointF(40, -20)});
+    QCOMPARE(rig.steps(), stepsBefore + 1);
+    const placement::Vec3 p = placement::positionOf(rig.doc().record(0));
+    QCOMPARE_LT(std::abs(p[0] - 40 * perPixel), 2e-3);
+    QCOMPARE_LT(std::abs(p[1] - 20 * perPixel), 2e-3);
+    QCOMPARE(rig.doc().record(0).Position.Z.toText(), u"0"_s);
+    QCOMPARE(rig.doc().undoStack().undoText(), u"「B」の移動"_s);
+    // A click with Move is still a pick, on the selection or off it.
+    rig.ws->refreshViewNow();
+    QTest::mouseClick(rig.ws->view, Qt::LeftButton, {}, seen.toPixel(SbVec3f(3, 0, 0.5f)).toPoint());
+    QCOMPARE(rig.doc().selection().rows(), QList<int>{1});
+    QCOMPARE(rig.steps(), stepsBefore + 1);
+}
+
+void tst_Workspace::measureBetweenTwoFaces()
+{
+    Scene scene = sceneOf(u"A:box B:box"_s);
+    for (GeometryRecord &r : scene)
+        r.ShapeParams = u"size 1 1 1"_s;
+    scene[1].Position = {SettingValue(u"3"_s), SettingValue(u"0.5"_s), SettingValue(u"0"_s), kTrue};
+    Rig rig(scene);
+    rig.ws->lookFrom(ViewDirection::Front);
+    rig.ws->view->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(rig.ws->view->hasFocus());
+    QTest::keyClick(rig.ws->view, Qt::Key_M);
+    const ViewProjection seen(rig.ws->view->view(), rig.ws->view->viewport(), rig.ws->view->devicePixelRatioF());
+    // Each box's front face, at z 0.5.
+    QTest::mouseClick(rig.ws->view, Qt::LeftButton, {}, seen.toPixel(SbVec3f(0.2f, 0, 0.5f)).toPoint());
+    QVERIFY(!rig.ws->toolStatus->text().isEmpty());
+    QTest::mouseClick(rig.ws->view, Qt::LeftButton, {}, seen.toPixel(SbVec3f(3.2f, 0.4f, 0.5f)).toPoint());
+    const QRegularExpressionMatch found =
+        QRegularExpression(u"^距離 (\\S+)  Δx (\\S+)  Δy (\\S+)  Δz (\\S+)$"_s).match(rig.ws->toolStatus->text());
+    QVERIFY2(found.hasMatch(), qPrintable(rig.ws->toolStatus->text()));
+    // A pixel's worth of the click's place either way; the faces' depth exactly.
+    const double pixel = 2 * pixelLength(*rig.ws);
+    QCOMPARE_LT(std::abs(found.captured(1).toDouble() - std::hypot(3.0, 0.4)), pixel);
+    QCOMPARE_LT(std::abs(found.captured(2).toDouble() - 3), pixel);
+    QCOMPARE_LT(std::abs(found.captured(3).toDouble() - 0.4), pixel);
+    QCOMPARE(found.captured(4), u"0"_s);
+    QVERIFY(rig.ws->viewTools->handles().measureShown());
+    // The clicks measured, they picked nothing.
+    QVERIFY(rig.doc().selection().rows().isEmpty());
+    QTest::keyClick(rig.ws->view, Qt::Key_Escape);
+    QVERIFY(rig.ws->toolStatus->text().isEmpty());
+    QVERIFY(!rig.ws->viewTools->handles().measureShown());
+}
+
+void tst_Workspace::localAxesAreTheCurrentComponents_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("tool"); // of actTools
+    QTest::addColumn<int>("grip");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("positions");
+    QTest::addColumn<QString>("rotations");
+
+    // A current component turned a quarter about z (its x is the world's y) at 0 0 0, another at 2 0 0.
+    const QString quarter = u"0 0 1 1.5707963267949"_s;
+    QTest::newRow("move along the world's x")
+        << false << 1 << int(Grip::Axis) << u"1"_s << u"1 0 0|3 0 0"_s << quarter + u'|';
+    QTest::newRow("move along its own x")
+        << true << 1 << int(Grip::Axis) << u"1"_s << u"0 1 0|2 1 0"_s << quarter + u'|';
+    QTest::newRow("turn about the world's x")
+        << false << 2 << int(Grip::Ring) << u"90"_s << u"0 0 0|2 0 0"_s
+        << u"0.577350269189626 -0.577350269189626 0.577350269189626 2.0943951023932|1 0 0 1.5707963267949"_s;
+    // Round the centre 1 0 0: about the world's y the two swing out of the x axis.
+    QTest::newRow("turn about its own x")
+        << true << 2 << int(Grip::Ring) << u"90"_s << u"1 0 1|1 0 -1"_s
+        << u"0.577350269189626 0.577350269189626 0.577350269189626 2.0943951023932|0 1 0 1.5707963267949"_s;
+}
+
+void tst_Workspace::localAxesAreTheCurrentComponents()
+{
+    QFETCH(bool, local);
+    QFETCH(int, tool);
+    QFETCH(int, grip);
+    QFETCH(QString, typed);
+    QFETCH(QString, positions);
+    QFETCH(QString, rotations);
+    Scene scene = sceneOf(u"A:box B:box"_s);
+    scene[0].Position = {SettingValue(u"0"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[0].Rotation = {SettingValue(u"0"_s), SettingValue(u"0"_s), SettingValue(u"1"_s),
+                         SettingValue(u"1.5707963267949"_s), kTrue};
+    scene[1].Position = {SettingValue(u"2"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    scene[1].Rotation.Enabled = kFalse;
+    Rig rig(scene);
+    rig.doc().select(ComponentSelection({0, 1}, 0));
+    rig.ws->actLocalAxes->setChecked(local);
+    rig.ws->lookFrom(ViewDirection::Iso);
+    rig.ws->actTools[size_t(tool)]->trigger();
+    const std::optional<QPointF> held = rig.ws->viewTools->gripPixel({Grip::Kind(grip), 0});
+    QVERIFY(held);
+    dragMouse(rig.ws->view, *held, {*held + QPointF(3, 3)}, {}, false);
+    QTest::keyClicks(rig.ws->view, typed);
+    QTest::keyClick(rig.ws->view, Qt::Key_Return);
+    QTest::mouseRelease(rig.ws->view, Qt::LeftButton, {}, held->toPoint());
+    QCOMPARE(positionText(rig.doc().record(0)) + u'|' + positionText(rig.doc().record(1)), positions);
+    // The stored quarter turn is π/2 to 15 digits: the turn composed with it is as near.
+    const QString turned = rotationText(rig.doc().record(0)) + u'|' + rotationText(rig.doc().record(1));
+    const QStringList got = turned.split(QRegularExpression(u"[ |]"_s));
+    const QStringList want = rotations.split(QRegularExpression(u"[ |]"_s));
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i].isEmpty() == want[i].isEmpty() && std::abs(got[i].toDouble() - want[i].toDouble()) < 1e-12,
+                 qPrintable(turned));
 }
 
 QTEST_MAIN(tst_Workspace)

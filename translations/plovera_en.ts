@@ -897,6 +897,14 @@
         <source>%1の移動</source>
         <translation>Move of %1</translation>
     </message>
+    <message>
+        <source>%1の回転</source>
+        <translation>Turn of %1</translation>
+    </message>
+    <message>
+        <source>%1の拡大縮小</source>
+        <translation>Resize of %1</translation>
+    </message>
 </context>
 <context>
     <name>ShapeParams</name>
@@ -954,6 +962,33 @@
     <message>
         <source>ディスクの読み書きに失敗しました。</source>
         <translation>The disk could not be read or written.</translation>
+    </message>
+</context>
+<context>
+    <name>ViewTools</name>
+    <message>
+        <source>移動 Δx %1  Δy %2  Δz %3</source>
+        <translation>Move Δx %1  Δy %2  Δz %3</translation>
+    </message>
+    <message>
+        <source>回転 %1°</source>
+        <translation>Turn %1°</translation>
+    </message>
+    <message>
+        <source>拡大縮小 ×%1</source>
+        <translation>Size ×%1</translation>
+    </message>
+    <message>
+        <source>  (入力 %1)</source>
+        <translation>  (typed %1)</translation>
+    </message>
+    <message>
+        <source>測定: 2 点目をクリックしてください</source>
+        <translation>Measure: click the second point</translation>
+    </message>
+    <message>
+        <source>距離 %1  Δx %2  Δy %3  Δz %4</source>
+        <translation>Distance %1  Δx %2  Δy %3  Δz %4</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1318,6 @@
         <translation>S&amp;nap to Grid</translation>
     </message>
     <message>
-        <source>移動した位置をグリッドに合わせます</source>
-        <translation>Moves land on the grid</translation>
-    </message>
-    <message>
         <source>グリッドの間隔: 矢印キーで動かす量、位置を合わせる間隔</source>
         <translation>Grid step: how far the arrow keys move, and the spacing moves snap to</translation>
     </message>
@@ -1341,6 +1372,62 @@
     <message>
         <source>大きさ %1 × %2 × %3</source>
         <translation>Size %1 × %2 × %3</translation>
+    </message>
+    <message>
+        <source>移動をグリッドに、回転を 15° に、拡大縮小を 0.1 刻みに合わせます (ドラッグ中 Ctrl: 合わせない)</source>
+        <translation>Moves land on the grid, turns go in 15°, sizes in steps of 0.1 (Ctrl while dragging: freely)</translation>
+    </message>
+    <message>
+        <source>ローカル軸(&amp;L)</source>
+        <translation>Local &amp;Axes</translation>
+    </message>
+    <message>
+        <source>部品自身の軸に沿って移動・回転します (オフ: ワールドの軸)</source>
+        <translation>Move and turn along the component's own axes (off: the world's)</translation>
+    </message>
+    <message>
+        <source>選択(&amp;Q)</source>
+        <translation>Se&amp;lect</translation>
+    </message>
+    <message>
+        <source>クリックで部品を選びます (Q)</source>
+        <translation>Click to select components (Q)</translation>
+    </message>
+    <message>
+        <source>移動(&amp;W)</source>
+        <translation>&amp;Move</translation>
+    </message>
+    <message>
+        <source>矢印・四角のハンドルか選んだ部品をドラッグして動かします (W)</source>
+        <translation>Drag the arrows, the squares or a selected shape to move (W)</translation>
+    </message>
+    <message>
+        <source>回転(&amp;E)</source>
+        <translation>&amp;Turn</translation>
+    </message>
+    <message>
+        <source>輪のハンドルをドラッグして回します (E)</source>
+        <translation>Drag a ring to turn (E)</translation>
+    </message>
+    <message>
+        <source>拡大縮小(&amp;R)</source>
+        <translation>&amp;Size</translation>
+    </message>
+    <message>
+        <source>軸のハンドルで軸ごとに、中央の箱で全体を拡大縮小します (R)</source>
+        <translation>Drag an axis handle to size along it, the middle box to size evenly (R)</translation>
+    </message>
+    <message>
+        <source>測定(&amp;M)</source>
+        <translation>M&amp;easure</translation>
+    </message>
+    <message>
+        <source>2 つの点をクリックして距離を測ります (M、Esc: 消す)</source>
+        <translation>Click two points to measure the distance between them (M, Esc: clear)</translation>
+    </message>
+    <message>
+        <source>ツール(&amp;T)</source>
+        <translation>&amp;Tools</translation>
     </message>
 </context>
 <context>

@@ -292,7 +292,12 @@ QString componentsStepText(StepKind kind, const GeometryRecord &first, int count
     case StepKind::Import:
         return SceneCommands::tr("%1の読み込み").arg(what);
     case StepKind::Nudge:
+    case StepKind::Move:
         return SceneCommands::tr("%1の移動").arg(what);
+    case StepKind::Turn:
+        return SceneCommands::tr("%1の回転").arg(what);
+    case StepKind::Resize:
+        return SceneCommands::tr("%1の拡大縮小").arg(what);
     }
     return what;
 }

@@ -154,7 +154,7 @@ private:
 };
 
 // The texts that name each step in the Edit menu ("「部品 2」の通常色", "3 個の部品の削除").
-enum class StepKind { Add, Delete, Cut, Paste, Duplicate, MoveUp, MoveDown, Import, Nudge };
+enum class StepKind { Add, Delete, Cut, Paste, Duplicate, MoveUp, MoveDown, Import, Nudge, Move, Turn, Resize };
 QString propertyStepText(const GeometryRecord &before, PropertyRow propertyRow);
 // records: the components the step adds, removes or moves (the first one names a step of one).
 QString componentsStepText(StepKind kind, const GeometryRecord &first, int count);

@@ -6,6 +6,7 @@
 #include "editor/placement.h"
 #include "editor/propertypanel.h"
 #include "editor/scenedrop.h"
+#include "editor/viewtools.h"
 #include "formats/outputformats.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
@@ -24,6 +25,7 @@
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -45,6 +47,7 @@ const QString kGeometryKey = QStringLiteral("workspace/geometry");
 const QString kStateKey = QStringLiteral("workspace/state");
 const QString kSnapKey = QStringLiteral("workspace/snap");
 const QString kGridStepKey = QStringLiteral("workspace/gridStep");
+const QString kLocalAxesKey = QStringLiteral("workspace/localAxes");
 
 SbViewportRegion viewportOf(const QWidget *widget)
 {
@@ -88,6 +91,9 @@ Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, st
     viewStatus->setTextFormat(Qt::PlainText);
     statusBar()->addPermanentWidget(viewStatus);
     connect(view, &VrmlBrowser::statusChanged, viewStatus, &QLabel::setText);
+    toolStatus = new QLabel(this);
+    toolStatus->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(toolStatus);
     selectionSize = new QLabel(this);
     selectionSize->setTextFormat(Qt::PlainText);
     selectionSize->setToolTip(tr("選んだ部品全体の大きさ (x × y × z)"));
@@ -102,6 +108,11 @@ Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, st
 
     createDocks();
     createActions();
+    viewTools = new ViewTools(document(), *view,
+                              {[this] { return actSnap->isChecked(); }, [this] { return gridStep(); },
+                               [this] { return actLocalAxes->isChecked(); }},
+                              this);
+    connect(viewTools, &ViewTools::statusChanged, toolStatus, &QLabel::setText);
     createMenus();
     connectDocument();
     showTitle();
@@ -118,6 +129,8 @@ Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, st
 Workspace::~Workspace()
 {
     m_refresh.stop();
+    // The tools hold on to the view's overlay and watch its events: they go first.
+    delete std::exchange(viewTools, nullptr);
     // The window half gone must not hear of the document, the list or the view.
     document().disconnect(this);
     componentList->selectionModel()->disconnect(this);
@@ -241,10 +254,13 @@ void Workspace::createActions()
     actRefresh = action(tr("最新の情報に更新(&R)"), tr("シーンを読み直します (F5)"), &Workspace::refreshViewNow,
                         QKeySequence(Qt::Key_F5));
 
-    actSnap = action(tr("グリッドに合わせる(&N)"), tr("移動した位置をグリッドに合わせます"), [this](bool on) {
-        if (m_settings)
-            m_settings->setValue(kSnapKey, on);
-    });
+    actSnap =
+        action(tr("グリッドに合わせる(&N)"),
+               tr("移動をグリッドに、回転を 15° に、拡大縮小を 0.1 刻みに合わせます (ドラッグ中 Ctrl: 合わせない)"),
+               [this](bool on) {
+                   if (m_settings)
+                       m_settings->setValue(kSnapKey, on);
+               });
     actSnap->setCheckable(true);
     actSnap->setChecked(m_settings ? m_settings->value(kSnapKey, true).toBool() : true);
     gridSteps = new QComboBox(this);
@@ -259,6 +275,52 @@ void Workspace::createActions()
         if (m_settings)
             m_settings->setValue(kGridStepKey, gridStep());
     });
+    actLocalAxes =
+        action(tr("ローカル軸(&L)"), tr("部品自身の軸に沿って移動・回転します (オフ: ワールドの軸)"), [this](bool on) {
+            if (m_settings)
+                m_settings->setValue(kLocalAxesKey, on);
+            if (viewTools)
+                viewTools->followSelection();
+        });
+    actLocalAxes->setCheckable(true);
+    actLocalAxes->setChecked(m_settings && m_settings->value(kLocalAxesKey, false).toBool());
+
+    struct ToolItem
+    {
+        ViewTools::Tool tool;
+        const char *text;
+        const char *tip;
+        Qt::Key key;
+    };
+    const ToolItem toolItems[] = {
+        {ViewTools::Tool::Select, QT_TR_NOOP("選択(&Q)"), QT_TR_NOOP("クリックで部品を選びます (Q)"), Qt::Key_Q},
+        {ViewTools::Tool::Move, QT_TR_NOOP("移動(&W)"),
+         QT_TR_NOOP("矢印・四角のハンドルか選んだ部品をドラッグして動かします (W)"), Qt::Key_W},
+        {ViewTools::Tool::Turn, QT_TR_NOOP("回転(&E)"), QT_TR_NOOP("輪のハンドルをドラッグして回します (E)"),
+         Qt::Key_E},
+        {ViewTools::Tool::Size, QT_TR_NOOP("拡大縮小(&R)"),
+         QT_TR_NOOP("軸のハンドルで軸ごとに、中央の箱で全体を拡大縮小します (R)"), Qt::Key_R},
+        {ViewTools::Tool::Measure, QT_TR_NOOP("測定(&M)"),
+         QT_TR_NOOP("2 つの点をクリックして距離を測ります (M、Esc: 消す)"), Qt::Key_M},
+    };
+    auto *toolGroup = new QActionGroup(this);
+    toolGroup->setExclusive(true);
+    for (size_t i = 0; i < actTools.size(); ++i) {
+        const ToolItem &t = toolItems[i];
+        actTools[i] = action(
+            tr(t.text), tr(t.tip), [] {}, QKeySequence(t.key));
+        actTools[i]->setCheckable(true);
+        connect(actTools[i], &QAction::toggled, this, [this, tool = t.tool](bool on) {
+            if (on && viewTools)
+                viewTools->setTool(tool);
+        });
+        actTools[i]->setActionGroup(toolGroup);
+        // The keys act in the view only: the list and the fields keep their letters.
+        actTools[i]->setShortcutContext(Qt::WidgetShortcut);
+        view->addAction(actTools[i]);
+    }
+    actTools[0]->setChecked(true);
+
     struct Nudge
     {
         const char *text;
@@ -362,6 +424,12 @@ void Workspace::createMenus()
     show->addSeparator();
     show->addActions({actAxes, actWarnings, actRefresh});
 
+    QMenu *toolMenu = menuBar()->addMenu(tr("ツール(&T)"));
+    for (QAction *a : actTools)
+        toolMenu->addAction(a);
+    toolMenu->addSeparator();
+    toolMenu->addActions({actSnap, actLocalAxes});
+
     QMenu *parts = menuBar()->addMenu(tr("部品(&G)"));
     parts->addMenu(addMenu(parts));
     parts->addActions({actDelete, c.mnuGeometryImport});
@@ -386,8 +454,12 @@ void Workspace::createMenus()
     QToolBar *grid = addToolBar(tr("グリッド"));
     grid->setObjectName(QStringLiteral("grid"));
     grid->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction *a : actTools)
+        grid->addAction(a);
+    grid->addSeparator();
     grid->addAction(actSnap);
     grid->addWidget(gridSteps);
+    grid->addAction(actLocalAxes);
     // Every button says what it does; the classic window's items name themselves.
     for (QAction *a : {c.mnuEditUndo, c.mnuEditRedo})
         if (QWidget *button = tools->widgetForAction(a))
@@ -478,6 +550,8 @@ void Workspace::showSelection()
     const ComponentSelection &selection = document().selection();
     view->setOutlined(selection.rows());
     showSelectionSize();
+    if (viewTools)
+        viewTools->followSelection();
     QItemSelectionModel *model = componentList->selectionModel();
     QItemSelection selected;
     for (const auto &[first, last] : selection.runs())

@@ -22,6 +22,7 @@ class QSettings;
 class QToolBar;
 class SceneDoc;
 class VrmlBrowser;
+class ViewTools;
 class frmMain;
 enum class ViewDirection;
 
@@ -82,6 +83,8 @@ public:
     QLabel *viewStatus = nullptr;
     QLabel *selectionSize = nullptr; // the selection's bounding box, x × y × z
     QComboBox *gridSteps = nullptr;
+    QLabel *toolStatus = nullptr; // what a drag changes, what a measure found
+    ViewTools *viewTools = nullptr;
 
     QAction *actWorkspace = nullptr; // View → Workspace, checked here
     QAction *actAddSphere = nullptr;
@@ -97,7 +100,10 @@ public:
     QAction *actWarnings = nullptr;
     QAction *actSavePicture = nullptr;
     QAction *actRefresh = nullptr;
-    QAction *actSnap = nullptr; // moves snap to the grid
+    QAction *actSnap = nullptr;      // moves snap to the grid, turns to 15°, sizes to 0.1
+    QAction *actLocalAxes = nullptr; // move and turn along the current component's own axes
+    // Select, Move, Turn, Size, Measure: the view's tools (Q, W, E, R, M in the view).
+    std::array<QAction *, 5> actTools{};
     // Left, right, down, up, away, toward: the arrow keys and Page Down/Up in the view.
     std::array<QAction *, 6> actNudges{};
     // Front, back, left, right, top, bottom, three-quarter.

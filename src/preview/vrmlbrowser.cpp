@@ -321,13 +321,38 @@ void VrmlBrowser::updateOutlines()
     m_view.setOutlines(boxes);
 }
 
-int VrmlBrowser::ownerAt(const QPoint &point)
+int VrmlBrowser::ownerAt(const QPoint &point, SbVec3f *surface)
 {
     if (coinBusy())
         return -1;
     const qreal ratio = devicePixelRatioF();
-    const CoinRef<SoPath> path = m_view.pick(int(point.x() * ratio), int(point.y() * ratio), viewportOf(this));
+    const CoinRef<SoPath> path = m_view.pick(int(point.x() * ratio), int(point.y() * ratio), viewportOf(this), surface);
     return path ? ownerOf(m_document.topLevelOf(path.get())) : -1;
+}
+
+std::vector<std::pair<int, SoNode *>> VrmlBrowser::nodesOf(QList<int> owners) const
+{
+    std::sort(owners.begin(), owners.end());
+    std::vector<std::pair<int, SoNode *>> nodes;
+    if (coinBusy())
+        return nodes;
+    for (int i = 0, count = m_document.topLevelCount(); i < count; ++i) {
+        const int owner = ownerOf(i);
+        if (std::binary_search(owners.cbegin(), owners.cend(), owner))
+            nodes.emplace_back(owner, m_document.topLevel(i));
+    }
+    return nodes;
+}
+
+void VrmlBrowser::outlinesMoved()
+{
+    m_outlinesStale = true;
+    update();
+}
+
+SbViewportRegion VrmlBrowser::viewport() const
+{
+    return viewportOf(this);
 }
 
 SbBox3f VrmlBrowser::boundsOf(QList<int> owners)

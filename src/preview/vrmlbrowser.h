@@ -68,8 +68,15 @@ public:
     // The ground grid and the axes.
     void setAxesShown(bool shown);
     bool axesShown() const { return m_axesPending.value_or(m_view.axesShown()); }
-    // The owner of the shape drawn at a point of the widget, -1 for none.
-    int ownerAt(const QPoint &point);
+    // The owner of the shape drawn at a point of the widget, -1 for none. surface: where the point
+    // meets the shape, in the scene's coordinates.
+    int ownerAt(const QPoint &point, SbVec3f *surface = nullptr);
+    // The top-level nodes of these owners, each with its owner, in file order.
+    std::vector<std::pair<int, SoNode *>> nodesOf(QList<int> owners) const;
+    // The outlines are drawn again round the nodes as they are now (after their fields were set).
+    void outlinesMoved();
+    // The widget's viewport, in device pixels.
+    SbViewportRegion viewport() const;
     // The box around the nodes of these owners (empty when none of them draws anything).
     SbBox3f boundsOf(QList<int> owners);
     // A drag turns the view as a turntable: round the vertical axis and up or down, the horizon

@@ -3,6 +3,7 @@
 #include "render/sceneblocks.h"
 #include "vrml/vrmlsetup.h"
 
+#include <Inventor/SbViewVolume.h>
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoPath.h>
 #include <Inventor/SoPickedPoint.h>
@@ -21,6 +22,7 @@
 #include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/nodes/SoAnnotation.h>
 #include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDepthBuffer.h>
@@ -35,6 +37,7 @@
 #include <Inventor/nodes/SoPickStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoText2.h>
+#include <Inventor/nodes/SoTransform.h>
 #include <Inventor/nodes/SoTransformSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
 
@@ -202,6 +205,15 @@ float roundStep(float value)
     return 10.0f * power;
 }
 
+// In a frame, what comes after it is drawn over everything drawn before, and hides only itself.
+void clearDepth(void *, SoAction *action)
+{
+    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+}
+
 // Each box's corners, 0 to 7 by the bits x, y, z of their index.
 constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
@@ -255,6 +267,45 @@ SceneView::SceneView() : m_viewFacts(std::make_unique<ViewFactsCache>())
 }
 
 SceneView::~SceneView() = default;
+
+SoSeparator *SceneView::overlay()
+{
+    makeOverlay();
+    return m_overlay;
+}
+
+SoSeparator *SceneView::screenSized()
+{
+    makeOverlay();
+    return m_screenSized;
+}
+
+// The overlay goes after the outlines: delayed paths are drawn in their order.
+void SceneView::makeOverlay()
+{
+    if (m_overlayRoot)
+        return;
+    auto *over = new SoAnnotation;
+    m_overlayRoot = over;
+    auto *clear = new SoCallback;
+    clear->setCallback(clearDepth);
+    over->addChild(clear);
+    auto *overUnpickable = new SoPickStyle;
+    overUnpickable->style = SoPickStyle::UNPICKABLE;
+    over->addChild(overUnpickable);
+    auto *overLight = new SoLightModel;
+    overLight->model = SoLightModel::BASE_COLOR;
+    over->addChild(overLight);
+    auto *sized = new SoSeparator;
+    m_screenPlace = new SoTransform;
+    m_screenSized = new SoSeparator;
+    sized->addChild(m_screenPlace);
+    sized->addChild(m_screenSized);
+    over->addChild(sized);
+    m_overlay = new SoSeparator;
+    over->addChild(m_overlay);
+    m_top->addChild(over);
+}
 
 SoPerspectiveCamera *SceneView::camera() const
 {
@@ -502,7 +553,7 @@ void SceneView::setOutlines(const std::vector<SbXfBox3f> &boxes)
     m_outlineCorners->point.finishEditing();
 }
 
-CoinRef<SoPath> SceneView::pick(int x, int y, const SbViewportRegion &viewport)
+CoinRef<SoPath> SceneView::pick(int x, int y, const SbViewportRegion &viewport, SbVec3f *at)
 {
     clipToScene(viewport);
     SoRayPickAction action(viewport);
@@ -511,7 +562,43 @@ CoinRef<SoPath> SceneView::pick(int x, int y, const SbViewportRegion &viewport)
     action.setRadius(2);
     action.apply(m_top.get());
     const SoPickedPoint *point = action.getPickedPoint();
+    if (point && at)
+        *at = point->getPoint();
     return CoinRef<SoPath>(point ? point->getPath() : nullptr);
+}
+
+void SceneView::placeScreenSized(const SbVec3f &centre, const SbRotation &axes, float pixels)
+{
+    makeOverlay();
+    m_screenPixels = pixels;
+    if (m_screenPlace->translation.getValue() != centre)
+        m_screenPlace->translation = centre;
+    if (m_screenPlace->rotation.getValue() != axes)
+        m_screenPlace->rotation = axes;
+}
+
+SbViewVolume SceneView::viewVolume(const SbViewportRegion &viewport) const
+{
+    const float aspect = viewport.getViewportAspectRatio();
+    SbViewVolume volume = m_camera->getViewVolume(aspect);
+    // As a frame adjusts the camera to a window taller than wide: the angle then spans its width.
+    if (aspect < 1)
+        volume.scale(1 / aspect);
+    return volume;
+}
+
+float SceneView::worldPerPixel(const SbVec3f &at, const SbViewportRegion &viewport) const
+{
+    SbVec3f direction;
+    m_camera->orientation.getValue().multVec(SbVec3f(0, 0, -1), direction);
+    const float depth = (at - m_camera->position.getValue()).dot(direction);
+    if (!(depth > 0))
+        return 0;
+    const float aspect = viewport.getViewportAspectRatio();
+    float height = 2 * depth * std::tan(m_camera->heightAngle.getValue() / 2);
+    if (aspect < 1)
+        height /= aspect;
+    return height / float(std::max<short>(1, viewport.getViewportSizePixels()[1]));
 }
 
 void SceneView::fitAll(const SbViewportRegion &viewport)
@@ -554,6 +641,11 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
     action.apply(path);
     path->unref();
     SbXfBox3f box = action.getXfBoundingBox();
+    // The overlay's handles and marks stand around the scene and are seen too.
+    if (m_overlayRoot && (m_overlay->getNumChildren() > 0 || m_screenSized->getNumChildren() > 0)) {
+        action.apply(m_overlayRoot);
+        box.extendBy(action.getXfBoundingBox());
+    }
     // The grid and the axes stand beyond the scene.
     if (m_axesShown && !m_decorationBounds.isEmpty())
         box.extendBy(SbXfBox3f(m_decorationBounds));
@@ -582,6 +674,12 @@ void SceneView::clipToScene(const SbViewportRegion &viewport)
 
 void SceneView::prepareFrame(const SbViewportRegion &viewport)
 {
+    if (m_screenPixels > 0) {
+        const float scale = m_screenPixels * worldPerPixel(m_screenPlace->translation.getValue(), viewport);
+        const SbVec3f factor(scale, scale, scale);
+        if (scale > 0 && m_screenPlace->scaleFactor.getValue() != factor)
+            m_screenPlace->scaleFactor = factor;
+    }
     clipToScene(viewport);
     // Coin changes a node's id whenever one of its fields is set.
     const uint32_t camera = m_camera->getNodeId();

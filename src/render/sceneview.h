@@ -5,6 +5,7 @@
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbMatrix.h>
+#include <Inventor/SbRotation.h>
 #include <Inventor/SbVec2s.h>
 #include <Inventor/SbXfBox3f.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 class SbViewportRegion;
+class SbViewVolume;
+class SoTransform;
 class SoCoordinate3;
 class SoDirectionalLight;
 class SoGroup;
@@ -63,8 +66,23 @@ public:
     void setOutlines(const std::vector<SbXfBox3f> &boxes);
 
     // The path to the shape drawn nearest at a pixel of the viewport (x and y from its top left);
-    // null where no shape is drawn.
-    CoinRef<SoPath> pick(int x, int y, const SbViewportRegion &viewport);
+    // null where no shape is drawn. point: where the pick met the shape's surface, in the scene's
+    // coordinates.
+    CoinRef<SoPath> pick(int x, int y, const SbViewportRegion &viewport, SbVec3f *point = nullptr);
+
+    // A group drawn over everything (after the outlines, the depth cleared first, so that what it
+    // holds hides only itself), unlit and never picked: the tools' handles and marks. It is part of
+    // the view only, never of the scene: pictures and files do not have it.
+    // Made when first asked for: a view without one draws as before.
+    SoSeparator *overlay();
+    // The part of the overlay kept at a constant size on screen: one unit is pixels pixels at its
+    // centre, placed at centre and turned by axes (set again before each frame as the camera moves).
+    SoSeparator *screenSized();
+    void placeScreenSized(const SbVec3f &centre, const SbRotation &axes, float pixels);
+    // The length in the scene of a pixel at a point in front of the camera (0 behind it).
+    float worldPerPixel(const SbVec3f &at, const SbViewportRegion &viewport) const;
+    // What the camera sees in a viewport of that size (as a frame draws it).
+    SbViewVolume viewVolume(const SbViewportRegion &viewport) const;
 
     // Sets the camera's near and far planes around the whole scene as the camera sees it.
     void clipToScene(const SbViewportRegion &viewport);
@@ -101,6 +119,7 @@ public:
 
 private:
     void buildAxes();
+    void makeOverlay();
     void placeWorldLights(const std::vector<PlacedLight> &lights);
 
     CoinRef<SoSeparator> m_top;
@@ -114,6 +133,11 @@ private:
     uint32_t m_lastCamera = 0; // the camera's node id at the last frame
     SbVec2s m_lastViewport;
     int m_framesToCache = 0;
+    SoSeparator *m_overlayRoot = nullptr; // the overlay with its depth clearing and style
+    SoSeparator *m_overlay = nullptr;
+    SoSeparator *m_screenSized = nullptr;
+    SoTransform *m_screenPlace = nullptr;
+    float m_screenPixels = 0; // 0: the screen-sized part is not placed
     SoCoordinate3 *m_outlineCorners = nullptr;
     SoIndexedLineSet *m_outlineEdges = nullptr;
     std::unique_ptr<ViewFactsCache> m_viewFacts;             // what the scene asks of the view, kept between reads
