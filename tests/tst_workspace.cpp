@@ -9,6 +9,8 @@
 #include "editor/viewtools.h"
 #include "editor/workspace.h"
 #include "gltestsupport.h"
+#include "preview/frmpreview.h"
+#include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
 #include "scriptedprompts.h"
 #include "testutil.h"
@@ -24,9 +26,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -278,6 +282,7 @@ private slots:
     void statusBarShowsTheSelectionsSize();
     void toolKeysActInTheView_data();
     void toolKeysActInTheView();
+    void thePreviewWindowTakesTheTools();
     void draggingAnArrowMovesLiveAndIsOneStep_data();
     void draggingAnArrowMovesLiveAndIsOneStep();
     void escapeOrRightButtonPutsBack_data();
@@ -984,6 +989,56 @@ void tst_Workspace::draggingAnArrowMovesLiveAndIsOneStep_data()
     QTest::newRow("free") << false << 0 << 100.0;
     QTest::newRow("Ctrl leaves snapping off") << true << int(Qt::ControlModifier) << 100.0;
     QTest::newRow("Shift is ten times finer") << false << int(Qt::ShiftModifier) << 10.0;
+}
+
+// The separate preview window's view takes the same tools by their keys, for the classic window's
+// document; its menus stay as they are.
+void tst_Workspace::thePreviewWindowTakesTheTools()
+{
+    QTemporaryDir program;
+    ScriptedPrompts prompts;
+    PreviewController controller(prompts, [&] { return program.path(); });
+    frmMain classic(prompts, controller);
+    Scene scene = sceneOf(u"B:box"_s);
+    scene[0].ShapeParams = u"size 1 1 1"_s;
+    scene[0].Position = {SettingValue(u"0.3"_s), SettingValue(u"0"_s), SettingValue(u"0"_s), kTrue};
+    classic.document().reset(scene, QString(), false);
+    classic.document().select(ComponentSelection({0}, 0));
+    controller.previewCommand(classic.sceneDocument(), QString());
+    frmPreview *preview = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    VrmlBrowser *view = preview->WebBrowser1;
+    QTRY_VERIFY(!view->reading());
+    auto *tools = preview->findChild<ViewTools *>();
+    QVERIFY(tools);
+    const QList<QAction *> menusBefore = preview->menuBar()->actions();
+
+    preview->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_W);
+    QCOMPARE(tools->tool(), ViewTools::Tool::Move);
+    const std::optional<QPointF> arrow = tools->gripPixel({Grip::Axis, 0});
+    QVERIFY(arrow);
+    const QByteArray written = readAllOf(QDir(program.path()).filePath(u"preview.wrl"_s));
+    const int steps = classic.undoHistory().count();
+    dragMouse(view, *arrow, {*arrow + QPointF(100, 0)}, {}, false);
+    QVERIFY(preview->statusBar()->findChildren<QLabel *>().size() > 1);
+    QCOMPARE(classic.undoHistory().count(), steps);
+    QCOMPARE(readAllOf(QDir(program.path()).filePath(u"preview.wrl"_s)), written);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, (*arrow + QPointF(100, 0)).toPoint());
+    QCOMPARE(classic.undoHistory().count(), steps + 1);
+    // Snapped to the grid (0.5 without settings), to the right of where it stood.
+    const double x = classic.document().record(0).Position.X.toText().toDouble();
+    QVERIFY2(x > 0.3 && std::fmod(x, 0.5) == 0, qPrintable(QString::number(x)));
+    QCOMPARE(classic.document().record(0).Position.Y.toText(), u"0"_s);
+    // The preview follows the edit, and undo puts it back.
+    QTRY_VERIFY(readAllOf(QDir(program.path()).filePath(u"preview.wrl"_s)) != written);
+    classic.document().undoStack().undo();
+    QCOMPARE(positionText(classic.document().record(0)), u"0.3 0 0"_s);
+    QCOMPARE(preview->menuBar()->actions(), menusBefore);
+    classic.document().markSaved(QString());
+    controller.closeForGood();
 }
 
 void tst_Workspace::draggingAnArrowMovesLiveAndIsOneStep()

@@ -8,11 +8,14 @@
 #include "editor/propertyrows.h"
 #include "editor/scenedrop.h"
 #include "editor/scenerecovery.h"
+#include "editor/viewtools.h"
 #include "files/scenefile.h"
 #include "files/vrmlwriter.h"
 #include "platform/programicon.h"
 #include "platform/prompts.h"
+#include "preview/frmpreview.h"
 #include "preview/previewport.h"
+#include "preview/vrmlbrowser.h"
 #include "scene/paths.h"
 
 #include <QApplication>
@@ -21,9 +24,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 
 namespace {
 
@@ -43,7 +48,7 @@ constexpr int kRenamedOneByOne = 256;
 } // namespace
 
 frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings),
+    : QMainWindow(parent), m_prompts(prompts), m_preview(preview), m_settings(settings), m_store(settings),
       m_meshExport(prompts, m_settings), m_modelImport(prompts, m_settings),
       m_propertyEditor(this, prompts, std::bind_front(&frmMain::showModal, this), propertyPreview()),
       m_autosave(SceneDocument, prompts, this)
@@ -69,6 +74,7 @@ frmMain::frmMain(Prompts &prompts, PreviewPort &preview, QSettings *settings, QW
     InitDefaultRecord(DefaultRecord);
     SceneDocument.reset(MakeInitialScene(DefaultRecord), QString(), false);
     showTitle();
+    m_preview.setWindowHook(std::bind_front(&frmMain::attachViewTools, this));
     m_preview.createHidden();
     m_preview.setPickHandler(std::bind_front(&frmMain::selectPicked, this));
     // The preview's picture dialog starts where this window's file dialogs do.
@@ -85,8 +91,41 @@ frmMain::~frmMain()
     SceneDocument.undoStack().blockSignals(true);
     SceneDocument.blockSignals(true);
     m_preview.setPickHandler(nullptr);
+    m_preview.setWindowHook(nullptr);
+    // The preview window may stay: its tools edit this window's document.
+    delete m_previewTools;
+    delete m_previewToolStatus;
     if (m_prompts.folderMemory() == &m_settings)
         m_prompts.setFolderMemory(nullptr);
+}
+
+void frmMain::attachViewTools(frmPreview &window)
+{
+    VrmlBrowser &view = *window.WebBrowser1;
+    auto *tools = new ViewTools(SceneDocument, view, rememberedViewToolSettings(m_store), &window);
+    m_previewTools = tools;
+    auto *status = new QLabel(&window);
+    window.statusBar()->addPermanentWidget(status);
+    m_previewToolStatus = status;
+    connect(tools, &ViewTools::statusChanged, status, &QLabel::setText);
+    // The keys of the workspace's tools, in the view only; this window's menus stay as they are.
+    const std::pair<ViewTools::Tool, Qt::Key> keys[] = {
+        {ViewTools::Tool::Select, Qt::Key_Q}, {ViewTools::Tool::Move, Qt::Key_W},    {ViewTools::Tool::Turn, Qt::Key_E},
+        {ViewTools::Tool::Size, Qt::Key_R},   {ViewTools::Tool::Measure, Qt::Key_M},
+    };
+    for (const auto &[tool, key] : keys) {
+        auto *choose = new QAction(tools);
+        choose->setShortcut(QKeySequence(key));
+        choose->setShortcutContext(Qt::WidgetShortcut);
+        connect(choose, &QAction::triggered, tools, [tools, tool] { tools->setTool(tool); });
+        view.addAction(choose);
+    }
+    // The handles follow the selection and the records, as the list does.
+    const auto follow = [tools] { tools->followSelection(); };
+    connect(&SceneDocument, &SceneDoc::selectionChanged, tools, follow);
+    connect(&SceneDocument, &SceneDoc::recordsChanged, tools, follow);
+    connect(&SceneDocument, &SceneDoc::sceneReset, tools, follow);
+    connect(&SceneDocument, &SceneDoc::stepApplied, tools, follow);
 }
 
 ComponentSelection frmMain::listSelection() const

@@ -10,12 +10,16 @@
 #include "scene/geometryrecord.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 class PreviewPort;
+class QLabel;
+class ViewTools;
+class frmPreview;
 class Prompts;
 class QAction;
 class QDialog;
@@ -172,6 +176,8 @@ private:
     void showMovedRecords(const QList<SceneDoc::Run> &runs, int step);
     void showSelection(const ComponentSelection &selection);
     void showStep(int propertyRow);
+    // The view's tools (Select, Move, Turn, Size, Measure by their keys) in a preview window.
+    void attachViewTools(frmPreview &window);
     // The selection of the component list as the user left it, and handed to the document.
     ComponentSelection listSelection() const;
     void takeListSelection();
@@ -207,6 +213,7 @@ private:
     Prompts &m_prompts;
     PreviewPort &m_preview;
     EditorSettings m_settings;
+    QSettings *m_store; // what m_settings keeps its values in; null without settings
     MeshExportCommand m_meshExport;
     ModelImportCommand m_modelImport;
     std::function<void(QDialog &)> m_dialogHook;
@@ -220,4 +227,6 @@ private:
     bool m_livePreviewShown = false; // the open dialog's live preview has shown its values
     SceneAutosave m_autosave;
     std::unique_ptr<SceneDrop> m_drop;
+    QPointer<ViewTools> m_previewTools;   // in the preview window there now
+    QPointer<QLabel> m_previewToolStatus; // on its status bar
 };

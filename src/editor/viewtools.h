@@ -12,6 +12,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QSettings;
 class QMouseEvent;
 class SceneDoc;
 class VrmlBrowser;
@@ -98,3 +99,7 @@ private:
     bool m_swallowMenu = false;           // the right button that put a drag back asks for no menu
     std::optional<SbVec3f> m_measureFrom; // the first point of a measure under way
 };
+
+// The settings the workspace's tool bar keeps (snapping, the grid step, local axes), read from
+// settings each time a tool asks; without settings, their first values.
+ViewTools::Settings rememberedViewToolSettings(QSettings *settings);

@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,6 +71,20 @@ QString hints(const QStringList &parts)
 }
 
 } // namespace
+
+ViewTools::Settings rememberedViewToolSettings(QSettings *settings)
+{
+    return {[settings] { return !settings || settings->value(kSnapKey, true).toBool(); },
+            [settings] {
+                const double step =
+                    settings ? settings->value(kGridStepKey, Workspace::kDefaultGridStep).toDouble() : 0;
+                return std::find(Workspace::kGridSteps.begin(), Workspace::kGridSteps.end(), step) !=
+                               Workspace::kGridSteps.end()
+                           ? step
+                           : Workspace::kDefaultGridStep;
+            },
+            [settings] { return settings && settings->value(kLocalAxesKey, false).toBool(); }};
+}
 
 Workspace::Workspace(frmMain &classic, Prompts &prompts, QSettings *settings, std::function<QString()> programFolder,
                      QWidget *parent)
@@ -268,7 +283,7 @@ void Workspace::createActions()
     for (double step : kGridSteps)
         gridSteps->addItem(numberText(step), step);
     const double remembered =
-        m_settings ? m_settings->value(kGridStepKey, kDefaultGridStep).toDouble() : kDefaultGridStep;
+        m_settings ? m_settings->value(kGridStepKey, Workspace::kDefaultGridStep).toDouble() : kDefaultGridStep;
     const int stepIndex = gridSteps->findData(remembered);
     gridSteps->setCurrentIndex(stepIndex >= 0 ? stepIndex : gridSteps->findData(kDefaultGridStep));
     connect(gridSteps, &QComboBox::currentIndexChanged, this, [this] {

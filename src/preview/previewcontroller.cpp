@@ -39,6 +39,8 @@ frmPreview *PreviewController::window()
         m_window->mnuViewAxes->setChecked(m_axesShown);
         QObject::connect(m_window->mnuViewAxes, &QAction::toggled, m_window, [this](bool on) { m_axesShown = on; });
         m_window->WebBrowser1->setOutlined(m_selection);
+        if (m_windowHook)
+            m_windowHook(*m_window);
         QObject::connect(m_window->WebBrowser1, &VrmlBrowser::picked, m_window, [this](int component, bool extend) {
             if (m_pick)
                 m_pick(component, extend);
@@ -140,6 +142,13 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
             attribute();
     };
     RefreshPreview(scene, folder, target);
+}
+
+void PreviewController::setWindowHook(std::function<void(frmPreview &window)> hook)
+{
+    m_windowHook = std::move(hook);
+    if (m_window && m_windowHook)
+        m_windowHook(*m_window);
 }
 
 void PreviewController::forgetShownScene()

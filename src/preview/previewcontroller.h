@@ -36,6 +36,7 @@ public:
     void showSelection(const QList<int> &components) override;
     void setPickHandler(std::function<void(int component, bool extend)> handler) override;
     void forgetShownScene() override;
+    void setWindowHook(std::function<void(frmPreview &window)> hook) override;
 
     frmPreview *window();
     // Set once the main window has begun to close: the preview window then closes for good.
@@ -55,4 +56,5 @@ private:
     bool m_axesShown = false; // kept for a window made again
     quint64 m_refreshes = 0;
     std::function<void()> m_pendingShown; // for the read going on
+    std::function<void(frmPreview &)> m_windowHook;
 };

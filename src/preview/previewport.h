@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class frmPreview;
+
 // What the main window needs of the preview window: start-up creates it hidden, every edit refreshes
 // it while it is visible, the View menu's command writes and shows the scene, and closing the main
 // window ends it for good. The preview outlines the components selected in the main window, and a
@@ -38,6 +40,9 @@ public:
     // The scene shown is no longer the one open (New, Open): until a read of the next one
     // succeeds, the view shows nothing rather than the scene that was replaced.
     virtual void forgetShownScene() {}
+    // Hands each preview window over as it is made (and the one there now), for the main window to
+    // add to it what it edits the scene with.
+    virtual void setWindowHook(std::function<void(frmPreview &window)> hook) { (void)hook; }
 };
 
 // A main window without a preview window.
