@@ -35,6 +35,18 @@ inline Scene startupScene()
     return MakeInitialScene(def);
 }
 
+// A component named name of kind, as the editor adds one: the default record with the kind's own
+// parameters.
+inline GeometryRecord namedComponent(const QString &name, std::int16_t kind = ShapeKind::Cone)
+{
+    GeometryRecord r;
+    InitDefaultRecord(r);
+    r.Name = name;
+    r.ShapeKind = kind;
+    r.ShapeParams = DefaultShapeParams(kind);
+    return r;
+}
+
 // A component of the start-up scene's kind of record: a shape of kind with its parameters, at a
 // position ("1 0 0"), in a colour ("1 0 0").
 inline GeometryRecord makeComponent(std::int16_t kind, const QString &params, const QString &position,

@@ -26,16 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-GeometryRecord component(const QString &name, std::int16_t kind)
-{
-    GeometryRecord r;
-    InitDefaultRecord(r);
-    r.Name = name;
-    r.ShapeKind = kind;
-    r.ShapeParams = DefaultShapeParams(kind);
-    return r;
-}
-
 // The records a scene is written with in the tables: A a cone, B a box, C a component of kind -1 (as a
 // file may hold one); X' is X with colour slot 1 made red; N is a component added as a cone named N;
 // P the sphere of kPastedText; S the start-up cone.
@@ -49,12 +39,12 @@ GeometryRecord token(const QString &name)
     if (name == u"S")
         return startupScene().front();
     if (name == u"B")
-        return component(name, ShapeKind::Box);
+        return namedComponent(name, ShapeKind::Box);
     if (name == u"C")
-        return component(name, ShapeKind::Undefined);
+        return namedComponent(name, ShapeKind::Undefined);
     if (name == u"P")
-        return component(name, ShapeKind::Sphere);
-    return component(name, ShapeKind::Cone);
+        return namedComponent(name, ShapeKind::Sphere);
+    return namedComponent(name, ShapeKind::Cone);
 }
 
 Scene sceneOf(const QString &tokens)
@@ -76,7 +66,7 @@ QString selectionText(const ComponentSelection &s)
     return rows.join(u',') + u'@' + QString::number(s.current());
 }
 
-const QByteArray kPastedText = jsonSceneText(Scene{component(u"P"_s, ShapeKind::Sphere)});
+const QByteArray kPastedText = jsonSceneText(Scene{namedComponent(u"P"_s, ShapeKind::Sphere)});
 
 } // namespace
 
@@ -381,8 +371,8 @@ void tst_Undo::everyPropertyEditIsOneStep()
     QFETCH(int, kind);
     QFETCH(QString, name);
     QFETCH(QString, step);
-    GeometryRecord original = component(name, std::int16_t(kind));
-    open({component(u"first"_s, ShapeKind::Box), original});
+    GeometryRecord original = namedComponent(name, std::int16_t(kind));
+    open({namedComponent(u"first"_s, ShapeKind::Box), original});
     clickRow(1, Qt::NoModifier);
     m_window->lstProperty->setCurrentRow(row);
     m_prompts->answers << u"7"_s; // to an input box
@@ -435,7 +425,7 @@ void tst_Undo::undoAndRedoRefreshAVisiblePreview()
 
 void tst_Undo::capHoldsForPasteAndDuplicate()
 {
-    Scene full(kMaxComponents - 1, component(u"A"_s, ShapeKind::Cone));
+    Scene full(kMaxComponents - 1, namedComponent(u"A"_s, ShapeKind::Cone));
     open(full);
     m_prompts->shown.clear();
     clickRow(0, Qt::NoModifier);
@@ -565,7 +555,7 @@ void tst_Undo::commandsMoveOnlyWhatTheyChange()
     QFETCH(QString, selected);
     Target target;
     for (QChar c : u"abcdefgh"_s)
-        target.scene.push_back(component(c, ShapeKind::Box));
+        target.scene.push_back(namedComponent(c, ShapeKind::Box));
     const ComponentSelection selection(rows, rows.last());
     std::unique_ptr<QUndoCommand> step;
     if (command == u"remove")

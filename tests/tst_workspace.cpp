@@ -42,16 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-GeometryRecord named(const QString &name, std::int16_t kind = ShapeKind::Cone)
-{
-    GeometryRecord r;
-    InitDefaultRecord(r);
-    r.Name = name;
-    r.ShapeKind = kind;
-    r.ShapeParams = DefaultShapeParams(kind);
-    return r;
-}
-
 // "A B C": cones of those names; "A:box": of another kind.
 Scene sceneOf(const QString &names)
 {
@@ -59,9 +49,9 @@ Scene sceneOf(const QString &names)
     for (const QString &token : names.split(u' ', Qt::SkipEmptyParts)) {
         const QString name = token.section(u':', 0, 0);
         const QString kind = token.section(u':', 1);
-        scene.push_back(named(name, kind == u"box"      ? ShapeKind::Box
-                                    : kind == u"sphere" ? ShapeKind::Sphere
-                                                        : ShapeKind::Cone));
+        scene.push_back(namedComponent(name, kind == u"box"      ? ShapeKind::Box
+                                             : kind == u"sphere" ? ShapeKind::Sphere
+                                                                 : ShapeKind::Cone));
     }
     return scene;
 }

@@ -109,13 +109,9 @@ void frmMain::attachViewTools(frmPreview &window)
     m_previewToolStatus = status;
     connect(tools, &ViewTools::statusChanged, status, &QLabel::setText);
     // The keys of the workspace's tools, in the view only; this window's menus stay as they are.
-    const std::pair<ViewTools::Tool, Qt::Key> keys[] = {
-        {ViewTools::Tool::Select, Qt::Key_Q}, {ViewTools::Tool::Move, Qt::Key_W},    {ViewTools::Tool::Turn, Qt::Key_E},
-        {ViewTools::Tool::Size, Qt::Key_R},   {ViewTools::Tool::Measure, Qt::Key_M},
-    };
-    for (const auto &[tool, key] : keys) {
+    for (const ViewTools::Tool tool : ViewTools::kTools) {
         auto *choose = new QAction(tools);
-        choose->setShortcut(QKeySequence(key));
+        choose->setShortcut(QKeySequence(ViewTools::keyOf(tool)));
         choose->setShortcutContext(Qt::WidgetShortcut);
         connect(choose, &QAction::triggered, tools, [tools, tool] { tools->setTool(tool); });
         view.addAction(choose);

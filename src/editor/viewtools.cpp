@@ -148,6 +148,23 @@ QString ViewTools::amountText(double value)
     return numberText(roundHalfEven(value * 1e4) / 1e4 + 0.0);
 }
 
+Qt::Key ViewTools::keyOf(Tool tool)
+{
+    switch (tool) {
+    case Tool::Select:
+        return Qt::Key_Q;
+    case Tool::Move:
+        return Qt::Key_W;
+    case Tool::Turn:
+        return Qt::Key_E;
+    case Tool::Size:
+        return Qt::Key_R;
+    case Tool::Measure:
+        return Qt::Key_M;
+    }
+    return Qt::Key_unknown;
+}
+
 void ViewTools::setTool(Tool tool)
 {
     if (m_drag)

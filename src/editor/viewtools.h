@@ -42,6 +42,11 @@ public:
     ViewTools(SceneDoc &doc, VrmlBrowser &view, Settings settings, QObject *parent = nullptr);
     ~ViewTools() override;
 
+    // The key that chooses a tool in the view: Q, W, E, R, M.
+    static Qt::Key keyOf(Tool tool);
+    // Every tool, in the order of their keys.
+    static constexpr Tool kTools[] = {Tool::Select, Tool::Move, Tool::Turn, Tool::Size, Tool::Measure};
+
     void setTool(Tool tool);
     Tool tool() const { return m_tool; }
     bool dragging() const { return bool(m_drag); }

@@ -305,25 +305,23 @@ void Workspace::createActions()
         ViewTools::Tool tool;
         const char *text;
         const char *tip;
-        Qt::Key key;
     };
     const ToolItem toolItems[] = {
-        {ViewTools::Tool::Select, QT_TR_NOOP("選択(&Q)"), QT_TR_NOOP("クリックで部品を選びます (Q)"), Qt::Key_Q},
+        {ViewTools::Tool::Select, QT_TR_NOOP("選択(&Q)"), QT_TR_NOOP("クリックで部品を選びます (Q)")},
         {ViewTools::Tool::Move, QT_TR_NOOP("移動(&W)"),
-         QT_TR_NOOP("矢印・四角のハンドルか選んだ部品をドラッグして動かします (W)"), Qt::Key_W},
-        {ViewTools::Tool::Turn, QT_TR_NOOP("回転(&E)"), QT_TR_NOOP("輪のハンドルをドラッグして回します (E)"),
-         Qt::Key_E},
+         QT_TR_NOOP("矢印・四角のハンドルか選んだ部品をドラッグして動かします (W)")},
+        {ViewTools::Tool::Turn, QT_TR_NOOP("回転(&E)"), QT_TR_NOOP("輪のハンドルをドラッグして回します (E)")},
         {ViewTools::Tool::Size, QT_TR_NOOP("拡大縮小(&R)"),
-         QT_TR_NOOP("軸のハンドルで軸ごとに、中央の箱で全体を拡大縮小します (R)"), Qt::Key_R},
+         QT_TR_NOOP("軸のハンドルで軸ごとに、中央の箱で全体を拡大縮小します (R)")},
         {ViewTools::Tool::Measure, QT_TR_NOOP("測定(&M)"),
-         QT_TR_NOOP("2 つの点をクリックして距離を測ります (M、Esc: 消す)"), Qt::Key_M},
+         QT_TR_NOOP("2 つの点をクリックして距離を測ります (M、Esc: 消す)")},
     };
     auto *toolGroup = new QActionGroup(this);
     toolGroup->setExclusive(true);
     for (size_t i = 0; i < actTools.size(); ++i) {
         const ToolItem &t = toolItems[i];
         actTools[i] = action(
-            tr(t.text), tr(t.tip), [] {}, QKeySequence(t.key));
+            tr(t.text), tr(t.tip), [] {}, QKeySequence(ViewTools::keyOf(t.tool)));
         actTools[i]->setCheckable(true);
         connect(actTools[i], &QAction::toggled, this, [this, tool = t.tool](bool on) {
             if (on && viewTools)
