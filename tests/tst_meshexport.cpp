@@ -608,6 +608,7 @@ private slots:
     void closedShapesAreWatertight_data();
     void closedShapesAreWatertight();
     void stlNormalsFollowTheWinding();
+    void plyVerticesCarryTheirComponentsColour();
     void x3dNamesEachNodeOnce();
     void threeMfPackage();
     void threeMfUnits_data();
@@ -897,6 +898,50 @@ void tst_MeshExport::stlNormalsFollowTheWinding()
 
 // DEF is an XML ID: each once in the file, and a USE names a DEF before it. Components of one name,
 // one named like a shape's DEF, and parts that look alike (their Appearance shared) are all there.
+// PLY holds the scene as one mesh: each vertex carries its component's colour and opacity.
+void tst_MeshExport::plyVerticesCarryTheirComponentsColour()
+{
+    const QString path = exported(tableScene(), MeshFormat::Ply, u"out/colours"_s);
+    QVERIFY(!path.isEmpty());
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(QFile::encodeName(path).toStdString(), 0);
+    QVERIFY2(scene && scene->mNumMeshes == 1, importer.GetErrorString());
+    const aiMesh *mesh = scene->mMeshes[0];
+    QVERIFY(mesh->mColors[0] && mesh->mNormals);
+    const auto inside = [](const QVector3D &p, const Expected &e) {
+        for (int k = 0; k < 3; ++k)
+            if (p[k] < e.min[k] - e.tolerance || p[k] > e.max[k] + e.tolerance)
+                return false;
+        return true;
+    };
+    std::set<int> seen;
+    std::vector<int> componentOf(mesh->mNumVertices);
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+        const QVector3D p(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z);
+        int c = 0;
+        while (c < 5 && !inside(p, kExpected[c]))
+            ++c;
+        QVERIFY2(c < 5, qPrintable(describe(p) + u" lies in no component"_s));
+        seen.insert(c);
+        componentOf[v] = c;
+        const aiColor4D colour = mesh->mColors[0][v];
+        const Expected &e = kExpected[c];
+        QVERIFY2(near({colour.r, colour.g, colour.b}, e.colour, 1 / 255.0f) &&
+                     std::abs(colour.a - e.alpha) <= 1 / 255.0f,
+                 qPrintable(describe(p) + describe({colour.r, colour.g, colour.b}) + u" %1"_s.arg(colour.a)));
+        const aiVector3D n = mesh->mNormals[v];
+        QVERIFY(std::abs(n.Length() - 1) < 1e-5f);
+    }
+    QCOMPARE(seen.size(), size_t(5));
+    // Each triangle joins vertices of one component.
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace &face = mesh->mFaces[f];
+        QCOMPARE(face.mNumIndices, 3u);
+        QCOMPARE(componentOf[face.mIndices[1]], componentOf[face.mIndices[0]]);
+        QCOMPARE(componentOf[face.mIndices[2]], componentOf[face.mIndices[0]]);
+    }
+}
+
 void tst_MeshExport::x3dNamesEachNodeOnce()
 {
     Scene scene = tableScene();

@@ -1,9 +1,10 @@
 #include "export/meshexport.h"
 
-#include "export/assimpwriter.h"
 #include "export/componentgraph.h"
 #include "export/gltfwriter.h"
 #include "export/htmlwriter.h"
+#include "export/objwriter.h"
+#include "export/plywriter.h"
 #include "export/stlwriter.h"
 #include "export/tessellate.h"
 #include "export/threemfwriter.h"
@@ -91,9 +92,15 @@ MeshWriteResult writeMeshes(MeshScene &&meshes, const QString &path, MeshFormat 
         return writeThreeMf(std::move(meshes), path, options.unit);
     case MeshFormat::WebPage:
         return writeHtml(std::move(meshes), path);
+    case MeshFormat::Obj:
+        return writeObj(std::move(meshes), path);
+    case MeshFormat::Ply:
+        return writePly(std::move(meshes), path);
     default:
-        return writeWithAssimp(std::move(meshes), path, format);
+        break;
     }
+    // VRML meshes are written by writeVrmlMeshes.
+    return {QStringLiteral("%1: not a format of meshes in one go").arg(path)};
 }
 
 MeshExportResult exportScene(const Scene &scene, const QString &name, const QString &folder, const QString &path,

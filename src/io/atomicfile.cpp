@@ -257,16 +257,25 @@ FileWriteResult writeFileAtomically(const QString &path, const std::function<boo
 
 FileWriteResult writeFilesAtomically(const QList<FilePart> &parts, LinkPolicy links, Durability durability)
 {
+    QList<FileFill> fills;
+    fills.reserve(parts.size());
+    for (const FilePart &part : parts) {
+        const QByteArray &bytes = part.bytes;
+        fills.append({part.path, [&bytes](FileSink &sink) { return sink.write(bytes.constData(), bytes.size()); }});
+    }
+    return writeFilesAtomically(fills, links, durability);
+}
+
+FileWriteResult writeFilesAtomically(const QList<FileFill> &parts, LinkPolicy links, Durability durability)
+{
     std::vector<PendingFile> files(size_t(parts.size()));
     const auto dropAll = [&files] {
         for (PendingFile &file : files)
             dropTemporary(file);
     };
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QByteArray &bytes = parts.at(i).bytes;
-        FileWriteResult written = writeTemporary(
-            parts.at(i).path, [&bytes](FileSink &sink) { return sink.write(bytes.constData(), bytes.size()); }, links,
-            durability, files[size_t(i)]);
+        FileWriteResult written =
+            writeTemporary(parts.at(i).path, parts.at(i).fill, links, durability, files[size_t(i)]);
         if (!written.ok()) {
             dropAll();
             written.path = parts.at(i).path;

@@ -71,5 +71,16 @@ struct FilePart
 FileWriteResult writeFilesAtomically(const QList<FilePart> &parts, LinkPolicy links = LinkPolicy::Follow,
                                      Durability durability = Durability::Synced);
 
+// One file of an output made of several, its bytes made a piece at a time (see writeFileAtomically).
+struct FileFill
+{
+    QString path;
+    std::function<bool(FileSink &)> fill;
+};
+
+// As above, each file filled in the order given (a fill may count on those before it having run).
+FileWriteResult writeFilesAtomically(const QList<FileFill> &parts, LinkPolicy links = LinkPolicy::Follow,
+                                     Durability durability = Durability::Synced);
+
 // The English words for a system error code ("no space left on the device").
 QString systemErrorText(int error);

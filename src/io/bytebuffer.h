@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 
 #include <cstring>
 
@@ -84,6 +85,14 @@ public:
             }
         }
         m_size += n;
+    }
+
+    // A number in the fewest digits that read back to it exactly ("0.1", "1e-07", "-0").
+    template <typename Number>
+    void appendNumber(Number value)
+    {
+        char *at = room(32);
+        m_size += std::to_chars(at, at + 32, value).ptr - at;
     }
 
     // Latin-1 text in UTF-8.
