@@ -8,19 +8,29 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
 namespace {
+
+// The text on one line: a line break would end a name's line or a comment.
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return text;
+}
 
 // Names after a component, each name once: OBJ finds materials by name, and takes groups of one
 // name for one group.
 class UniqueNames
 {
 public:
-    QString take(QString component)
+    QString take(const QString &text)
     {
-        // A line break would end the name's line.
-        for (QChar &c : component)
-            if (c.unicode() < 0x20)
-                c = u' ';
+        const QString component = oneLine(text);
         QString name = component;
         for (int n = 2; m_used.contains(name); ++n)
             name = QStringLiteral("%1 (%2)").arg(component).arg(n);
@@ -72,6 +82,55 @@ void index(ByteBuffer &out, std::uint64_t i)
     out.appendNumber(i + 1);
 }
 
+// The distinct values of one kind (N floats a vertex), each written once on its own line: OBJ
+// numbers positions, normals and texture coordinates apart, so a box's 24 face corners are 8
+// positions and 6 normals, and shapes turned alike share their normals. Equal means equal bits.
+// What it remembers is bounded: past kRemembered values, new ones are written without being kept.
+template <int N>
+class DistinctValues
+{
+public:
+    // Writes the values of vertices [0, count) not written before as "key" lines, and numbers each
+    // vertex by the line of its value (from 0 for the file's first line of this kind).
+    void write(ByteBuffer &out, const char *key, const float *values, size_t count)
+    {
+        m_index.resize(count);
+        for (size_t v = 0; v < count; ++v) {
+            Value value;
+            std::memcpy(value.data(), values + N * v, sizeof value);
+            const auto found = m_seen.find(value);
+            if (found != m_seen.end()) {
+                m_index[v] = found->second;
+                continue;
+            }
+            line(out, key, values + N * v, N);
+            if (m_seen.size() < kRemembered)
+                m_seen.emplace(value, m_lines);
+            m_index[v] = m_lines++;
+        }
+    }
+    // Lets go of the values written so far: they are not written again only within one part.
+    void forget() { m_seen.clear(); }
+    std::uint64_t operator[](size_t vertex) const { return m_index[vertex]; }
+
+private:
+    static constexpr size_t kRemembered = size_t(1) << 20;
+    using Value = std::array<std::uint32_t, N>;
+    struct Hash
+    {
+        size_t operator()(const Value &value) const
+        {
+            std::uint64_t h = 0;
+            for (std::uint32_t bits : value)
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<Value, std::uint64_t, Hash> m_seen;
+    std::vector<std::uint64_t> m_index;
+    std::uint64_t m_lines = 0;
+};
+
 } // namespace
 
 MeshWriteResult writeObj(MeshScene &&scene, const QString &path)
@@ -81,7 +140,6 @@ MeshWriteResult writeObj(MeshScene &&scene, const QString &path)
     const QString baseName =
         output.fileName().contains(u'.') ? output.fileName().section(u'.', 0, -2) : output.fileName();
     const QString library = baseName + QStringLiteral(".mtl");
-    const char header[] = "# Plovera\n";
 
     // Names first: the library is written before the meshes that name its materials.
     UniqueNames groupNames;
@@ -100,8 +158,9 @@ MeshWriteResult writeObj(MeshScene &&scene, const QString &path)
 
     const auto writeLibrary = [&](FileSink &sink) {
         ByteBuffer out(kFilePiece, &sink);
-        out.append(header);
-        out.append('\n');
+        out.append("# Materials of ");
+        out.appendUtf8(oneLine(output.fileName()));
+        out.append(", written by Plovera\n\n");
         for (size_t c = 0; c < scene.components.size(); ++c)
             for (size_t p = 0; p < scene.components[c].parts.size(); ++p)
                 material(out, scene.components[c].parts[p].material, materials[c][qsizetype(p)], folder);
@@ -109,12 +168,16 @@ MeshWriteResult writeObj(MeshScene &&scene, const QString &path)
     };
     const auto writeMeshes = [&](FileSink &sink) {
         ByteBuffer out(kFilePiece, &sink);
-        out.append(header);
-        out.append("\nmtllib ");
+        out.append("# ");
+        out.appendUtf8(oneLine(scene.name));
+        out.append(", written by Plovera\n\nmtllib ");
         out.appendUtf8(library);
         out.append('\n');
-        std::uint64_t first = 0;   // the file's vertices so far
-        std::uint64_t firstUv = 0; // and texture coordinates
+        // Positions rarely repeat beyond a part; normals and texture coordinates of shapes
+        // alike do across the scene.
+        DistinctValues<3> position;
+        DistinctValues<2> uv;
+        DistinctValues<3> normal;
         for (size_t c = 0; c < scene.components.size(); ++c) {
             out.append("\ng ");
             out.appendUtf8(groups[c]);
@@ -126,31 +189,26 @@ MeshWriteResult writeObj(MeshScene &&scene, const QString &path)
                 out.append('\n');
                 const size_t vertices = part.vertexCount();
                 const bool uvs = part.uvs.size() == 2 * vertices && vertices > 0;
-                for (size_t v = 0; v < vertices; ++v)
-                    line(out, "v", &part.positions[3 * v], 3);
-                for (size_t v = 0; uvs && v < vertices; ++v)
-                    line(out, "vt", &part.uvs[2 * v], 2);
-                for (size_t v = 0; v < vertices; ++v)
-                    line(out, "vn", &part.normals[3 * v], 3);
-                // Each vertex has its normal and texture coordinate at the same place: "f a/a/a"
-                // or "f a//a".
+                position.forget();
+                position.write(out, "v", part.positions.data(), vertices);
+                if (uvs)
+                    uv.write(out, "vt", part.uvs.data(), vertices);
+                normal.write(out, "vn", part.normals.data(), vertices);
+                // "f v/vt/vn" or "f v//vn" for each corner.
                 for (size_t t = 0; t < part.triangleCount(); ++t) {
                     out.append('f');
                     for (int k = 0; k < 3; ++k) {
-                        const std::uint64_t vertex = first + part.indices[3 * t + size_t(k)];
+                        const std::uint32_t vertex = part.indices[3 * t + size_t(k)];
                         out.append(' ');
-                        index(out, vertex);
+                        index(out, position[vertex]);
                         out.append('/');
                         if (uvs)
-                            index(out, firstUv + part.indices[3 * t + size_t(k)]);
+                            index(out, uv[vertex]);
                         out.append('/');
-                        index(out, vertex);
+                        index(out, normal[vertex]);
                     }
                     out.append('\n');
                 }
-                first += vertices;
-                if (uvs)
-                    firstUv += vertices;
                 // The arrays go as soon as they are written.
                 part = MeshPart();
             }
