@@ -269,10 +269,14 @@ private:
         while (!closes() && !m_failed) {
             const QByteArrayView field = word();
             QByteArray address;
-            if (field == "url" && once(&seen, 0) && string(&address))
+            if (field == "url" && once(&seen, 0) && string(&address)) {
+                // As the reader sets it: without telling the node, which would look for the file.
+                node->url.enableNotify(FALSE);
                 node->url.setValue(address.constData());
-            else
+                node->url.enableNotify(TRUE);
+            } else {
                 return {};
+            }
         }
         if (m_failed)
             return {};
