@@ -2,8 +2,11 @@
 // transparency) to .glb, .stl, .3mf and .html: the time of each and the peak memory of the process
 // meanwhile;
 // and 40,000 boxes of a VRML file, as 40,000 components and nested in groups of one component.
+// At 32,767 each format runs twice, the scene's text read by the reader of the program's own text
+// and by the full reader alone (the figure before that reader), one after the other.
 #include "benchscene.h"
 #include "export/meshexport.h"
+#include "vrml/vrmlfastread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,9 +81,15 @@ struct Figures
     double peakMiB = 0;
     double fileMiB = 0;
 };
-std::map<std::string, Figures> &measured()
+// By format: with the reader of the program's own text, and with the full reader alone.
+struct Paired
 {
-    static std::map<std::string, Figures> figures;
+    Figures now;
+    Figures fullReader;
+};
+std::map<std::string, Paired> &measured()
+{
+    static std::map<std::string, Paired> figures;
     return figures;
 }
 const std::map<std::string, Figures> kBefore = {
@@ -96,6 +105,8 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, i
     // What the benchmarks before freed goes back to the system, or it would count as this one's
     // memory; this one's runs after the first find theirs as an export in a running program does.
     malloc_trim(0);
+    const bool written = state.range(1) != 0;
+    setWrittenReaderEnabled(written);
     const Scene scene = makeBenchScene(int(state.range(0)));
     const QString output = folder().filePath(QStringLiteral("bench.") + QLatin1String(suffix));
     double peak = 0;
@@ -122,63 +133,73 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, i
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = double(bytes) / (1024.0 * 1024.0);
     if (state.range(0) == 32767)
-        measured()[suffix] = {double(clock.elapsed()) / 1000.0 / double(state.iterations()),
-                              double(std::clock() - cpu) / CLOCKS_PER_SEC / double(state.iterations()), peak,
-                              double(bytes) / (1024.0 * 1024.0)};
+        (written ? measured()[suffix].now : measured()[suffix].fullReader) = {
+            double(clock.elapsed()) / 1000.0 / double(state.iterations()),
+            double(std::clock() - cpu) / CLOCKS_PER_SEC / double(state.iterations()), peak,
+            double(bytes) / (1024.0 * 1024.0)};
 }
 BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 50)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, gltf, MeshFormat::Gltf, "gltf", 50)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl", 12 * 50)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Compressed: a box's triangles take a few hundred bytes.
 BENCHMARK_CAPTURE(BM_Export, 3mf, MeshFormat::ThreeMf, "3mf", 100)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 50)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_Export, obj, MeshFormat::Obj, "obj", 12 * 20)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, x3d, MeshFormat::X3d, "x3d", 12 * 20)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, ply, MeshFormat::Ply, "ply", 12 * 12)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, wrl, MeshFormat::VrmlMeshes, "wrl", 12 * 20)
-    ->Arg(1000)
-    ->Arg(32767)
+    ->Args({1000, 1})
+    ->Args({32767, 0})
+    ->Args({32767, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -208,6 +229,7 @@ QString boxesFile(int boxes, bool nested)
 
 void BM_ExportBoxes(benchmark::State &state, bool nested)
 {
+    setWrittenReaderEnabled(true);
     const int boxes = int(state.range(0));
     const QString input = boxesFile(boxes, nested);
     const QString output = folder().filePath(QStringLiteral("boxes.glb"));
@@ -236,14 +258,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (!measured().empty()) {
-        std::printf("\nAt 32,767 components, now (before):\n%-5s %18s %18s %22s %22s\n", "", "seconds", "CPU seconds",
-                    "peak MiB", "file MiB");
-        for (const auto &[format, now] : measured()) {
+        std::printf("\nAt 32,767 components, now (full reader alone) [an earlier build]:\n%-5s %28s %28s %28s %10s\n",
+                    "", "seconds", "CPU seconds", "peak MiB", "file MiB");
+        for (const auto &[format, paired] : measured()) {
             const auto before = kBefore.find(format);
             const Figures was = before == kBefore.end() ? Figures{} : before->second;
-            std::printf("%-5s %8.2f (%7.2f) %8.2f (%7.2f) %10.0f (%9.0f) %10.1f (%9.1f)\n", format.c_str(), now.seconds,
-                        was.seconds, now.cpuSeconds, was.cpuSeconds, now.peakMiB, was.peakMiB, now.fileMiB,
-                        was.fileMiB);
+            const Figures &now = paired.now;
+            const Figures &full = paired.fullReader;
+            std::printf("%-5s %6.2f (%6.2f) [%6.2f] %6.2f (%6.2f) [%6.2f] %6.0f (%6.0f) [%6.0f] %10.1f\n",
+                        format.c_str(), now.seconds, full.seconds, was.seconds, now.cpuSeconds, full.cpuSeconds,
+                        was.cpuSeconds, now.peakMiB, full.peakMiB, was.peakMiB, now.fileMiB);
         }
     }
     std::printf("target at 32,767 components: at most 2 s each, and a peak at most twice the file\n");

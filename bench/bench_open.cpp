@@ -3,6 +3,10 @@
 // textures (one component in six names one small image); and the converter's whole process drawing
 // the 32,767-component scene, textured, into a PNG. Each preview in a process of its own would be
 // closer still; one process keeps the figures comparable between runs. Needs a display (xvfb-run).
+// Each preview runs with the reader of the program's own text (fast:1) and with the full reader
+// alone (fast:0, the figure before that reader). The converter's PNG is timed against the converter
+// named by PLOVERA_CONVERT_BEFORE as well when it is set (an earlier build), the two runs taking
+// turns.
 #include "benchscene.h"
 #include "files/vrmlwriter.h"
 #include "median.h"
@@ -11,6 +15,7 @@
 #include "preview/previewcontroller.h"
 #include "preview/vrmlbrowser.h"
 #include "silentprompts.h"
+#include "vrml/vrmlfastread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +71,7 @@ private:
 void previewOpens(benchmark::State &state, bool textured)
 {
     std::vector<double> window, frame;
+    setWrittenReaderEnabled(state.range(1) != 0);
     for (auto _ : state) {
         QTemporaryDir dir;
         const Scene scene = benchScene(int(state.range(0)), textured, dir.path());
@@ -87,6 +93,7 @@ void previewOpens(benchmark::State &state, bool textured)
     }
     state.counters["window_ms"] = median(window);
     state.counters["first_frame_ms"] = median(frame);
+    setWrittenReaderEnabled(true);
 }
 
 void BM_PreviewOpens(benchmark::State &state)
@@ -98,16 +105,14 @@ void BM_PreviewOpensTextured(benchmark::State &state)
     previewOpens(state, true);
 }
 BENCHMARK(BM_PreviewOpens)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(32767)
+    ->ArgsProduct({{1000, 10000, 32767}, {0, 1}})
+    ->ArgNames({"components", "fast"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PreviewOpensTextured)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(32767)
+    ->ArgsProduct({{1000, 10000, 32767}, {0, 1}})
+    ->ArgNames({"components", "fast"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -123,20 +128,28 @@ void BM_ConvertToPng(benchmark::State &state)
             std::abort();
     }
     const QString output = dir.filePath(QStringLiteral("scene.png"));
-    std::vector<double> runs;
-    for (auto _ : state) {
+    const QString before = qEnvironmentVariable("PLOVERA_CONVERT_BEFORE");
+    const auto convert = [&](const QString &program) {
         QFile::remove(output);
         QElapsedTimer clock;
         clock.start();
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(PLOVERA_CONVERT), {input, output});
+        p.start(program, {input, output});
         if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
             QFile(output).size() == 0)
             state.SkipWithError("the converter failed");
-        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> runs, beforeRuns;
+    for (auto _ : state) {
+        if (!before.isEmpty())
+            beforeRuns.push_back(convert(before));
+        runs.push_back(convert(QStringLiteral(PLOVERA_CONVERT)));
     }
     state.counters["median_ms"] = median(runs);
+    if (!beforeRuns.empty())
+        state.counters["before_ms"] = median(beforeRuns);
 }
 BENCHMARK(BM_ConvertToPng)->Arg(32767)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

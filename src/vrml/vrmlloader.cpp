@@ -2,7 +2,9 @@
 
 #include "io/regularfile.h"
 #include "vrml/nodesearch.h"
+#include "vrml/vrmlfastread.h"
 #include "vrml/vrmlsetup.h"
+#include "vrml/vrmlsplit.h"
 #include "vrmlcheck.h"
 #include "vrmlimages.h"
 #include "vrmlprepare.h"
@@ -13,6 +15,7 @@
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
+#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -20,7 +23,10 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,9 +122,12 @@ private:
         context.limits = m_limits;
         context.budget = &m_budget;
         context.library = [this](const QString &path) { return library(path); };
-        VrmlPrepared prepared = prepareVrml(text.bytes, context);
-        warnings << prepared.warnings;
-        CoinRef<SoSeparator> root = read(prepared, name, lineOffset, failure);
+        CoinRef<SoSeparator> root;
+        if (!readWritten(text.bytes, context, &root)) {
+            VrmlPrepared prepared = prepareVrml(text.bytes, context);
+            warnings << prepared.warnings;
+            root = read(prepared, name, lineOffset, failure);
+        }
         if (root) {
             const SceneFacts facts = checkScene(root.get(), name, warnings);
             int depth = facts.depth;
@@ -142,6 +151,87 @@ private:
         if (!canonical.isEmpty())
             m_chain.removeLast();
         return root;
+    }
+
+    // Reads the top-level nodes that the written-form reader takes (see vrmlfastread.h) with it, and
+    // the others together through the preparing pass and Coin, from a text where the nodes taken
+    // are line ends only (so the others keep their lines); root holds them all in file order, as
+    // one read of the whole text gives them. False, with nothing changed, when the text does not
+    // split into top-level nodes, the reader takes none of them, or the read of the others does not
+    // come out node for node: then the whole text is read as usual.
+    bool readWritten(const QByteArray &text, const VrmlPrepareContext &context, CoinRef<SoSeparator> *root)
+    {
+        if (!writtenReaderEnabled() || context.maxDepth <= kWrittenNodeDepth)
+            return false;
+        // The preparing pass reads them as blanks and says so.
+        if (std::any_of(text.begin(), text.end(),
+                        [](char c) { return (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f; }))
+            return false;
+        const std::optional<QList<TopLevelNode>> split = splitTopLevel(text);
+        if (!split || split->isEmpty())
+            return false;
+        std::vector<CoinRef<SoNode>> built(size_t(split->size()));
+        QByteArray rest;
+        qsizetype copied = 0; // of text, into rest
+        qsizetype lineStart = 0;
+        int line = 1;
+        qsizetype after = 0; // the end of the node before
+        qsizetype taken = 0;
+        for (qsizetype i = 0; i < split->size(); ++i) {
+            const TopLevelNode &top = split->at(i);
+            // The node starts on its line, after the node before and blanks.
+            for (; line < top.line; ++line) {
+                lineStart = text.indexOf('\n', lineStart) + 1;
+                if (lineStart <= 0)
+                    return false;
+            }
+            qsizetype start = std::max(lineStart, after);
+            while (start < text.size() &&
+                   (text[start] == ' ' || text[start] == '\t' || text[start] == ',' || text[start] == '\r'))
+                ++start;
+            if (QByteArrayView(text).sliced(start).first(std::min(top.text.size(), text.size() - start)) !=
+                QByteArrayView(top.text))
+                return false;
+            after = start + top.text.size();
+            built[size_t(i)] = readWrittenNode(top.text);
+            if (!built[size_t(i)])
+                continue;
+            ++taken;
+            rest += QByteArrayView(text).sliced(copied, start - copied);
+            rest += QByteArray(top.text.count('\n'), '\n');
+            copied = after;
+        }
+        if (taken == 0)
+            return false;
+        CoinRef<SoSeparator> all(new SoSeparator);
+        if (taken == split->size()) {
+            for (const CoinRef<SoNode> &node : built)
+                all->addChild(node.get());
+            *root = std::move(all);
+            return true;
+        }
+        // A WorldInfo after them keeps the nodes two or more, so that Coin hands back the group that
+        // holds them rather than a lone node; it is dropped again below.
+        rest += QByteArrayView(text).sliced(copied);
+        rest += "\nWorldInfo{}\n";
+        const qsizetype from = warnings.size();
+        const VrmlBudget budget = m_budget;
+        VrmlPrepared prepared = prepareVrml(rest, context);
+        warnings << prepared.warnings;
+        VrmlWarning failure;
+        const CoinRef<SoSeparator> others = read(prepared, context.name, context.lineOffset, &failure);
+        const int count = int(split->size() - taken) + 1;
+        if (!others || others->getNumChildren() != count ||
+            others->getChild(count - 1)->getTypeId() != SoVRMLWorldInfo::getClassTypeId()) {
+            warnings.resize(from);
+            m_budget = budget;
+            return false;
+        }
+        int next = 0;
+        for (const CoinRef<SoNode> &node : built)
+            all->addChild(node ? node.get() : others->getChild(next++));
+        *root = std::move(all);
+        return true;
     }
 
     // Coin reads the prepared text; what it still refuses is cut out and the text read again.
