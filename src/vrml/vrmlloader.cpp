@@ -428,8 +428,12 @@ private:
         for (const FoundNode &found : nodesOfType(root, SoVRMLAppearance::getClassTypeId())) {
             auto *appearance = static_cast<SoVRMLAppearance *>(found.node);
             if (const auto it = m_sharedTextures.constFind(appearance->texture.getValue());
-                it != m_sharedTextures.constEnd())
+                it != m_sharedTextures.constEnd()) {
                 appearance->texture.setValue(it->second.get());
+                // The appearance keeps its children in a list of its own, brought up to date only
+                // when asked: until then it still holds the texture it had.
+                appearance->getChildren();
+            }
         }
         for (const auto &[node, shared] : std::as_const(m_sharedTextures)) {
             // Held elsewhere too (a field of another kind of node): there it keeps a copy of the image.
