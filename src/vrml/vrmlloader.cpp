@@ -4,6 +4,7 @@
 #include "vrml/nodesearch.h"
 #include "vrml/vrmlsetup.h"
 #include "vrmlcheck.h"
+#include "vrmlevents.h"
 #include "vrmlimages.h"
 #include "vrmlprepare.h"
 
@@ -16,6 +17,7 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -119,6 +121,16 @@ private:
         VrmlPrepared prepared = prepareVrml(text.bytes, context);
         warnings << prepared.warnings;
         CoinRef<SoSeparator> root = read(prepared, name, lineOffset, failure);
+        if (root && !prepared.routes.empty()) {
+            // Before anything looks at the scene: the events may choose a Switch's child or fill
+            // a shape's points.
+            VrmlEventContext events;
+            events.name = name;
+            events.now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+            events.maxEvents = m_limits.maxEvents;
+            events.maxValues = m_limits.maxEventValues;
+            sendStartEvents(root.get(), prepared.routes, events, warnings);
+        }
         if (root) {
             const SceneFacts facts = checkScene(root.get(), name, warnings);
             int depth = facts.depth;
