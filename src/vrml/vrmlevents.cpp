@@ -132,7 +132,7 @@ FileNodes walkFile(SoNode *root)
             found.proximity.push_back({node, step.matrix});
         else if (step.drawn && node->isOfType(SoVRMLVisibilitySensor::getClassTypeId()))
             found.visibility.push_back({node, step.matrix});
-        else if (!found.viewpoint && !instance && node->isOfType(SoVRMLViewpoint::getClassTypeId())) {
+        else if (!found.viewpoint && node->isOfType(SoVRMLViewpoint::getClassTypeId())) {
             found.viewpoint = static_cast<SoVRMLViewpoint *>(node);
             found.viewpointMatrix = step.matrix;
         }
