@@ -398,6 +398,10 @@ public:
                                    .arg(shown(route.from), shown(route.fromEvent), shown(route.to),
                                         shown(route.toEvent), QString::fromLatin1(out->type.getName().getString()),
                                         QString::fromLatin1(in->field->getTypeId().getName().getString())));
+        // A node passed along a route could become a child of itself. Only scripts send nodes at
+        // start-up, and they do not run: such routes go quietly.
+        if (out->type.isDerivedFrom(SoSFNode::getClassTypeId()) || out->type.isDerivedFrom(SoMFNode::getClassTypeId()))
+            return;
         auto &targets = m_routes[{source, out->key}];
         for (const Target &t : targets) {
             if (t.field == in->field)
