@@ -20,7 +20,9 @@
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoMFVec3f.h>
 #include <Inventor/fields/SoSFNode.h>
+#include <Inventor/fields/SoSFVec3f.h>
 #include <Inventor/nodes/SoShape.h>
 
 #include <QDir>
@@ -197,6 +199,12 @@ private slots:
     void texturesWithVrmlsDefaultCoordinates_data();
     void texturesWithVrmlsDefaultCoordinates();
     void placesAViewpointWithoutAPositionAsVrmlDoes();
+    void sendsStartUpEvents_data();
+    void sendsStartUpEvents();
+    void placesWhatFollowsTheViewer_data();
+    void placesWhatFollowsTheViewer();
+    void boundsStartUpEvents_data();
+    void boundsStartUpEvents();
     void turnsBillboardsAsVrmlDoes_data();
     void turnsBillboardsAsVrmlDoes();
     void refusesInlineCycles();
@@ -283,8 +291,9 @@ void tst_Render::readsWhatItCan_data()
     row("image of no components", h + "Shape{appearance Appearance{texture PixelTexture{image 2 2 0}} geometry Box{}}",
         u"bad value for field \"image\""_s, Outcome::Drawn);
     row("upper-case hexadecimal", h + "Switch{whichChoice 0X0 choice [" + kBox + "]}", QString(), Outcome::Drawn);
-    // Routes and scripts do nothing in a picture: they go without a word.
-    row("route to nowhere", h + kBox + " ROUTE A.b TO C.d", QString(), Outcome::Drawn);
+    // A route between nodes the file does not define is told; scripts go without a word, their
+    // routes with them.
+    row("route to nowhere", h + kBox + " ROUTE A.b TO C.d", u"ROUTE names the undefined node \"A\""_s, Outcome::Drawn);
     row("script",
         h + "DEF S Script{url \"javascript:x\" field SFNode n NULL eventIn SFBool go} " + kBox + " ROUTE S.a TO S.go",
         QString(), Outcome::Drawn);
@@ -785,6 +794,254 @@ void tst_Render::placesAViewpointWithoutAPositionAsVrmlDoes()
 
 // A white square turned on black: with one sample its edge pixels are black or white; with four,
 // pixels the edge crosses are grey. The same samples make the same picture.
+void tst_Render::sendsStartUpEvents_data()
+{
+    QTest::addColumn<QByteArray>("text"); // after the red box in DEF T Transform, seen from 0 0 10
+    QTest::addColumn<QString>("where");   // "left" (x -3), "centre" or "right" (x 3)
+    QTest::addColumn<QString>("colour");  // seen there
+    QTest::addColumn<QString>("warning"); // a warning holds this; empty: no warning at all
+    // P moves T from x -3 at key 0 to x 3 at key 1; C drives P.
+    const QByteArray move =
+        "DEF P PositionInterpolator{key [0 1] keyValue [-3 0 0, 3 0 0]} ROUTE P.value_changed TO T.set_translation\n";
+    const auto clock = [](const QByteArray &fields) {
+        return "DEF C TimeSensor{" + fields + "} ROUTE C.fraction_changed TO P.set_fraction\n";
+    };
+    const QByteArray running = clock("loop TRUE");
+    const QByteArray green =
+        "Shape{appearance Appearance{material Material{diffuseColor 0 1 0}} geometry Box{size 2 2 2}}";
+    // U holds a green box 3 to the right of its own place.
+    const QByteArray follower = "DEF U Transform{children Transform{translation 3 0 0 children " + green + "}}\n";
+    const auto row = [](const char *name, const QByteArray &text, const char *where, const char *colour,
+                        const QString &warning = QString()) {
+        QTest::newRow(name) << text << QString::fromLatin1(where) << QString::fromLatin1(colour) << warning;
+    };
+
+    row("a looping TimeSensor starts at the first key", move + running, "left", "red");
+    row("nothing routed, nothing moves",
+        "DEF C TimeSensor{loop TRUE} DEF P PositionInterpolator{key [0 1] "
+        "keyValue [-3 0 0, 3 0 0]}\n",
+        "centre", "red");
+    row("a TimeSensor that is not enabled", move + clock("loop TRUE enabled FALSE"), "centre", "red");
+    row("one cycle that ended long ago", move + clock(""), "centre", "red");
+    row("one cycle that lasts past now", move + clock("cycleInterval 1e11"), "left", "red");
+    row("starting in years to come", move + clock("loop TRUE startTime 4e9"), "centre", "red");
+    row("stopped", move + clock("loop TRUE startTime 1 stopTime 2"), "centre", "red");
+    row("a stopTime before the startTime does not stop", move + clock("loop TRUE startTime 2 stopTime 1"), "left",
+        "red");
+    row("before the first key: the first value",
+        "DEF P PositionInterpolator{key [0.5 1] keyValue [3 0 0, -3 0 0]} "
+        "ROUTE P.value_changed TO T.set_translation\n" +
+            running,
+        "right", "red");
+    row("between two keys",
+        "DEF P PositionInterpolator{key [-1 1] keyValue [-9 0 0, 3 0 0]} ROUTE P.value_changed TO T.set_translation\n" +
+            running,
+        "left", "red");
+    row("a colour",
+        "DEF P ColorInterpolator{key [0 1] keyValue [0 1 0, 0 0 1]} ROUTE P.value_changed TO M.set_diffuseColor\n" +
+            running,
+        "centre", "green");
+    row("a turn",
+        "DEF R Transform{children Transform{translation 3 0 0 children " + green +
+            "}} DEF P OrientationInterpolator{key [0 1] keyValue [0 0 1 3.14159, 0 0 1 0]} "
+            "ROUTE P.value_changed TO R.set_rotation\n" +
+            running,
+        "left", "green");
+    row("points",
+        "Shape{appearance Appearance{material Material{diffuseColor 0 1 0}} geometry "
+        "IndexedFaceSet{coord DEF K Coordinate{point [2 -1 0, 4 -1 0, 4 1 0, 2 1 0]} "
+        "coordIndex [0 1 2 3 -1]}} "
+        "DEF P CoordinateInterpolator{key [0 1] keyValue [-4 -1 2, -2 -1 2, -2 1 2, -4 1 2, "
+        "2 -1 0, 4 -1 0, 4 1 0, 2 1 0]} ROUTE P.value_changed TO K.set_point\n" +
+            running,
+        "left", "green");
+    row("a TimeSensor's isActive turns a light on",
+        "NavigationInfo{headlight FALSE} DEF L PointLight{on FALSE location 0 0 5} "
+        "DEF C TimeSensor{loop TRUE} ROUTE C.isActive TO L.set_on\n",
+        "centre", "red");
+    row("an exposed field sends its new value on",
+        move + running + follower + "ROUTE T.translation_changed TO U.set_translation\n", "centre", "green");
+    row("routes in a cycle end",
+        move + running + follower +
+            "ROUTE T.translation_changed TO U.set_translation ROUTE U.translation_changed TO T.set_translation\n",
+        "left", "red");
+    row("into a prototype's instance",
+        "PROTO Mover [exposedField SFVec3f at 0 0 0] {Transform{translation IS at children " + green +
+            "}} DEF I Mover{} DEF P PositionInterpolator{key [0 1] keyValue [-3 0 0, 3 0 0]} "
+            "ROUTE P.value_changed TO I.set_at\n" +
+            running,
+        "left", "green");
+    row("a name defined again: the later node", "DEF T Transform{children " + green + "} " + move + running, "left",
+        "green");
+    row("a ProximitySensor around the viewer starts a TimeSensor",
+        move + clock("") + "DEF S ProximitySensor{size 100 100 100} ROUTE S.enterTime TO C.set_startTime\n", "left",
+        "red");
+    row("a ProximitySensor away from the viewer",
+        move + clock("") +
+            "DEF S ProximitySensor{center 0 0 -100 size 10 10 10} ROUTE S.enterTime TO C.set_startTime\n",
+        "centre", "red");
+    row("a VisibilitySensor in view",
+        move + clock("") + "DEF S VisibilitySensor{size 1 1 1} ROUTE S.enterTime TO C.set_startTime\n", "left", "red");
+    row("a VisibilitySensor behind the viewer",
+        move + clock("") + "DEF S VisibilitySensor{center 0 0 20 size 1 1 1} ROUTE S.enterTime TO C.set_startTime\n",
+        "centre", "red");
+    row("a VisibilitySensor not drawn",
+        move + clock("") + "Switch{choice DEF S VisibilitySensor{size 1 1 1}} ROUTE S.enterTime TO C.set_startTime\n",
+        "centre", "red");
+    row("a script's routes go quietly",
+        "DEF S Script{url \"javascript:x\" eventOut SFVec3f out} ROUTE S.out TO T.set_translation\n" + move + running,
+        "left", "red");
+    row("an event the node does not have",
+        "DEF P PositionInterpolator{key [0 1] keyValue [-3 0 0, 3 0 0]} ROUTE P.value_changed TO T.set_nothing\n" +
+            running,
+        "centre", "red", u"Transform has no event in \"set_nothing\", left out"_s);
+    row("events of different types", "DEF C TimeSensor{loop TRUE} ROUTE C.fraction_changed TO T.set_translation\n",
+        "centre", "red",
+        u"ROUTE from \"C.fraction_changed\" to \"T.set_translation\" joins SFFloat to SFVec3f, left out"_s);
+    row("a node the file does not define", move + running + "ROUTE Q.value_changed TO T.set_translation\n", "left",
+        "red", u"ROUTE names the undefined node \"Q\", left out"_s);
+}
+
+void tst_Render::sendsStartUpEvents()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, where);
+    QFETCH(QString, colour);
+    QFETCH(QString, warning);
+    const VrmlLoadResult result = loadVrml(write(
+        u"events.wrl"_s, kHeader +
+                             "Viewpoint{position 0 0 10}\nDEF T Transform{children Shape{appearance "
+                             "Appearance{material DEF M Material{diffuseColor 1 0 0}} geometry Box{size 2 2 2}}}\n" +
+                             text));
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    if (warning.isEmpty())
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
+    else
+        QVERIFY2(allText(result.warnings).contains(warning), qPrintable(allText(result.warnings)));
+    const QImage image = picture(result);
+    const int x = where == "left"_L1 ? 14 : where == "right"_L1 ? 86 : 50;
+    QCOMPARE(colourName(image.pixelColor(x, 50)), colour);
+    // The box stands in one place only.
+    for (const int other : {14, 50, 86}) {
+        if (other != x)
+            QCOMPARE_NE(colourName(image.pixelColor(other, 50)), colour);
+    }
+}
+
+void tst_Render::placesWhatFollowsTheViewer_data()
+{
+    QTest::addColumn<QByteArray>("viewer"); // the file's first Viewpoint, with what holds it
+    QTest::addColumn<QByteArray>("around"); // a Transform's fields around the sensor and what it places
+    QTest::addColumn<QByteArray>("size");   // the sensor's
+    QTest::addColumn<bool>("followed");     // the green box stands 4 units in front of the viewer
+    const QByteArray side = "Viewpoint{position 6 0 10}";
+    const QByteArray world = "100 100 100";
+    QTest::newRow("a viewer to the side") << side << QByteArray() << world << true;
+    QTest::newRow("a viewer turned") << QByteArray("Viewpoint{position 10 0 0 orientation 0 1 0 1.5708}")
+                                     << QByteArray() << world << true;
+    QTest::newRow("in a moved, turned and scaled Transform")
+        << side << QByteArray("translation 3 2 1 rotation 0 0 1 0.5 scale 2 2 2") << world << true;
+    QTest::newRow("a Viewpoint inside a Transform")
+        << QByteArray(
+               "Transform{translation 5 0 0 rotation 0 1 0 0.3 children Viewpoint{position 0 0 10}} "
+               "Viewpoint{position -6 0 10}")
+        << QByteArray() << world << true;
+    QTest::newRow("a viewer outside the sensor") << side << QByteArray() << QByteArray("1 1 1") << false;
+}
+
+// A head-up display: a ProximitySensor as large as the world places a Transform where the viewer is,
+// turned as the viewer is.
+void tst_Render::placesWhatFollowsTheViewer()
+{
+    QFETCH(QByteArray, viewer);
+    QFETCH(QByteArray, around);
+    QFETCH(QByteArray, size);
+    QFETCH(bool, followed);
+    const QByteArray text =
+        kHeader + viewer + "\nTransform{" + around + " children [DEF S ProximitySensor{size " + size +
+        "} DEF HUD Transform{children Transform{translation 0 0 -4 children Shape{appearance "
+        "Appearance{material Material{diffuseColor 0 1 0}} geometry Box{size 0.5 0.5 0.5}}}}]}\n"
+        "ROUTE S.position_changed TO HUD.set_translation ROUTE S.orientation_changed TO HUD.set_rotation\n";
+    const VrmlLoadResult result = loadVrml(write(u"hud.wrl"_s, text));
+    QVERIFY2(result.ok() && result.warnings.isEmpty(), qPrintable(allText(result.warnings)));
+    const QImage image = picture(result);
+    QCOMPARE(colourName(image.pixelColor(50, 50)) == "green"_L1, followed);
+}
+
+void tst_Render::boundsStartUpEvents_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxEvents");
+    QTest::addColumn<qint64>("maxValues");
+    QTest::addColumn<bool>("stopped"); // told that the events went past a limit
+    // A chain of Transforms, each passing its place to the next: 200 events.
+    const QByteArray start =
+        "DEF C TimeSensor{loop TRUE} DEF P PositionInterpolator{key [0 1] keyValue [1 0 0, 2 0 0]} "
+        "ROUTE C.fraction_changed TO P.set_fraction ROUTE P.value_changed TO A0.set_translation\n";
+    QByteArray chain;
+    for (int i = 0; i < 200; ++i) {
+        chain += "DEF A" + QByteArray::number(i) + " Transform{} ";
+        if (i > 0)
+            chain += "ROUTE A" + QByteArray::number(i - 1) + ".translation_changed TO A" + QByteArray::number(i) +
+                     ".set_translation\n";
+    }
+    chain += start;
+    // Twenty Transforms that each pass their place to every other: 380 routes in cycles.
+    QByteArray mesh;
+    for (int i = 0; i < 20; ++i)
+        mesh += "DEF A" + QByteArray::number(i) + " Transform{}\n";
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 20; ++j) {
+            if (i != j)
+                mesh += "ROUTE A" + QByteArray::number(i) + ".translation_changed TO A" + QByteArray::number(j) +
+                        ".set_translation\n";
+        }
+    }
+    mesh += start;
+    // A thousand points a key, passed on by twenty Coordinates.
+    QByteArray points;
+    for (int i = 0; i < 20; ++i) {
+        points += "Shape{geometry PointSet{coord DEF K" + QByteArray::number(i) + " Coordinate{}}} ";
+        if (i > 0)
+            points +=
+                "ROUTE K" + QByteArray::number(i - 1) + ".point_changed TO K" + QByteArray::number(i) + ".set_point\n";
+    }
+    points += "DEF C TimeSensor{loop TRUE} DEF P CoordinateInterpolator{key [0 1] keyValue [";
+    for (int i = 0; i < 2000; ++i)
+        points += "0 0 " + QByteArray::number(i) + ",";
+    points += "]} ROUTE C.fraction_changed TO P.set_fraction ROUTE P.value_changed TO K0.set_point\n";
+    QTest::newRow("a chain within the limits") << chain << 1000 << qint64(1'000'000) << false;
+    QTest::newRow("a chain past the events allowed") << chain << 50 << qint64(1'000'000) << true;
+    QTest::newRow("routes in cycles") << mesh << 1000 << qint64(1'000'000) << false;
+    QTest::newRow("points within the limits") << points << 1000 << qint64(1'000'000) << false;
+    QTest::newRow("points past the values allowed") << points << 1000 << qint64(10'000) << true;
+}
+
+// Every event is sent once at most, and past the limits the rest goes with a warning.
+void tst_Render::boundsStartUpEvents()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxEvents);
+    QFETCH(qint64, maxValues);
+    QFETCH(bool, stopped);
+    VrmlLimits limits;
+    limits.maxEvents = maxEvents;
+    limits.maxEventValues = maxValues;
+    const VrmlLoadResult result = loadVrml(write(u"many.wrl"_s, kHeader + text), limits);
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    const QString told = allText(result.warnings);
+    QCOMPARE(told.contains("the events at start-up go on past"_L1), stopped);
+    QCOMPARE(result.warnings.size(), stopped ? 1 : 0);
+    // The last node of the chain has its place only when every event got there.
+    SoNode *last = SoNode::getByName(text.contains("K19") ? "K19" : text.contains("A199") ? "A199" : "A19");
+    QVERIFY(last);
+    const SoField *field = last->getField(text.contains("K19") ? "point" : "translation");
+    QVERIFY(field);
+    const bool reached = text.contains("K19") ? static_cast<const SoMFVec3f *>(field)->getNum() == 1000
+                                              : static_cast<const SoSFVec3f *>(field)->getValue() == SbVec3f(1, 0, 0);
+    QCOMPARE(reached, !stopped);
+}
+
 void tst_Render::turnsBillboardsAsVrmlDoes_data()
 {
     QTest::addColumn<QByteArray>("viewpoint");

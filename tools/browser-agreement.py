@@ -8,7 +8,11 @@ two foregrounds overlap by at least half (intersection over union >= 0.5). Files
 view3dscene draws nothing do not count. Prints one line a file (foreground sizes and overlap) and
 the share that agrees.
 
-    tools/browser-agreement.py build/app/plovera-convert FOLDER...
+    tools/browser-agreement.py [--time SECONDS] build/app/plovera-convert FOLDER...
+
+view3dscene's picture is taken at --time (0 by default). At 0 its scene has sent no event yet: a
+TimeSensor that runs from the start has not moved anything. The first frame a viewer sees has sent
+them, and plovera-convert draws that state; a small time (0.001) compares with it.
 
 Real files come with Debian's documentation packages, for example:
     apt-get download whitedune-docs castle-game-engine-doc && dpkg-deb -x whitedune-docs_*.deb files
@@ -71,9 +75,13 @@ def foreground(path):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    time = '0'
+    if args[:1] == ['--time'] and len(args) > 1:
+        time, args = args[1], args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    converter, folders = os.path.abspath(sys.argv[1]), sys.argv[2:]
+    converter, folders = os.path.abspath(args[0]), args[1:]
     files = sorted(os.path.join(root, name) for folder in folders for root, _, names in os.walk(folder)
                    for name in names if name.endswith(('.wrl', '.wrl.gz')))
     agree = counted = 0
@@ -87,7 +95,7 @@ def main():
             size = '%dx%d' % SIZE
             try:
                 subprocess.run([converter, f, ours, '--size', size], cwd=folder, capture_output=True, timeout=120)
-                subprocess.run(['xvfb-run', '-a', 'view3dscene', f, '--screenshot', '0', theirs, '--geometry', size],
+                subprocess.run(['xvfb-run', '-a', 'view3dscene', f, '--screenshot', time, theirs, '--geometry', size],
                                cwd=folder, capture_output=True, timeout=120)
             except subprocess.TimeoutExpired:
                 pass

@@ -34,6 +34,7 @@
 #include <Inventor/nodes/SoGroup.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -54,7 +55,10 @@ QByteArray vrmlName(const SoNode *node)
 QString nodeLabel(const SoNode *node)
 {
     QString label = QString::fromLatin1(vrmlName(node));
-    const QString name = QString::fromUtf8(node->getName().getString());
+    // Without the number the reader adds to a name it had to write anew (a name defined twice).
+    static const QRegularExpression renamed(QStringLiteral("(\\w)_plv\\d+$"));
+    QString name = QString::fromUtf8(node->getName().getString());
+    name.replace(renamed, QStringLiteral("\\1"));
     if (!name.isEmpty())
         label += QStringLiteral(" \"%1\"").arg(name);
     return label;

@@ -20,6 +20,8 @@ struct VrmlLimits
                                               // before Coin makes them)
     qint64 maxMadeTriangles = 2'000'000;      // triangles that Extrusion and Text nodes make out of a few
                                               // numbers or letters, each node once
+    int maxEvents = 100'000;                  // events sent along a file's routes as its scene starts
+    qint64 maxEventValues = 20'000'000;       // values those events carry and interpolators look at
 };
 
 struct FileBytes; // io/regularfile.h

@@ -6,6 +6,7 @@
 #include "vrml/vrmlsetup.h"
 #include "vrml/vrmlsplit.h"
 #include "vrmlcheck.h"
+#include "vrmlevents.h"
 #include "vrmlimages.h"
 #include "vrmlprepare.h"
 
@@ -19,6 +20,7 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -123,10 +125,21 @@ private:
         context.budget = &m_budget;
         context.library = [this](const QString &path) { return library(path); };
         CoinRef<SoSeparator> root;
+        // The written form holds no routes: its nodes have no events to send.
         if (!readWritten(text.bytes, context, &root)) {
             VrmlPrepared prepared = prepareVrml(text.bytes, context);
             warnings << prepared.warnings;
             root = read(prepared, name, lineOffset, failure);
+            if (root && !prepared.routes.empty()) {
+                // Before anything looks at the scene: the events may choose a Switch's child or fill
+                // a shape's points.
+                VrmlEventContext events;
+                events.name = name;
+                events.now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+                events.maxEvents = m_limits.maxEvents;
+                events.maxValues = m_limits.maxEventValues;
+                sendStartEvents(root.get(), prepared.routes, events, warnings);
+            }
         }
         if (root) {
             const SceneFacts facts = checkScene(root.get(), name, warnings);

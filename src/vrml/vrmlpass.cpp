@@ -22,6 +22,7 @@ VrmlPreparer::VrmlPreparer(const QByteArray &text, const VrmlPrepareContext &con
 VrmlPrepared VrmlPreparer::run()
 {
     Scope file;
+    file.file = true;
     parseStatements(file, false);
     // Library chunks of this file's own declarations hold their text once every edit is known.
     for (const auto &[index, start, end] : m_ownChunks)
@@ -195,7 +196,7 @@ std::pair<unsigned, QByteArray> VrmlPreparer::parseStatements(Scope &scope, bool
                 continue;
             }
             if (word == "ROUTE") {
-                skipRoute();
+                takeRoute(scope);
                 continue;
             }
             if (const int length = x3dStatementLength(word)) {
@@ -226,17 +227,43 @@ std::pair<unsigned, QByteArray> VrmlPreparer::parseStatements(Scope &scope, bool
     }
 }
 
-void VrmlPreparer::skipRoute()
+void VrmlPreparer::takeRoute(Scope &scope)
 {
-    // Routes carry events, and a picture has none: they go without a word.
+    // Coin would connect the fields for good; the events a route carries are sent once the scene is
+    // read (vrmlevents.cpp), so the statement goes from the text.
     const Token route = m_lex.next();
-    for (int i = 0; i < 3 && m_lex.peek().type == Token::Word; ++i) {
+    Token words[3];
+    int count = 0;
+    for (; count < 3 && m_lex.peek().type == Token::Word; ++count) {
         const Token t = m_lex.peek();
-        if (i != 1 && isStatementKeyword(m_lex.text(t)))
+        if (count != 1 && isStatementKeyword(m_lex.text(t)))
             break;
-        m_lex.next();
+        words[count] = m_lex.next();
     }
     blank(route.start, m_lex.lastEnd());
+    // Routes inside a prototype's body would join the nodes of each instance: not followed.
+    if (!scope.file || count < 3 || !m_lex.is(words[1], "TO"))
+        return;
+    QByteArray ends[2][3];
+    for (int i = 0; i < 2; ++i) {
+        const QByteArrayView word = m_lex.text(words[i * 2]);
+        const qsizetype dot = word.indexOf('.');
+        if (dot <= 0 || dot == word.size() - 1)
+            return;
+        const QByteArray node = word.first(dot).toByteArray();
+        const auto it = scope.defs.constFind(node);
+        if (it == scope.defs.constEnd()) {
+            // Nodes that were left out (scripts among them) take their routes with them quietly.
+            if (!scope.dropped.contains(node))
+                warn(route, QStringLiteral("ROUTE names the undefined node \"%1\", left out").arg(shown(node)));
+            return;
+        }
+        ends[i][0] = node;
+        ends[i][1] = word.sliced(dot + 1).toByteArray();
+        ends[i][2] = it->emitName;
+    }
+    m_out.routes.push_back({ends[0][0], ends[0][1], ends[1][0], ends[1][1], ends[0][2], ends[1][2],
+                            route.line + m_context.lineOffset, route.column});
 }
 
 void VrmlPreparer::skipX3dStatement(int length)
@@ -364,7 +391,10 @@ VrmlPreparer::NodeResult VrmlPreparer::parseNode(Scope &scope, int depth, bool a
         replace(typeToken, type->emitName);
     if (hasDef) {
         DefInfo info{type->kind, typeName, def, true};
-        if (!isDefName(def)) {
+        const bool again = scope.file && m_fileDefs.contains(def);
+        if (scope.file)
+            m_fileDefs.insert(def);
+        if (!isDefName(def) || again) {
             info.emitName = uniqueName(def);
             replace(defName, info.emitName);
         }
@@ -477,7 +507,7 @@ bool VrmlPreparer::parseBody(Scope &scope, const VrmlNodeType &type, int depth, 
         }
         const QByteArray name = raw(t);
         if (name == "ROUTE") {
-            skipRoute();
+            takeRoute(scope);
             continue;
         }
         if (name == "PROTO") {

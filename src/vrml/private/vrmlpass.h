@@ -50,6 +50,7 @@ private:
     {
         Scope *parent = nullptr;
         Interface *interface = nullptr; // inside a prototype body
+        bool file = false;              // the file's own scope, outside prototypes
         QHash<QByteArray, std::shared_ptr<const VrmlNodeType>> protos;
         QHash<QByteArray, DefInfo> defs;
         QSet<QByteArray> dropped; // names of nodes that were left out
@@ -119,7 +120,8 @@ private:
     // Reads statements up to the end of the text, or up to the closing brace of a prototype body.
     // Returns the kind and type of the first node kept (a prototype's type).
     std::pair<unsigned, QByteArray> parseStatements(Scope &scope, bool inBody);
-    void skipRoute();
+    // Takes a ROUTE statement out of the text; one between nodes of the file is kept for its events.
+    void takeRoute(Scope &scope);
     void skipX3dStatement(int length);
 
     // --- nodes
@@ -186,6 +188,8 @@ private:
     QSet<QByteArray> m_underway; // prototypes whose bodies are being read
     QSet<QByteArray> m_declared; // every prototype name of the file
     QSet<QByteArray> m_emitted;  // library declarations pasted in
+    QSet<QByteArray> m_fileDefs; // names defined in the file's own scope: a name defined again is
+                                 // written as a new one, so that routes find the node they mean
     bool m_toldUnclosed = false;
     QHash<QByteArray, std::shared_ptr<const VrmlNodeType>> m_builtins;
     struct OwnChunk

@@ -54,6 +54,20 @@ struct VrmlPrepareContext
     std::function<std::shared_ptr<const VrmlLibrary>(const QString &path)> library;
 };
 
+// ROUTE Node.event TO Node.event between nodes of the file (outside prototypes), by the names the
+// prepared text gives the nodes: each name there stands for one node of the file.
+struct VrmlRoute
+{
+    QByteArray from; // the names as the file writes them, for messages
+    QByteArray fromEvent;
+    QByteArray to;
+    QByteArray toEvent;
+    QByteArray fromNode; // as the prepared text writes them
+    QByteArray toNode;
+    int line = 0; // in the file, for messages
+    int column = 0;
+};
+
 // VRML 2.0 text made fit for Coin's reader: everything the reader would refuse or crash on is cut
 // out (each cut with a warning naming the line) or rewritten, keeping the line of everything else.
 class VrmlPrepared
@@ -61,6 +75,7 @@ class VrmlPrepared
 public:
     QByteArray text() const;
     VrmlWarnings warnings;
+    std::vector<VrmlRoute> routes;        // in file order
     std::shared_ptr<VrmlLibrary> library; // the file's prototypes, for other files
 
     // Cuts out the smallest piece of text() that holds offset: a field with its value, a node among
