@@ -697,14 +697,20 @@ void Workspace::refreshView()
 {
     const SceneDoc &doc = document();
     Scene changed;
-    const Scene *scene = &doc.records();
-    if (!m_liveRows.isEmpty() && m_liveChange) {
-        // A value being dragged: the records as they will be, the scene itself unchanged.
+    GeometryRecord changedRecord;
+    ShownRecords scene(doc.records());
+    if (m_liveRows.size() == 1 && m_liveChange && m_liveRows.constFirst() >= 0 &&
+        m_liveRows.constFirst() < doc.count()) {
+        // A value being dragged: the record as it will be, the scene itself unchanged.
+        changedRecord = doc.record(m_liveRows.constFirst());
+        m_liveChange(changedRecord);
+        scene = ShownRecords(doc.records(), m_liveRows.constFirst(), changedRecord);
+    } else if (!m_liveRows.isEmpty() && m_liveChange) {
         changed = doc.records();
         for (int row : m_liveRows)
             if (row >= 0 && size_t(row) < changed.size())
                 m_liveChange(changed[size_t(row)]);
-        scene = &changed;
+        scene = ShownRecords(changed);
     }
     PreviewTarget target;
     target.browser = view;
@@ -713,12 +719,12 @@ void Workspace::refreshView()
     target.writeFailed = [this](const FileWriteResult &written) {
         statusBar()->showMessage(systemErrorMessage(written.systemError, written.detail));
     };
-    target.shown = [browser = view](const QString &path, const Scene &written, const VrmlLineMap &lines) {
+    target.shown = [browser = view](const QString &path, const ShownRecords &written, const VrmlLineMap &lines) {
         // A read that a later refresh started is still going on: that refresh tells its own file.
         if (!browser->reading())
             attributeShownFile(*browser, path, written, lines);
     };
-    RefreshPreview(*scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
+    RefreshPreview(scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
     showSelectionSize();
     if (m_freshScene && view->view().hasScene()) {
         m_freshScene = false;
