@@ -18,6 +18,11 @@
 #include "vrmlfixtures.h"
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLCone.h>
+#include <Inventor/VRMLnodes/SoVRMLMaterial.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLTransform.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <QAction>
@@ -111,6 +116,8 @@ private slots:
     void outlinesTheSelectedComponents();
     void axesAndGridAreAViewOption();
     void cachesTheSceneWhileTheViewStandsStill();
+    void drawsMovedComponentsWithoutBuildingAgain_data();
+    void drawsMovedComponentsWithoutBuildingAgain();
     void savesThePictureTheViewShows();
     void readsPictureSizes_data();
     void readsPictureSizes();
@@ -960,6 +967,86 @@ void tst_Preview::cachesTheSceneWhileTheViewStandsStill()
     QCOMPARE(m_browser->view().framesToCache(), 2);
     QTRY_COMPARE(m_browser->view().framesToCache(), 0);
     QCOMPARE(m_browser->grabFramebuffer(), turned);
+}
+
+void tst_Preview::drawsMovedComponentsWithoutBuildingAgain_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("built"); // the merged arrays were built again
+
+    QTest::newRow("moved alike") << 0 << false;
+    QTest::newRow("moved each its own way") << 1 << false;
+    QTest::newRow("turned") << 2 << false;
+    QTest::newRow("sized along their axes") << 3 << false;
+    QTest::newRow("moved and put back") << 4 << false;
+    QTest::newRow("a colour changed") << 5 << true;
+    QTest::newRow("a shape swapped") << 6 << true;
+}
+
+void tst_Preview::drawsMovedComponentsWithoutBuildingAgain()
+{
+    // A drag sets the transforms of the shown components: their merged share is drawn where the
+    // transforms put it now, as Coin would draw them, without building the arrays again; anything
+    // else that changes below a block builds them again.
+    QFETCH(int, change);
+    QFETCH(bool, built);
+    constexpr int kCount = 2 * kTopLevelBlock + 50;
+    QVERIFY(m_browser->Navigate(write(u"crowd.wrl"_s, crowd(kCount, -1))));
+    const QImage first = m_browser->grabFramebuffer();
+    const MergedDrawingCounts before = mergedDrawingCounts();
+    VrmlDocument &document = m_browser->document();
+    const auto transform = [&](int i) {
+        auto *node = static_cast<SoVRMLTransform *>(document.topLevel(i));
+        if (!node->isOfType(SoVRMLTransform::getClassTypeId()))
+            qFatal("not a transform");
+        return node;
+    };
+    // Components in every block, the transparent ones (every third) among them.
+    for (int i = 1; i < kCount; i += 7) {
+        SoVRMLTransform *node = transform(i);
+        const SbVec3f at = node->translation.getValue();
+        switch (change) {
+        case 0:
+            node->translation = at + SbVec3f(0.7f, -0.4f, 0.2f);
+            break;
+        case 1:
+            node->translation = at + SbVec3f(0.05f * float(i % 11), 0.6f, -0.03f * float(i % 5));
+            break;
+        case 2:
+            node->rotation = SbRotation(SbVec3f(1, 1, 0.5f), 0.3f + 0.01f * float(i));
+            break;
+        case 3:
+            node->rotation = SbRotation(SbVec3f(0, 0, 1), 0.5f);
+            node->scale = SbVec3f(1.4f, 0.5f, 1);
+            break;
+        case 4:
+            node->translation = at + SbVec3f(1, 1, 1);
+            node->translation = at;
+            break;
+        case 5:
+            static_cast<SoVRMLMaterial *>(
+                static_cast<SoVRMLAppearance *>(static_cast<SoVRMLShape *>(node->getChild(0))->appearance.getValue())
+                    ->material.getValue())
+                ->diffuseColor.setValue(0.1f, 1, 0.1f);
+            break;
+        case 6:
+            static_cast<SoVRMLShape *>(node->getChild(0))->geometry = new SoVRMLCone;
+            break;
+        default:
+            QFAIL("no such change");
+        }
+    }
+    const QImage merged = m_browser->grabFramebuffer();
+    QCOMPARE(mergedDrawingCounts().builds > before.builds, built);
+    setMergedDrawing(false);
+    const auto on = qScopeGuard([] { setMergedDrawing(true); });
+    const QImage coin = m_browser->grabFramebuffer();
+    const int differing = differingPixels(coin, merged);
+    QVERIFY2(differing <= coin.width() * coin.height() / 200, qPrintable(QString::number(differing)));
+    if (change == 4)
+        QCOMPARE(merged, first);
+    else
+        QVERIFY(differingPixels(merged, first) > coin.width() * coin.height() / 100);
 }
 
 void tst_Preview::savesThePictureTheViewShows()

@@ -1026,6 +1026,15 @@ void tst_Workspace::thePreviewWindowTakesTheTools()
     QTRY_VERIFY(readAllOf(QDir(program.path()).filePath(u"preview.wrl"_s)) != written);
     classic.document().undoStack().undo();
     QCOMPARE(positionText(classic.document().record(0)), u"0.3 0 0"_s);
+
+    // The arrow keys and Page Up nudge the selection along the view's axes, one step for them all.
+    view->view().camera()->orientation.setValue(SbRotation::identity());
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Up, Qt::Key_PageUp})
+        QTest::keyClick(view, key);
+    QCOMPARE(positionText(classic.document().record(0)), u"1 0.5 0.5"_s);
+    QCOMPARE(classic.undoHistory().count(), steps + 1);
+    classic.document().undoStack().undo();
+    QCOMPARE(positionText(classic.document().record(0)), u"0.3 0 0"_s);
     QCOMPARE(preview->menuBar()->actions(), menusBefore);
     classic.document().markSaved(QString());
     controller.closeForGood();

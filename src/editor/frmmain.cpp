@@ -108,14 +108,8 @@ void frmMain::attachViewTools(frmPreview &window)
     window.statusBar()->addPermanentWidget(status);
     m_previewToolStatus = status;
     connect(tools, &ViewTools::statusChanged, status, &QLabel::setText);
-    // The keys of the workspace's tools, in the view only; this window's menus stay as they are.
-    for (const ViewTools::Tool tool : ViewTools::kTools) {
-        auto *choose = new QAction(tools);
-        choose->setShortcut(QKeySequence(ViewTools::keyOf(tool)));
-        choose->setShortcutContext(Qt::WidgetShortcut);
-        connect(choose, &QAction::triggered, tools, [tools, tool] { tools->setTool(tool); });
-        view.addAction(choose);
-    }
+    // The keys of the workspace's tools and nudges, in the view only; this window's menus stay as they are.
+    tools->addViewKeys();
     // The handles follow the selection and the records, as the list does.
     const auto follow = [tools] { tools->followSelection(); };
     connect(&SceneDocument, &SceneDoc::selectionChanged, tools, follow);

@@ -7,7 +7,9 @@
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -163,6 +165,53 @@ Qt::Key ViewTools::keyOf(Tool tool)
         return Qt::Key_M;
     }
     return Qt::Key_unknown;
+}
+
+void ViewTools::addViewKeys()
+{
+    const auto add = [this](Qt::Key key, auto act) {
+        auto *action = new QAction(this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, act);
+        m_view.addAction(action);
+    };
+    for (const Tool tool : kTools)
+        add(keyOf(tool), [this, tool] { setTool(tool); });
+    for (const NudgeKey &n : kNudges)
+        add(n.key, [this, n] { nudge(n.viewAxis, n.sign); });
+}
+
+void ViewTools::nudge(int viewAxis, int sign)
+{
+    const QList<int> rows = m_doc.selection().rows();
+    SoPerspectiveCamera *camera = m_view.view().camera();
+    if (rows.isEmpty() || !camera || m_drag)
+        return;
+    // The view's direction, taken to the world axis nearest to it: nudges keep positions on the grid.
+    SbVec3f direction;
+    const SbVec3f unit[] = {SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, 0, 1)};
+    camera->orientation.getValue().multVec(unit[viewAxis], direction);
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(direction[i]) > std::abs(direction[axis]))
+            axis = i;
+    const int way = direction[axis] * float(sign) < 0 ? -1 : 1;
+    const double step = m_settings.gridStep ? m_settings.gridStep() : 0.5;
+    const bool snap = m_settings.snap && m_settings.snap();
+    const double from = placement::positionOf(m_doc.record(currentRow(rows)))[size_t(axis)];
+    const double to = snap ? placement::snapped(from, step, way) : from + way * step;
+    Vec3 delta{0, 0, 0};
+    delta[size_t(axis)] = to - from;
+
+    QList<std::pair<int, GeometryRecord>> moved;
+    for (int row : rows) {
+        GeometryRecord record = m_doc.record(row);
+        placement::move({&record}, delta);
+        moved.append({row, std::move(record)});
+    }
+    m_doc.nudgeRecords(componentsStepText(StepKind::Nudge, m_doc.record(rows.constFirst()), int(rows.size())),
+                       std::move(moved));
 }
 
 void ViewTools::setTool(Tool tool)

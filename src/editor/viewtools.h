@@ -47,6 +47,22 @@ public:
     // Every tool, in the order of their keys.
     static constexpr Tool kTools[] = {Tool::Select, Tool::Move, Tool::Turn, Tool::Size, Tool::Measure};
 
+    // The keys that nudge the selection in the view, in this order: left, right, down, up (the
+    // arrows), away, toward (Page Down, Page Up); viewAxis: the view's right (0), up (1) or toward
+    // the viewer (2).
+    struct NudgeKey
+    {
+        Qt::Key key;
+        int viewAxis;
+        int sign;
+    };
+    static constexpr NudgeKey kNudges[] = {{Qt::Key_Left, 0, -1}, {Qt::Key_Right, 0, 1},     {Qt::Key_Down, 1, -1},
+                                           {Qt::Key_Up, 1, 1},    {Qt::Key_PageDown, 2, -1}, {Qt::Key_PageUp, 2, 1}};
+
+    // Gives the view its keys (the tools' and the nudges'), acting in the view only; for a window
+    // whose menus do not show them.
+    void addViewKeys();
+
     void setTool(Tool tool);
     Tool tool() const { return m_tool; }
     bool dragging() const { return bool(m_drag); }
@@ -58,6 +74,11 @@ public:
     const ViewHandles &handles() const { return *m_handles; }
     // The pixel of the view where a handle is taken hold of; nothing when it is not shown.
     std::optional<QPointF> gripPixel(Grip grip) const;
+    // Moves the selection one grid step along the world axis nearest to the view's right (0), up (1)
+    // or toward the viewer (2), the other way when sign is negative. With snapping on, the current
+    // component's position lands on the next grid line that way and the others move with it. Nudges
+    // one after another of the same selection are one step.
+    void nudge(int viewAxis, int sign);
     // The text the status bar shows: the change while dragging, the last measure.
     const QString &statusText() const { return m_status; }
 

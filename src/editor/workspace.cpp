@@ -334,32 +334,25 @@ void Workspace::createActions()
     }
     actTools[0]->setChecked(true);
 
-    struct Nudge
-    {
-        const char *text;
-        const char *tip;
-        QKeySequence key;
-        int viewAxis;
-        int sign;
+    // Left, right, down, up, away, toward, as the view's nudge keys go.
+    const std::pair<const char *, const char *> nudges[] = {
+        {QT_TR_NOOP("左へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分左へ動かします (←)")},
+        {QT_TR_NOOP("右へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分右へ動かします (→)")},
+        {QT_TR_NOOP("下へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分下へ動かします (↓)")},
+        {QT_TR_NOOP("上へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分上へ動かします (↑)")},
+        {QT_TR_NOOP("奥へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分奥へ動かします (Page Down)")},
+        {QT_TR_NOOP("手前へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分手前へ動かします (Page Up)")},
     };
-    const Nudge nudges[] = {
-        {QT_TR_NOOP("左へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分左へ動かします (←)"),
-         QKeySequence(Qt::Key_Left), 0, -1},
-        {QT_TR_NOOP("右へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分右へ動かします (→)"),
-         QKeySequence(Qt::Key_Right), 0, 1},
-        {QT_TR_NOOP("下へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分下へ動かします (↓)"),
-         QKeySequence(Qt::Key_Down), 1, -1},
-        {QT_TR_NOOP("上へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分上へ動かします (↑)"),
-         QKeySequence(Qt::Key_Up), 1, 1},
-        {QT_TR_NOOP("奥へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分奥へ動かします (Page Down)"),
-         QKeySequence(Qt::Key_PageDown), 2, -1},
-        {QT_TR_NOOP("手前へ動かす"), QT_TR_NOOP("選んだ部品をグリッド 1 つ分手前へ動かします (Page Up)"),
-         QKeySequence(Qt::Key_PageUp), 2, 1},
-    };
+    static_assert(std::size(nudges) == std::size(ViewTools::kNudges));
     for (size_t i = 0; i < actNudges.size(); ++i) {
-        const Nudge &n = nudges[i];
+        const ViewTools::NudgeKey n = ViewTools::kNudges[i];
         actNudges[i] = action(
-            tr(n.text), tr(n.tip), [this, n] { nudge(n.viewAxis, n.sign); }, n.key);
+            tr(nudges[i].first), tr(nudges[i].second),
+            [this, n] {
+                if (viewTools)
+                    viewTools->nudge(n.viewAxis, n.sign);
+            },
+            QKeySequence(n.key));
         // The keys act in the view only: the list and the number fields keep theirs.
         actNudges[i]->setShortcutContext(Qt::WidgetShortcut);
         view->addAction(actNudges[i]);
@@ -523,39 +516,6 @@ void Workspace::showSelectionSize()
 double Workspace::gridStep() const
 {
     return gridSteps->currentData().toDouble();
-}
-
-void Workspace::nudge(int viewAxis, int sign)
-{
-    SceneDoc &doc = document();
-    const QList<int> rows = doc.selection().rows();
-    SoPerspectiveCamera *camera = view->view().camera();
-    if (rows.isEmpty() || !camera)
-        return;
-    // The view's direction, taken to the world axis nearest to it: nudges keep positions on the grid.
-    SbVec3f direction;
-    const SbVec3f unit[] = {SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, 0, 1)};
-    camera->orientation.getValue().multVec(unit[viewAxis], direction);
-    int axis = 0;
-    for (int i = 1; i < 3; ++i)
-        if (std::abs(direction[i]) > std::abs(direction[axis]))
-            axis = i;
-    const int way = direction[axis] * float(sign) < 0 ? -1 : 1;
-    const double step = gridStep();
-    const int current = doc.selection().current() >= 0 ? doc.selection().current() : rows.constFirst();
-    const double from = placement::positionOf(doc.record(current))[size_t(axis)];
-    const double to = actSnap->isChecked() ? placement::snapped(from, step, way) : from + way * step;
-    placement::Vec3 delta{0, 0, 0};
-    delta[size_t(axis)] = to - from;
-
-    QList<std::pair<int, GeometryRecord>> moved;
-    for (int row : rows) {
-        GeometryRecord record = doc.record(row);
-        placement::move({&record}, delta);
-        moved.append({row, std::move(record)});
-    }
-    doc.nudgeRecords(componentsStepText(StepKind::Nudge, doc.record(rows.constFirst()), int(rows.size())),
-                     std::move(moved));
 }
 
 void Workspace::showSelection()
@@ -737,14 +697,20 @@ void Workspace::refreshView()
 {
     const SceneDoc &doc = document();
     Scene changed;
-    const Scene *scene = &doc.records();
-    if (!m_liveRows.isEmpty() && m_liveChange) {
-        // A value being dragged: the records as they will be, the scene itself unchanged.
+    GeometryRecord changedRecord;
+    ShownRecords scene(doc.records());
+    if (m_liveRows.size() == 1 && m_liveChange && m_liveRows.constFirst() >= 0 &&
+        m_liveRows.constFirst() < doc.count()) {
+        // A value being dragged: the record as it will be, the scene itself unchanged.
+        changedRecord = doc.record(m_liveRows.constFirst());
+        m_liveChange(changedRecord);
+        scene = ShownRecords(doc.records(), m_liveRows.constFirst(), changedRecord);
+    } else if (!m_liveRows.isEmpty() && m_liveChange) {
         changed = doc.records();
         for (int row : m_liveRows)
             if (row >= 0 && size_t(row) < changed.size())
                 m_liveChange(changed[size_t(row)]);
-        scene = &changed;
+        scene = ShownRecords(changed);
     }
     PreviewTarget target;
     target.browser = view;
@@ -753,12 +719,12 @@ void Workspace::refreshView()
     target.writeFailed = [this](const FileWriteResult &written) {
         statusBar()->showMessage(systemErrorMessage(written.systemError, written.detail));
     };
-    target.shown = [browser = view](const QString &path, const Scene &written, const VrmlLineMap &lines) {
+    target.shown = [browser = view](const QString &path, const ShownRecords &written, const VrmlLineMap &lines) {
         // A read that a later refresh started is still going on: that refresh tells its own file.
         if (!browser->reading())
             attributeShownFile(*browser, path, written, lines);
     };
-    RefreshPreview(*scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
+    RefreshPreview(scene, doc.path().isEmpty() ? QString() : FolderOf(doc.path()), target);
     showSelectionSize();
     if (m_freshScene && view->view().hasScene()) {
         m_freshScene = false;

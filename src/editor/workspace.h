@@ -65,10 +65,6 @@ public:
     static constexpr std::array<double, 5> kGridSteps{0.1, 0.25, 0.5, 1, 5};
     static constexpr double kDefaultGridStep = 0.5;
     double gridStep() const;
-    // Moves the selection one grid step along the world axis nearest to the view's right (0), up (1)
-    // or toward the viewer (2), the other way when sign is negative. With snapping on, the current
-    // component's position lands on the next grid line that way and the others move with it.
-    void nudge(int viewAxis, int sign);
 
     // Keeps the window's size and the docks' layout in the settings.
     void saveLayout();

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &nodeLines, const VrmlLineMap &lines)
+std::vector<int> componentsOfNodes(const ShownRecords &scene, const std::vector<int> &nodeLines,
+                                   const VrmlLineMap &lines)
 {
     std::vector<int> written;
     written.reserve(scene.size());
@@ -28,7 +29,8 @@ std::vector<int> componentsOfNodes(const Scene &scene, const std::vector<int> &n
     return owners;
 }
 
-void attributeShownFile(VrmlBrowser &browser, const QString &path, const Scene &written, const VrmlLineMap &lines)
+void attributeShownFile(VrmlBrowser &browser, const QString &path, const ShownRecords &written,
+                        const VrmlLineMap &lines)
 {
     if (browser.refusal().isEmpty()) {
         std::vector<int> nodeLines(size_t(browser.document().topLevelCount()));

@@ -82,10 +82,7 @@ void PreviewController::closeForGood()
 
 void PreviewController::showRecordInPlace(const Scene &document, int index, const GeometryRecord &record)
 {
-    Scene previewScene = document;
-    if (index >= 0 && size_t(index) < previewScene.size())
-        previewScene[size_t(index)] = record;
-    refresh(previewScene, QString(), true);
+    refresh(ShownRecords(document, index, record), QString(), true);
 }
 
 void PreviewController::showSelection(const QList<int> &components)
@@ -100,7 +97,7 @@ void PreviewController::setPickHandler(std::function<void(int, bool)> handler)
     m_pick = std::move(handler);
 }
 
-void PreviewController::refresh(const Scene &scene, const QString &folder, bool live)
+void PreviewController::refresh(const ShownRecords &scene, const QString &folder, bool live)
 {
     frmPreview *preview = window();
     PreviewTarget target;
@@ -129,17 +126,18 @@ void PreviewController::refresh(const Scene &scene, const QString &folder, bool 
     // refresh asked for while a read ran) tells nothing.
     const quint64 refresh = ++m_refreshes;
     target.shown = [this, refresh, browser = QPointer<VrmlBrowser>(preview->WebBrowser1)](
-                       const QString &path, const Scene &written, const VrmlLineMap &lines) {
+                       const QString &path, const ShownRecords &written, const VrmlLineMap &lines) {
         if (refresh != m_refreshes || !browser)
             return;
-        auto attribute = [browser, path, written, lines] {
+        if (!browser->reading()) {
+            attributeShownFile(*browser, path, written, lines);
+            return;
+        }
+        // The read of this file is still going on: what was written is kept for its end.
+        m_pendingShown = [browser, path, records = written.copy(), lines] {
             if (browser)
-                attributeShownFile(*browser, path, written, lines);
+                attributeShownFile(*browser, path, records, lines);
         };
-        if (browser->reading())
-            m_pendingShown = std::move(attribute); // the read of this file is still going on
-        else
-            attribute();
     };
     RefreshPreview(scene, folder, target);
 }

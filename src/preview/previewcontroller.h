@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/previewport.h"
+#include "preview/shownrecords.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,7 +44,7 @@ public:
     Flag appClosing() const { return AppClosing; }
 
 private:
-    void refresh(const Scene &scene, const QString &folder, bool live);
+    void refresh(const ShownRecords &scene, const QString &folder, bool live);
 
     Prompts &m_prompts;
     std::function<QString()> m_programFolder;

@@ -48,12 +48,15 @@ bool isFileProblem(VrmlProblem problem)
 
 } // namespace
 
-QString previewProblemText(const Scene &scene, const VrmlLineMap &lines, const QString &path,
+QString previewProblemText(const ShownRecords &scene, const VrmlLineMap &lines, const QString &path,
                            const VrmlWarning &warning)
 {
-    const SceneProblemPlace place = sceneProblemPlace(
-        scene, lines,
-        {warning.file == path, warning.line, warning.nodeLine, warning.depth, isFileProblem(warning.problem)});
+    const VrmlProblemSite site{warning.file == path, warning.line, warning.nodeLine, warning.depth,
+                               isFileProblem(warning.problem)};
+    // The lines tell the component; the records of the others are the scene's own.
+    SceneProblemPlace place = sceneProblemPlace(scene.base(), lines, site);
+    if (place.ok() && place.component == scene.replacedIndex())
+        place = sceneProblemPlace(scene.copy(), lines, site);
     if (!place.ok())
         return QString();
     const GeometryRecord &r = scene[size_t(place.component)];

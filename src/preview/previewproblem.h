@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/vrmlwriter.h"
+#include "preview/shownrecords.h"
 #include "scene/geometryrecord.h"
 #include "vrml/vrmlwarning.h"
 
@@ -11,5 +12,5 @@
 // example 「部品 1」の位置: 数値ではありません. The preview file at path was written from scene.
 // Empty for a problem that is not the preview file's own (in a file it inlines, say) or that no
 // component wrote. lines: where each line of that file comes from.
-QString previewProblemText(const Scene &scene, const VrmlLineMap &lines, const QString &path,
+QString previewProblemText(const ShownRecords &scene, const VrmlLineMap &lines, const QString &path,
                            const VrmlWarning &warning);

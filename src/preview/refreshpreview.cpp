@@ -18,7 +18,7 @@ bool sameAddress(const QString &browserAddress, const QString &path)
     return browserAddress.compare(ToFileUrl(path), cs) == 0;
 }
 
-void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarget &target)
+void RefreshPreview(const ShownRecords &scene, const QString &folder, const PreviewTarget &target)
 {
     int retries = 0;
     // Runs one step until it works or the call's retries are used up.
@@ -48,8 +48,18 @@ void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarg
     const QString path = AddBackslash(where) + kPreviewFileName;
     // The name is the program's: a link or a pipe planted there is replaced, not written through.
     VrmlLineMap lines;
-    const FileWriteResult written =
-        WriteVrml(path, scene, LinkPolicy::Replace, Durability::Transient, target.shown ? &lines : nullptr);
+    VrmlLineMap *lineMap = target.shown ? &lines : nullptr;
+    const FileWriteResult written = writeFileAtomically(
+        path,
+        [&scene, lineMap](FileSink &sink) {
+            if (lineMap)
+                *lineMap = VrmlLineMap();
+            VrmlWriter writer(kFilePiece, &sink, lineMap);
+            for (size_t i = 0; i < scene.size(); ++i)
+                writer.append(scene[i]);
+            return writer.finish();
+        },
+        LinkPolicy::Replace, Durability::Transient);
     if (!written.ok())
         target.writeFailed(written);
 

@@ -2,6 +2,7 @@
 
 #include "files/vrmlwriter.h"
 #include "io/atomicfile.h"
+#include "preview/shownrecords.h"
 #include "scene/geometryrecord.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ struct PreviewTarget
     std::function<void(const FileWriteResult &)> writeFailed; // the writer's failure
     // The browser now shows the file at path, written from scene; lines tells where each of its
     // lines comes from (unset: nothing to do).
-    std::function<void(const QString &path, const Scene &scene, const VrmlLineMap &lines)> shown = nullptr;
+    std::function<void(const QString &path, const ShownRecords &scene, const VrmlLineMap &lines)> shown = nullptr;
 };
 
 // Writes the scene as preview.wrl into folder (the program's folder when folder is empty or cannot
@@ -38,7 +39,7 @@ struct PreviewTarget
 // otherwise. A failing step is tried again, at most 5 retries in one call; after that the call ends
 // silently without showing the window. A failure of the writer is reported and the call goes on.
 // Whatever is at the name preview.wrl (a link, a named pipe) is replaced, never followed or opened.
-void RefreshPreview(const Scene &scene, const QString &folder, const PreviewTarget &target);
+void RefreshPreview(const ShownRecords &scene, const QString &folder, const PreviewTarget &target);
 
 // True when the browser's address names the file at path: case-sensitive for POSIX paths, and
 // regardless of case for Windows-style ones.

@@ -237,13 +237,21 @@ struct Tessellation
 // its triangles through their own matrix.
 struct Gathering
 {
+    struct Segment
+    {
+        std::uint32_t child = 0; // among the merged children
+        std::uint32_t first = 0; // into the part's indices
+        std::uint32_t count = 0;
+    };
     struct Part
     {
         std::vector<std::uint32_t> indices;
+        std::vector<Segment> segments;
     };
     SbMatrix toGroup; // from the space the callback action reports to the group's
     std::uint8_t colour[4] = {0, 0, 0, 255};
     Part *part = nullptr;
+    std::uint32_t child = 0; // the merged child the shape is drawn by
     SbMatrix shapeToGroup;
     Tessellation *recording = nullptr; // the shape's triangles, when Coin makes them
     std::map<ClassKey, Part> parts;
@@ -270,8 +278,14 @@ struct Gathering
             std::memcpy(vertex.colour, colour, sizeof vertex.colour);
             vertices->push_back(vertex);
         }
+        const auto start = std::uint32_t(part->indices.size());
         for (const std::uint32_t index : t.indices)
             part->indices.push_back(first + index);
+        const auto count = std::uint32_t(t.indices.size());
+        if (!part->segments.empty() && part->segments.back().child == child)
+            part->segments.back().count += count;
+        else
+            part->segments.push_back({child, start, count});
     }
 };
 
@@ -294,6 +308,8 @@ SoCallbackAction::Response shapeBegins(void *data, SoCallbackAction *action, con
                        emissive[2],
                        material->shininess.getValue()};
     g->part = &g->parts[key];
+    // The root holds the frame's setup, then the merged children.
+    g->child = std::uint32_t(std::max(0, action->getCurPath()->getIndex(1) - 1));
     for (int i = 0; i < 3; ++i)
         g->colour[i] = std::uint8_t(std::lround(std::clamp(diffuse[i], 0.0f, 1.0f) * 255.0f));
     g->shapeToGroup = action->getModelMatrix() * g->toGroup;
@@ -336,6 +352,29 @@ void triangle(void *data, SoCallbackAction *, const SoPrimitiveVertex *a, const 
     }
 }
 
+// What a Transform's own fields make of the space of its children.
+SbMatrix matrixOf(const SoVRMLTransform *transform)
+{
+    SbMatrix matrix;
+    matrix.setTransform(transform->translation.getValue(), transform->rotation.getValue(), transform->scale.getValue(),
+                        transform->scaleOrientation.getValue(), transform->center.getValue());
+    return matrix;
+}
+
+// Two matrices that place vertices the same to far below a pixel.
+bool nearlySame(const SbMatrix &a, const SbMatrix &b)
+{
+    float largest = 1;
+    float difference = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            largest = std::max({largest, std::abs(a[i][j]), std::abs(b[i][j])});
+            difference = std::max(difference, std::abs(a[i][j] - b[i][j]));
+        }
+    }
+    return difference <= 1e-6f * largest;
+}
+
 } // namespace
 
 MergedGeometry::~MergedGeometry()
@@ -363,21 +402,40 @@ void MergedGeometry::build(SoGroup *group, SoGLRenderAction *action, float scale
     g_bytes -= static_cast<long long>(bytes());
     const int count = group->getNumChildren();
     m_merged.assign(size_t(count), false);
+    m_children.assign(size_t(count), Child());
+    m_below.clear();
+    std::vector<std::uint32_t> mergedChildren; // their places in the group
     CoinRef<SoSeparator> root(new SoSeparator);
     auto *setup = new SoCallback;
     setup->setCallback(setFrameView, &view);
     root->addChild(setup);
     for (int i = 0; i < count; ++i) {
         SoNode *child = group->getChild(i);
-        if (drawsMerged(child)) {
-            m_merged[size_t(i)] = true;
-            root->addChild(child);
+        Child &kept = m_children[size_t(i)];
+        kept.node = child;
+        kept.id = child->getNodeId();
+        if (!drawsMerged(child))
+            continue;
+        m_merged[size_t(i)] = true;
+        mergedChildren.push_back(std::uint32_t(i));
+        root->addChild(child);
+        if (isExactly(child, SoVRMLTransform::getClassTypeId())) {
+            const auto *transform = static_cast<SoVRMLTransform *>(child);
+            const SbMatrix matrix = matrixOf(transform);
+            // A flattening transform cannot be undone: a change of it builds the arrays again.
+            kept.movable = std::abs(matrix.det4()) > 1e-12f;
+            kept.unplaced = kept.movable ? matrix.inverse() : SbMatrix::identity();
+            kept.firstBelow = std::uint32_t(m_below.size());
+            kept.below = std::uint32_t(transform->getNumChildren());
+            for (int k = 0; k < transform->getNumChildren(); ++k)
+                m_below.push_back({transform->getChild(k), transform->getChild(k)->getNodeId()});
         }
     }
 
     m_vertices.clear();
     m_indices.clear();
     m_classes.clear();
+    m_segments.clear();
     Gathering g;
     g.toGroup = view.model.inverse();
     g.vertices = &m_vertices;
@@ -400,11 +458,19 @@ void MergedGeometry::build(SoGroup *group, SoGLRenderAction *action, float scale
         std::copy(key.begin(), key.end(), drawn.key);
         drawn.first = std::uint32_t(m_indices.size());
         drawn.count = std::uint32_t(part.indices.size());
+        drawn.firstSegment = std::uint32_t(m_segments.size());
+        drawn.segments = std::uint32_t(part.segments.size());
+        for (const Gathering::Segment &segment : part.segments)
+            m_segments.push_back({mergedChildren[segment.child], drawn.first + segment.first, segment.count});
         m_indices.insert(m_indices.end(), part.indices.begin(), part.indices.end());
         m_classes.push_back(drawn);
     }
     m_vertices.shrink_to_fit();
+    m_moves.clear();
+    m_moved.assign(size_t(count), false);
+    m_anyMoved = false;
     m_builtId = group->getNodeId();
+    m_checkedId = m_builtId;
     m_builtComplexity = view.complexity;
     m_builtComplexityType = int(view.complexityType);
     m_builtScale = scale;
@@ -431,9 +497,14 @@ const std::vector<bool> &MergedGeometry::draw(SoGroup *group, SoGLRenderAction *
     }
     const bool rescaled =
         scale > 0 && m_builtScale > 0 && (scale > m_builtScale * kScaleSlack || scale * kScaleSlack < m_builtScale);
-    if (!m_built || group->getNodeId() != m_builtId || rescaled ||
-        SoComplexityElement::get(state) != m_builtComplexity || int(complexityType) != m_builtComplexityType ||
-        (scale > 0) != (m_builtScale > 0) || m_merged.size() != size_t(group->getNumChildren())) {
+    bool stale = !m_built || rescaled || SoComplexityElement::get(state) != m_builtComplexity ||
+                 int(complexityType) != m_builtComplexityType || (scale > 0) != (m_builtScale > 0) ||
+                 m_merged.size() != size_t(group->getNumChildren());
+    if (!stale && group->getNodeId() != m_checkedId) {
+        stale = !findMoves(group);
+        m_checkedId = group->getNodeId();
+    }
+    if (stale) {
         build(group, action, scale);
         // The centre was unknown before the first build.
         if (scale > 0 && m_builds == 1) {
@@ -448,7 +519,7 @@ const std::vector<bool> &MergedGeometry::draw(SoGroup *group, SoGLRenderAction *
         return m_merged;
 
     // Coin keeps its own idea of the GL state: everything set here goes back as it was.
-    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -495,6 +566,7 @@ const std::vector<bool> &MergedGeometry::draw(SoGroup *group, SoGLRenderAction *
     glVertexPointer(3, GL_FLOAT, sizeof(MergedVertex), base + offsetof(MergedVertex, position));
     glNormalPointer(GL_FLOAT, sizeof(MergedVertex), base + offsetof(MergedVertex, normal));
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(MergedVertex), base + offsetof(MergedVertex, colour));
+    glMatrixMode(GL_MODELVIEW);
     for (const Class &drawn : m_classes) {
         const float ambient = drawn.key[0];
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, scaled(modelAmbient, ambient).data());
@@ -505,9 +577,73 @@ const std::vector<bool> &MergedGeometry::draw(SoGroup *group, SoGLRenderAction *
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emissive);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(drawn.key[7], 0.0f, 1.0f) * 128.0f);
-        glDrawElements(GL_TRIANGLES, GLsizei(drawn.count), GL_UNSIGNED_INT, m_indices.data() + drawn.first);
+        if (!m_anyMoved) {
+            glDrawElements(GL_TRIANGLES, GLsizei(drawn.count), GL_UNSIGNED_INT, m_indices.data() + drawn.first);
+            continue;
+        }
+        // Runs of children left where they were built, or moved alike, each in one draw.
+        const Segment *segment = m_segments.data() + drawn.firstSegment;
+        const Segment *const end = segment + drawn.segments;
+        while (segment != end) {
+            const std::uint32_t child = segment->child;
+            const bool moved = m_moved[child];
+            const std::uint32_t first = segment->first;
+            std::uint32_t count = 0;
+            for (; segment != end; ++segment) {
+                const bool alike =
+                    m_moved[segment->child] == moved && (!moved || nearlySame(m_moves[segment->child], m_moves[child]));
+                if (!alike)
+                    break;
+                count += segment->count;
+            }
+            if (moved) {
+                glPushMatrix();
+                glMultMatrixf(m_moves[child][0]);
+            }
+            glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, m_indices.data() + first);
+            if (moved)
+                glPopMatrix();
+        }
     }
     glPopClientAttrib();
     glPopAttrib();
     return m_merged;
+}
+
+bool MergedGeometry::findMoves(SoGroup *group)
+{
+    const int count = group->getNumChildren();
+    if (size_t(count) != m_children.size())
+        return false;
+    m_moves.resize(size_t(count));
+    m_anyMoved = false;
+    for (int i = 0; i < count; ++i) {
+        const Child &kept = m_children[size_t(i)];
+        SoNode *child = group->getChild(i);
+        if (child != kept.node)
+            return false;
+        m_moved[size_t(i)] = false;
+        // Coin draws the children not merged, as they are now.
+        if (child->getNodeId() == kept.id || !m_merged[size_t(i)])
+            continue;
+        if (!kept.movable)
+            return false;
+        const auto *transform = static_cast<SoVRMLTransform *>(child);
+        if (transform->getNumChildren() != int(kept.below))
+            return false;
+        for (std::uint32_t k = 0; k < kept.below; ++k) {
+            const Below &below = m_below[kept.firstBelow + k];
+            SoNode *now = transform->getChild(int(k));
+            if (now != below.node || now->getNodeId() != below.id)
+                return false;
+        }
+        // Coin's matrices act on row vectors: the built place is undone first.
+        const SbMatrix move = kept.unplaced * matrixOf(transform);
+        if (nearlySame(move, SbMatrix::identity()))
+            continue;
+        m_moves[size_t(i)] = move;
+        m_moved[size_t(i)] = true;
+        m_anyMoved = true;
+    }
+    return true;
 }
