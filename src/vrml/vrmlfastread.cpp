@@ -12,9 +12,15 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSphere.h>
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
+#include <Inventor/fields/SoMFString.h>
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFColor.h>
+#include <Inventor/fields/SoSFFloat.h>
+#include <Inventor/fields/SoSFVec3f.h>
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -321,11 +327,12 @@ private:
             const QByteArrayView field = word();
             CoinRef<SoNode> value;
             if (field == "material" && once(&seen, 0)) {
-                if (word() != "Material" || !(value = material()))
+                if (word() != "Material" || !(value = plain<SoVRMLMaterial>(
+                                                  {"diffuseColor", "emissiveColor", "specularColor", "transparency"})))
                     return {};
                 node->material.setValue(value.get());
             } else if (field == "texture" && once(&seen, 1)) {
-                if (word() != "ImageTexture" || !(value = texture()))
+                if (word() != "ImageTexture" || !(value = plain<SoVRMLImageTexture>({"url", "repeatS", "repeatT"})))
                     return {};
                 node->texture.setValue(value.get());
             } else {
@@ -337,178 +344,71 @@ private:
         return CoinRef<SoNode>(node.get());
     }
 
-    CoinRef<SoNode> material()
+    // A node of plain values: the fields named, each at most once, read by their types.
+    template <typename Node>
+    CoinRef<SoNode> plain(std::initializer_list<const char *> names)
     {
-        CoinRef<SoVRMLMaterial> node(new SoVRMLMaterial);
+        CoinRef<Node> node(new Node);
         if (!punctuation('{'))
             return {};
         unsigned seen = 0;
         while (!closes() && !m_failed) {
-            const QByteArrayView field = word();
-            SbVec3f color;
-            float value = 0;
-            if (field == "diffuseColor" && once(&seen, 0)) {
-                if (vector(&color))
-                    node->diffuseColor.setValue(color);
-            } else if (field == "emissiveColor" && once(&seen, 1)) {
-                if (vector(&color))
-                    node->emissiveColor.setValue(color);
-            } else if (field == "specularColor" && once(&seen, 2)) {
-                if (vector(&color))
-                    node->specularColor.setValue(color);
-            } else if (field == "transparency" && once(&seen, 3)) {
-                if (number(&value))
-                    node->transparency.setValue(value);
-            } else {
+            const QByteArrayView name = word();
+            const auto known = std::find_if(names.begin(), names.end(), [name](const char *n) { return name == n; });
+            if (known == names.end() || !once(&seen, int(known - names.begin())) ||
+                !value(node->getField(SbName(*known))))
                 return {};
-            }
         }
         if (m_failed)
             return {};
         return CoinRef<SoNode>(node.get());
     }
 
-    CoinRef<SoNode> texture()
+    // One value into field, as its type asks.
+    bool value(SoField *field)
     {
-        CoinRef<SoVRMLImageTexture> node(new SoVRMLImageTexture);
-        if (!punctuation('{'))
-            return {};
-        unsigned seen = 0;
-        while (!closes() && !m_failed) {
-            const QByteArrayView field = word();
-            SbBool flag = FALSE;
-            QByteArray address;
-            if (field == "url" && once(&seen, 0)) {
-                if (string(&address))
-                    node->url.setValue(address.constData());
-            } else if (field == "repeatS" && once(&seen, 1)) {
-                if (boolean(&flag))
-                    node->repeatS.setValue(flag);
-            } else if (field == "repeatT" && once(&seen, 2)) {
-                if (boolean(&flag))
-                    node->repeatT.setValue(flag);
-            } else {
-                return {};
-            }
+        const SoType type = field->getTypeId();
+        if (type == SoSFFloat::getClassTypeId()) {
+            float v = 0;
+            if (!number(&v))
+                return false;
+            static_cast<SoSFFloat *>(field)->setValue(v);
+        } else if (type == SoSFVec3f::getClassTypeId() || type == SoSFColor::getClassTypeId()) {
+            SbVec3f v;
+            if (!vector(&v))
+                return false;
+            if (type == SoSFColor::getClassTypeId())
+                static_cast<SoSFColor *>(field)->setValue(v);
+            else
+                static_cast<SoSFVec3f *>(field)->setValue(v);
+        } else if (type == SoSFBool::getClassTypeId()) {
+            SbBool v = FALSE;
+            if (!boolean(&v))
+                return false;
+            static_cast<SoSFBool *>(field)->setValue(v);
+        } else if (type == SoMFString::getClassTypeId()) {
+            QByteArray v;
+            if (!string(&v))
+                return false;
+            static_cast<SoMFString *>(field)->setValue(v.constData());
+        } else {
+            return fail();
         }
-        if (m_failed)
-            return {};
-        return CoinRef<SoNode>(node.get());
+        return true;
     }
 
     CoinRef<SoNode> geometry(QByteArrayView type)
     {
         if (type == "Box")
-            return box();
+            return plain<SoVRMLBox>({"size"});
         if (type == "Sphere")
-            return sphere();
+            return plain<SoVRMLSphere>({"radius"});
         if (type == "Cone")
-            return cone();
+            return plain<SoVRMLCone>({"bottomRadius", "height", "side", "bottom"});
         if (type == "Cylinder")
-            return cylinder();
+            return plain<SoVRMLCylinder>({"radius", "height", "side", "top", "bottom"});
         fail();
         return {};
-    }
-
-    CoinRef<SoNode> box()
-    {
-        CoinRef<SoVRMLBox> node(new SoVRMLBox);
-        if (!punctuation('{'))
-            return {};
-        unsigned seen = 0;
-        while (!closes() && !m_failed) {
-            SbVec3f size;
-            if (word() == "size" && once(&seen, 0) && vector(&size))
-                node->size.setValue(size);
-            else
-                return {};
-        }
-        if (m_failed)
-            return {};
-        return CoinRef<SoNode>(node.get());
-    }
-
-    CoinRef<SoNode> sphere()
-    {
-        CoinRef<SoVRMLSphere> node(new SoVRMLSphere);
-        if (!punctuation('{'))
-            return {};
-        unsigned seen = 0;
-        while (!closes() && !m_failed) {
-            float radius = 0;
-            if (word() == "radius" && once(&seen, 0) && number(&radius))
-                node->radius.setValue(radius);
-            else
-                return {};
-        }
-        if (m_failed)
-            return {};
-        return CoinRef<SoNode>(node.get());
-    }
-
-    CoinRef<SoNode> cone()
-    {
-        CoinRef<SoVRMLCone> node(new SoVRMLCone);
-        if (!punctuation('{'))
-            return {};
-        unsigned seen = 0;
-        while (!closes() && !m_failed) {
-            const QByteArrayView field = word();
-            float value = 0;
-            SbBool flag = FALSE;
-            if (field == "bottomRadius" && once(&seen, 0)) {
-                if (number(&value))
-                    node->bottomRadius.setValue(value);
-            } else if (field == "height" && once(&seen, 1)) {
-                if (number(&value))
-                    node->height.setValue(value);
-            } else if (field == "side" && once(&seen, 2)) {
-                if (boolean(&flag))
-                    node->side.setValue(flag);
-            } else if (field == "bottom" && once(&seen, 3)) {
-                if (boolean(&flag))
-                    node->bottom.setValue(flag);
-            } else {
-                return {};
-            }
-        }
-        if (m_failed)
-            return {};
-        return CoinRef<SoNode>(node.get());
-    }
-
-    CoinRef<SoNode> cylinder()
-    {
-        CoinRef<SoVRMLCylinder> node(new SoVRMLCylinder);
-        if (!punctuation('{'))
-            return {};
-        unsigned seen = 0;
-        while (!closes() && !m_failed) {
-            const QByteArrayView field = word();
-            float value = 0;
-            SbBool flag = FALSE;
-            if (field == "radius" && once(&seen, 0)) {
-                if (number(&value))
-                    node->radius.setValue(value);
-            } else if (field == "height" && once(&seen, 1)) {
-                if (number(&value))
-                    node->height.setValue(value);
-            } else if (field == "side" && once(&seen, 2)) {
-                if (boolean(&flag))
-                    node->side.setValue(flag);
-            } else if (field == "top" && once(&seen, 3)) {
-                if (boolean(&flag))
-                    node->top.setValue(flag);
-            } else if (field == "bottom" && once(&seen, 4)) {
-                if (boolean(&flag))
-                    node->bottom.setValue(flag);
-            } else {
-                return {};
-            }
-        }
-        if (m_failed)
-            return {};
-        return CoinRef<SoNode>(node.get());
     }
 };
 
