@@ -1,15 +1,22 @@
 // VRML reading on arbitrary bytes: reading, checking, fitting the camera and walking every shape of
-// whatever is read must neither crash nor hang nor trip a sanitizer. Any refusal is fine.
+// whatever is read must neither crash nor hang nor trip a sanitizer. Any refusal is fine. The reader
+// of the program's own written form must read exactly as the full reader does: the same refusal,
+// warnings and graph.
 #include "render/sceneview.h"
+#include "vrml/vrmlfastread.h"
 #include "vrml/vrmlloader.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoWriteAction.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -17,6 +24,37 @@ SoCallbackAction::Response count(void *data, SoCallbackAction *, const SoNode *)
 {
     ++*static_cast<long *>(data);
     return SoCallbackAction::CONTINUE;
+}
+
+// The graph as Coin writes it.
+QByteArray written(SoNode *root)
+{
+    size_t size = 1 << 16;
+    void *buffer = std::malloc(size);
+    SoOutput out;
+    out.setBuffer(buffer, size, std::realloc);
+    SoWriteAction write(&out);
+    write.apply(root);
+    out.getBuffer(buffer, size);
+    QByteArray text(static_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    // The reader's own names for prototypes (NAME_plvN) count on through the process.
+    static const QRegularExpression counted(QStringLiteral("_plv[0-9]+"));
+    return QString::fromLatin1(text).replace(counted, QStringLiteral("_plv")).toLatin1();
+}
+
+QStringList texts(const VrmlWarnings &warnings)
+{
+    QStringList lines;
+    for (const VrmlWarning &w : warnings)
+        lines << w.toString() + QStringLiteral(" [%1 %2 %3]").arg(w.nodeLine).arg(w.topLevel).arg(w.depth);
+    return lines;
+}
+
+void differ(const char *what)
+{
+    std::fprintf(stderr, "the written-form reader and the full reader differ: %s\n", what);
+    std::abort();
 }
 
 } // namespace
@@ -28,6 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const QString folder = QDir::tempPath() + QStringLiteral("/plovera-fuzz-nowhere");
     // The program's own limits: what a file expands to is bounded as it is for the user.
     const VrmlLoadResult result = loadVrmlText(bytes, QStringLiteral("fuzz.wrl"), folder);
+    setWrittenReaderEnabled(false);
+    const VrmlLoadResult full = loadVrmlText(bytes, QStringLiteral("fuzz.wrl"), folder);
+    setWrittenReaderEnabled(true);
+    if (result.detail != full.detail)
+        differ("refusal");
+    if (texts(result.warnings) != texts(full.warnings))
+        differ("warnings");
+    if (bool(result.root) != bool(full.root))
+        differ("graph");
+    if (result.root) {
+        const QByteArray quick = written(result.root.get());
+        const QByteArray whole = written(full.root.get());
+        if (quick != whole) {
+            std::fprintf(stderr, "%s\n----\n%s\n", quick.constData(), whole.constData());
+            differ("graph");
+        }
+    }
     if (!result.ok())
         return 0;
     const SbViewportRegion viewport(64, 48);
