@@ -138,71 +138,23 @@ void BM_Export(benchmark::State &state, MeshFormat format, const char *suffix, i
             double(std::clock() - cpu) / CLOCKS_PER_SEC / double(state.iterations()), peak,
             double(bytes) / (1024.0 * 1024.0)};
 }
-BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 50)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, gltf, MeshFormat::Gltf, "gltf", 50)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl", 12 * 50)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-// Compressed: a box's triangles take a few hundred bytes.
-BENCHMARK_CAPTURE(BM_Export, 3mf, MeshFormat::ThreeMf, "3mf", 100)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 50)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Every format at 1,000 with the written-form reader, and at 32,767 without it and with it.
+void exportRuns(benchmark::internal::Benchmark *b)
+{
+    b->Args({1000, 1})->Args({32767, 0})->Args({32767, 1})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
-BENCHMARK_CAPTURE(BM_Export, obj, MeshFormat::Obj, "obj", 12 * 20)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, x3d, MeshFormat::X3d, "x3d", 12 * 20)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, ply, MeshFormat::Ply, "ply", 12 * 12)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export, wrl, MeshFormat::VrmlMeshes, "wrl", 12 * 20)
-    ->Args({1000, 1})
-    ->Args({32767, 0})
-    ->Args({32767, 1})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, glb, MeshFormat::Glb, "glb", 50)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, gltf, MeshFormat::Gltf, "gltf", 50)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, stl, MeshFormat::Stl, "stl", 12 * 50)->Apply(exportRuns);
+// Compressed: a box's triangles take a few hundred bytes.
+BENCHMARK_CAPTURE(BM_Export, 3mf, MeshFormat::ThreeMf, "3mf", 100)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, html, MeshFormat::WebPage, "html", 50)->Apply(exportRuns);
+
+BENCHMARK_CAPTURE(BM_Export, obj, MeshFormat::Obj, "obj", 12 * 20)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, x3d, MeshFormat::X3d, "x3d", 12 * 20)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, ply, MeshFormat::Ply, "ply", 12 * 12)->Apply(exportRuns);
+BENCHMARK_CAPTURE(BM_Export, wrl, MeshFormat::VrmlMeshes, "wrl", 12 * 20)->Apply(exportRuns);
 
 // A VRML file of `boxes` boxes: each a top-level node (a component each), or all of them in
 // groups of 200 inside one top-level group (one component gathering every triangle).

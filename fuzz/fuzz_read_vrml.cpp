@@ -2,16 +2,15 @@
 // whatever is read must neither crash nor hang nor trip a sanitizer. Any refusal is fine. The reader
 // of the program's own written form must read exactly as the full reader does: the same refusal,
 // warnings and graph.
+#include "coingraphtext.h"
 #include "render/sceneview.h"
 #include "vrml/vrmlfastread.h"
 #include "vrml/vrmlloader.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoWriteAction.h>
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,23 +23,6 @@ SoCallbackAction::Response count(void *data, SoCallbackAction *, const SoNode *)
 {
     ++*static_cast<long *>(data);
     return SoCallbackAction::CONTINUE;
-}
-
-// The graph as Coin writes it.
-QByteArray written(SoNode *root)
-{
-    size_t size = 1 << 16;
-    void *buffer = std::malloc(size);
-    SoOutput out;
-    out.setBuffer(buffer, size, std::realloc);
-    SoWriteAction write(&out);
-    write.apply(root);
-    out.getBuffer(buffer, size);
-    QByteArray text(static_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    // The reader's own names for prototypes (NAME_plvN) count on through the process.
-    static const QRegularExpression counted(QStringLiteral("_plv[0-9]+"));
-    return QString::fromLatin1(text).replace(counted, QStringLiteral("_plv")).toLatin1();
 }
 
 QStringList texts(const VrmlWarnings &warnings)
@@ -76,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (bool(result.root) != bool(full.root))
         differ("graph");
     if (result.root) {
-        const QByteArray quick = written(result.root.get());
-        const QByteArray whole = written(full.root.get());
+        const QByteArray quick = coinGraphText(result.root.get());
+        const QByteArray whole = coinGraphText(full.root.get());
         if (quick != whole) {
             std::fprintf(stderr, "%s\n----\n%s\n", quick.constData(), whole.constData());
             differ("graph");

@@ -1,6 +1,7 @@
 // The reader of the program's own VRML text against the full reader: the same scene graph (node
 // types, field values, shared textures), the same warnings at the same lines and the same picture,
 // whether it takes every top-level node, some of them or none.
+#include "coingraphtext.h"
 #include "files/vrmlwriter.h"
 #include "render/offscreen.h"
 #include "render/vrmldocument.h"
@@ -11,7 +12,6 @@
 #include "vrml/vrmlsplit.h"
 
 #include <Inventor/SoOutput.h>
-#include <Inventor/actions/SoWriteAction.h>
 
 #include <QDir>
 #include <QImage>
@@ -25,22 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kHeader = "#VRML V2.0 utf8\n";
-
-// The graph as Coin writes it: every node with the fields that were read, a node held twice
-// (a shared texture) written once and used again.
-QByteArray written(SoNode *root)
-{
-    size_t size = 1 << 16;
-    void *buffer = std::malloc(size);
-    SoOutput out;
-    out.setBuffer(buffer, size, std::realloc);
-    SoWriteAction write(&out);
-    write.apply(root);
-    out.getBuffer(buffer, size);
-    QByteArray text(static_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return text;
-}
 
 QStringList texts(const VrmlWarnings &warnings)
 {
@@ -252,7 +236,7 @@ void tst_FastRead::readsAsTheFullReader()
     QCOMPARE(bool(quick.root), bool(full.root));
     if (!full.root)
         return;
-    QCOMPARE(written(quick.root.get()), written(full.root.get()));
+    QCOMPARE(coinGraphText(quick.root.get()), coinGraphText(full.root.get()));
     QVERIFY(picture(quick.root) == picture(full.root));
 
     // Read as the preview reads: the whole file, then again with one node changed and one added
@@ -269,7 +253,7 @@ void tst_FastRead::readsAsTheFullReader()
         const VrmlDocument::Status first = document.read(file);
         writeAllTo(file, changed);
         const VrmlDocument::Status second = document.read(file);
-        return std::tuple(texts(first.warnings) + texts(second.warnings), written(document.root().get()),
+        return std::tuple(texts(first.warnings) + texts(second.warnings), coinGraphText(document.root().get()),
                           picture(document.root()));
     };
     const auto [fullWarnings, fullGraph, fullPicture] = readTwice(false);
